@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace db {
+
+// Big5 (code page 950) text helpers. Every width and cut length in the system counts Big5
+// bytes: one for ASCII, two for a Chinese character. User-defined characters (0xFA40…) map
+// to the private-use area as Windows does.
+
+QString fromBig5(const QByteArray &bytes);
+// Encodes s; *ok is false (and the result empty) when a character cannot be held in Big5.
+QByteArray toBig5(const QString &s, bool *ok = nullptr);
+// The first character of s that Big5 cannot hold, or -1.
+int firstNonBig5(const QString &s);
+
+int big5Len(const QString &s);
+// The longest head of s that fits in maxBytes without splitting a character.
+QString big5Left(const QString &s, int maxBytes);
+// Cuts s to width bytes (never splitting a character) and pads it with blanks to exactly
+// width bytes.
+QString big5PadRight(const QString &s, int width);
+QString big5PadLeft(const QString &s, int width);
+// Byte-level variants on encoded text.
+QByteArray cutBig5Bytes(const QByteArray &bytes, int maxBytes);
+
+} // namespace db

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "db/value.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace expr {
+
+using db::Value;
+
+// Where an expression failed: a message naming the expression and the position
+// (0-based character offset into its text, -1 when it does not apply).
+struct Error
+{
+    QString message;
+    int position = -1;
+    bool isError() const { return !message.isEmpty(); }
+};
+
+class Context;
+
+// The arguments of one function call. An argument written as @name is by reference:
+// setRef() stores a new value into that variable (or field) of the context.
+class CallArgs
+{
+public:
+    virtual ~CallArgs() = default;
+    virtual int count() const = 0;
+    virtual const Value &at(int i) const = 0;        // Null past the end
+    virtual bool isRef(int i) const = 0;
+    virtual void setRef(int i, const Value &v) = 0;  // ignored for an argument that is not @ref
+    virtual Context &context() = 0;
+    // Reports a failure of the call; the evaluation then ends with this message.
+    virtual void fail(const QString &message) = 0;
+};
+
+using Function = std::function<Value(CallArgs &)>;
+
+// Named functions callable from expressions; names compare case-insensitively.
+class Registry
+{
+public:
+    // The program-wide registry: the standard functions and every procedure that a part of
+    // the system registers for the layouts.
+    static Registry &global();
+
+    // minArgs/maxArgs bound the argument count (-1: unbounded); a call outside them is an error.
+    void add(const QString &name, Function fn, int minArgs = 0, int maxArgs = -1);
+    bool contains(const QString &name) const;
+
+    struct Entry { Function fn; int minArgs; int maxArgs; };
+    const Entry *find(const QString &name) const;
+
+private:
+    struct Impl;
+    std::shared_ptr<Impl> d;
+public:
+    Registry();
+};
+
+// What an expression sees while it is evaluated: fields, variables, the current table.
+// The default implementations see nothing; subclasses bind a data session, report
+// variables and program-wide variables.
+class Context
+{
+public:
+    virtual ~Context() = default;
+    // alias empty: the current table. nullopt when there is no such field.
+    virtual std::optional<Value> field(const QString &alias, const QString &name);
+    virtual std::optional<Value> variable(const QString &name);
+    // Stores into a variable (creating it where the context allows); false when it cannot.
+    virtual bool setVariable(const QString &name, const Value &v);
+    // Stores into a field of alias (empty: current table); false when it cannot.
+    virtual bool setField(const QString &alias, const QString &name, const Value &v);
+    // recno(), reccount(), eof() of a table (alias empty: current table).
+    virtual int recno(const QString &alias);
+    virtual int reccount(const QString &alias);
+    virtual bool eof(const QString &alias);
+    virtual Registry &functions();
+};
+
+// A parsed expression: parse once, evaluate many times. Copies share the parsed tree.
+class Expression
+{
+public:
+    Expression() = default;
+    // Parses text; on failure the result is invalid and *err says why and where.
+    static Expression compile(const QString &text, Error *err = nullptr);
+
+    bool isValid() const { return bool(m_root); }
+    QString text() const { return m_text; }
+    // Evaluates against ctx; on failure returns Null and fills *err (never throws, never
+    // shows a message).
+    Value evaluate(Context &ctx, Error *err = nullptr) const;
+
+    struct Node;
+private:
+    QString m_text;
+    std::shared_ptr<const Node> m_root;
+};
+
+// Convenience: compile and evaluate once.
+Value evaluate(const QString &text, Context &ctx, Error *err = nullptr);
+
+} // namespace expr
