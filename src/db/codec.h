@@ -25,6 +25,21 @@ bool decodeField(const Structure &s, int i, const QByteArray &raw, MemoStore *me
 bool encodeField(const Structure &s, int i, const Value &v, QByteArray &raw, MemoStore *memos,
                  QString *err);
 
+// True when field i of raw holds no value: blanks (or zeros for binary types), a zero
+// memo pointer, an empty date. Tells a blank number from a stored 0.
+bool isBlankField(const Structure &s, int i, const QByteArray &raw);
+// True when field i has a null bit and it is set.
+bool isNullField(const Structure &s, int i, const QByteArray &raw);
+
+// The stored bytes of field i, untranslated; and their replacement (bytes must have the
+// field's width; false otherwise). Lets an unchanged field be written back byte for byte.
+QByteArray rawField(const Structure &s, int i, const QByteArray &raw);
+bool setRawField(const Structure &s, int i, const QByteArray &bytes, QByteArray &raw);
+
+// v as an N field of this width and decimals stores it: right-aligned, rounded half away
+// from zero on its shortest decimal form; width asterisks when it does not fit.
+QByteArray formatNumber(double v, int width, int decimals);
+
 // Delete flag of a raw record.
 inline bool isDeletedRecord(const QByteArray &raw) { return !raw.isEmpty() && raw.at(0) == '*'; }
 inline void setDeletedRecord(QByteArray &raw, bool deleted) { if (!raw.isEmpty()) raw[0] = deleted ? '*' : ' '; }

@@ -1,0 +1,490 @@
+#include "db/codec.h"
+
+#include "db/big5.h"
+
+#include <QtEndian>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace db {
+
+namespace {
+
+void setError(QString *err, const QString &text)
+{
+    if (err)
+        *err = text;
+}
+
+bool bitAt(const Structure &s, const QByteArray &raw, int bit)
+{
+    const int nf = s.nullFlagsIndex();
+    if (nf < 0 || bit < 0)
+        return false;
+    const FieldDef &f = s.field(nf);
+    const int byte = f.offset + bit / 8;
+    return byte < raw.size() && (uchar(raw.at(byte)) >> (bit % 8)) & 1;
+}
+
+void setBitAt(const Structure &s, QByteArray &raw, int bit, bool on)
+{
+    const int nf = s.nullFlagsIndex();
+    if (nf < 0 || bit < 0)
+        return;
+    const int byte = s.field(nf).offset + bit / 8;
+    const uchar mask = uchar(1u << (bit % 8));
+    raw[byte] = char(on ? (uchar(raw.at(byte)) | mask) : (uchar(raw.at(byte)) & ~mask));
+}
+
+bool isTextual(const FieldDef &f)
+{
+    switch (f.type) {
+    case 'C': case 'N': case 'F': case 'D': case 'L': return true;
+    case 'M': case 'G': return f.width != 4;  // ten-digit pointers of the older formats
+    default: return false;
+    }
+}
+
+// The bytes of an empty field: blanks for text-stored types, zeros for binary ones.
+QByteArray blankBytes(const FieldDef &f)
+{
+    QByteArray b(f.width, isTextual(f) ? ' ' : '\0');
+    if ((f.type == 'V' || f.type == 'Q') && f.varBit >= 0 && f.width > 0)
+        b[f.width - 1] = 0;  // length 0
+    return b;
+}
+
+quint32 memoPointer(const FieldDef &f, const QByteArray &bytes, bool *ok)
+{
+    *ok = true;
+    if (f.width == 4)
+        return qFromLittleEndian<quint32>(bytes.constData());
+    const QByteArray t = bytes.trimmed();
+    if (t.isEmpty())
+        return 0;
+    return t.toUInt(ok);
+}
+
+QByteArray memoPointerBytes(const FieldDef &f, quint32 block)
+{
+    if (f.width == 4) {
+        QByteArray b(4, '\0');
+        qToLittleEndian<quint32>(block, b.data());
+        return b;
+    }
+    if (block == 0)
+        return QByteArray(f.width, ' ');
+    return QByteArray::number(block).rightJustified(f.width, ' ');
+}
+
+bool allOf(const QByteArray &b, char c)
+{
+    for (char x : b)
+        if (x != c)
+            return false;
+    return true;
+}
+
+QString fieldMsg(const FieldDef &f, const char *what)
+{
+    return QStringLiteral("欄位 %1: %2").arg(f.name, QString::fromUtf8(what));
+}
+
+bool textBytes(const FieldDef &f, const Value &v, QByteArray &out, QString *err)
+{
+    if (v.isBinary()) {
+        out = v.toBinary();
+        return true;
+    }
+    bool ok = true;
+    out = toBig5(v.toString(), &ok);
+    if (!ok) {
+        setError(err, fieldMsg(f, "含有 Big5 無法儲存的字元"));
+        return false;
+    }
+    return true;
+}
+
+bool parseDateText(const QString &t, QDate &d)
+{
+    const QString s = t.trimmed();
+    if (s.isEmpty()) {
+        d = QDate();
+        return true;
+    }
+    for (const char *fmt : {"yyyyMMdd", "yyyy/MM/dd", "yyyy-MM-dd"}) {
+        d = QDate::fromString(s, QString::fromLatin1(fmt));
+        if (d.isValid())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QByteArray formatNumber(double v, int width, int decimals)
+{
+    const QByteArray stars(qMax(width, 0), '*');
+    if (!std::isfinite(v) || std::fabs(v) >= 1e21 || width <= 0 || decimals < 0)
+        return stars;
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    if (res.ec != std::errc())
+        return stars;
+    std::string text(buf, res.ptr);
+    const bool negative = !text.empty() && text[0] == '-';
+    if (negative)
+        text.erase(0, 1);
+    const size_t dot = text.find('.');
+    std::string intPart = dot == std::string::npos ? text : text.substr(0, dot);
+    std::string frac = dot == std::string::npos ? std::string() : text.substr(dot + 1);
+    bool roundUp = false;
+    if (int(frac.size()) > decimals) {
+        roundUp = frac[decimals] >= '5';
+        frac.resize(decimals);
+    }
+    frac.append(decimals - frac.size(), '0');
+    std::string digits = intPart + frac;
+    if (roundUp) {
+        int i = int(digits.size()) - 1;
+        for (; i >= 0; --i) {
+            if (digits[i] == '9') {
+                digits[i] = '0';
+            } else {
+                ++digits[i];
+                break;
+            }
+        }
+        if (i < 0)
+            digits.insert(digits.begin(), '1');
+    }
+    intPart = digits.substr(0, digits.size() - decimals);
+    frac = digits.substr(digits.size() - decimals);
+    const bool zero = digits.find_first_not_of('0') == std::string::npos;
+    std::string out = (negative && !zero ? "-" : "") + intPart;
+    if (decimals > 0)
+        out += "." + frac;
+    if (int(out.size()) > width)
+        return stars;
+    return QByteArray(out.data(), qsizetype(out.size())).rightJustified(width, ' ');
+}
+
+QByteArray blankRecord(const Structure &s)
+{
+    QByteArray raw(s.recordLength(), ' ');
+    for (const FieldDef &f : s.fields())
+        raw.replace(f.offset, f.width, blankBytes(f));
+    for (const FieldDef &f : s.fields())
+        if ((f.type == 'V' || f.type == 'Q') && f.varBit >= 0)
+            setBitAt(s, raw, f.varBit, true);
+    return raw;
+}
+
+QByteArray rawField(const Structure &s, int i, const QByteArray &raw)
+{
+    const FieldDef &f = s.field(i);
+    return raw.mid(f.offset, f.width);
+}
+
+bool setRawField(const Structure &s, int i, const QByteArray &bytes, QByteArray &raw)
+{
+    const FieldDef &f = s.field(i);
+    if (bytes.size() != f.width || raw.size() != s.recordLength())
+        return false;
+    raw.replace(f.offset, f.width, bytes);
+    return true;
+}
+
+bool isNullField(const Structure &s, int i, const QByteArray &raw)
+{
+    return bitAt(s, raw, s.field(i).nullBit);
+}
+
+bool isBlankField(const Structure &s, int i, const QByteArray &raw)
+{
+    const FieldDef &f = s.field(i);
+    const QByteArray b = rawField(s, i, raw);
+    if (f.isMemo()) {
+        bool ok = false;
+        return memoPointer(f, b, &ok) == 0;
+    }
+    if ((f.type == 'V' || f.type == 'Q') && bitAt(s, raw, f.varBit))
+        return f.width > 0 && b.at(f.width - 1) == 0;
+    if (f.type == 'D')
+        return b.trimmed().isEmpty() || allOf(b, '0') || allOf(b, '\0');
+    return allOf(b, ' ') || allOf(b, '\0');
+}
+
+bool decodeField(const Structure &s, int i, const QByteArray &raw, MemoStore *memos,
+                 Value &out, QString *err)
+{
+    if (i < 0 || i >= s.count() || raw.size() < s.recordLength()) {
+        setError(err, QStringLiteral("記錄長度與結構不符"));
+        return false;
+    }
+    const FieldDef &f = s.field(i);
+    if (bitAt(s, raw, f.nullBit)) {
+        out = Value();
+        return true;
+    }
+    const QByteArray b = raw.mid(f.offset, f.width);
+    const char *p = b.constData();
+    switch (f.type) {
+    case 'C': {
+        if (f.binary) {
+            out = Value::binary(b);
+            return true;
+        }
+        QByteArray t = b;
+        t.replace('\0', ' ');  // some writers pad with NUL bytes
+        out = Value(fromBig5(t));
+        return true;
+    }
+    case 'N':
+    case 'F': {
+        QByteArray t = b.trimmed();
+        t.replace(',', '.');
+        bool ok = false;
+        const double d = t.isEmpty() ? 0.0 : t.toDouble(&ok);
+        out = Value(ok ? d : 0.0);  // blank and overflow marks read as 0
+        return true;
+    }
+    case 'D': {
+        QDate d;
+        if (!b.trimmed().isEmpty() && !allOf(b, '0') && !allOf(b, '\0'))
+            d = QDate::fromString(QString::fromLatin1(b), QStringLiteral("yyyyMMdd"));
+        out = Value(d.isValid() ? d : QDate());
+        return true;
+    }
+    case 'L': {
+        const char c = b.isEmpty() ? ' ' : b.at(0);
+        out = Value(c == 'T' || c == 't' || c == 'Y' || c == 'y');
+        return true;
+    }
+    case 'M':
+    case 'G':
+    case 'W': {
+        bool ok = false;
+        const quint32 block = memoPointer(f, b, &ok);
+        if (!ok) {
+            setError(err, fieldMsg(f, "備註指標損壞"));
+            return false;
+        }
+        QByteArray data;
+        if (block != 0) {
+            if (!memos) {
+                setError(err, fieldMsg(f, "找不到備註檔"));
+                return false;
+            }
+            if (!memos->readMemo(block, data, err))
+                return false;
+        }
+        if (f.binary || f.type != 'M')
+            out = Value::binary(data);
+        else
+            out = Value(fromBig5(data));
+        return true;
+    }
+    case 'I':
+        out = Value(double(qFromLittleEndian<qint32>(p)));
+        return true;
+    case 'B': {
+        const quint64 bits = qFromLittleEndian<quint64>(p);
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        out = Value(d);
+        return true;
+    }
+    case 'Y':
+        out = Value(double(qFromLittleEndian<qint64>(p)) / 10000.0);
+        return true;
+    case 'T': {
+        const qint32 jdn = qFromLittleEndian<qint32>(p);
+        const qint32 ms = qFromLittleEndian<qint32>(p + 4);
+        if ((jdn == 0 && ms == 0) || allOf(b, ' ')) {
+            out = Value(QDateTime());
+            return true;
+        }
+        out = Value(QDateTime(QDate::fromJulianDay(jdn), QTime::fromMSecsSinceStartOfDay(ms)));
+        return true;
+    }
+    case 'V':
+    case 'Q': {
+        QByteArray data = b;
+        if (bitAt(s, raw, f.varBit))
+            data = b.left(qMin(int(uchar(b.at(f.width - 1))), f.width - 1));
+        if (f.type == 'Q' || f.binary)
+            out = Value::binary(data);
+        else
+            out = Value(fromBig5(data));
+        return true;
+    }
+    default:  // _NullFlags and types this engine does not interpret
+        out = Value::binary(b);
+        return true;
+    }
+}
+
+bool encodeField(const Structure &s, int i, const Value &v, QByteArray &raw, MemoStore *memos,
+                 QString *err)
+{
+    if (i < 0 || i >= s.count() || raw.size() != s.recordLength()) {
+        setError(err, QStringLiteral("記錄長度與結構不符"));
+        return false;
+    }
+    const FieldDef &f = s.field(i);
+    QByteArray r = raw;
+    QByteArray bytes;
+
+    if (v.isNull() && f.type != '0') {
+        if (f.isMemo()) {
+            // a memo set to null keeps no value; its blocks are left for compaction
+        }
+        r.replace(f.offset, f.width, blankBytes(f));
+        if (f.nullBit >= 0)
+            setBitAt(s, r, f.nullBit, true);
+        else if ((f.type == 'V' || f.type == 'Q') && f.varBit >= 0)
+            setBitAt(s, r, f.varBit, true);
+        raw = r;
+        return true;
+    }
+    if (f.nullBit >= 0)
+        setBitAt(s, r, f.nullBit, false);
+
+    switch (f.type) {
+    case 'C': {
+        if (!textBytes(f, v, bytes, err))
+            return false;
+        bytes = f.binary ? bytes.left(f.width) : cutBig5Bytes(bytes, f.width);
+        bytes = bytes.leftJustified(f.width, ' ');
+        break;
+    }
+    case 'N':
+    case 'F': {
+        if (v.isDate() || v.isDateTime() || v.isBinary()) {
+            setError(err, fieldMsg(f, "資料型態不符"));
+            return false;
+        }
+        if (v.isText() && v.toString().trimmed().isEmpty()) {
+            bytes = QByteArray(f.width, ' ');
+            break;
+        }
+        bytes = formatNumber(v.toDouble(), f.width, f.decimals);
+        break;
+    }
+    case 'D': {
+        QDate d;
+        if (v.isDate() || v.isDateTime()) {
+            d = v.toDate();
+        } else if (!v.isText() || !parseDateText(v.toString(), d)) {
+            setError(err, fieldMsg(f, "資料型態不符"));
+            return false;
+        }
+        bytes = d.isValid() ? d.toString(QStringLiteral("yyyyMMdd")).toLatin1() : QByteArray(8, ' ');
+        if (bytes.size() != 8) {
+            setError(err, fieldMsg(f, "日期超出範圍"));
+            return false;
+        }
+        break;
+    }
+    case 'L':
+        bytes = QByteArray(1, v.toBool() ? 'T' : 'F');
+        break;
+    case 'M':
+    case 'G':
+    case 'W': {
+        QByteArray data;
+        int blockType = f.type == 'G' ? 2 : 1;
+        if (v.isBinary()) {
+            data = v.toBinary();
+            if (f.type != 'G')
+                blockType = 0;
+        } else if (!textBytes(f, v, data, err)) {
+            return false;
+        }
+        bool ok = false;
+        const quint32 old = memoPointer(f, raw.mid(f.offset, f.width), &ok);
+        quint32 block = 0;
+        if (!data.isEmpty()) {
+            if (!memos) {
+                setError(err, fieldMsg(f, "沒有備註檔可以儲存"));
+                return false;
+            }
+            block = memos->writeMemo(ok ? old : 0, data, blockType, err);
+            if (block == 0)
+                return false;
+        }
+        bytes = memoPointerBytes(f, block);
+        break;
+    }
+    case 'I': {
+        const double d = std::round(v.toDouble());
+        if (!(d >= -2147483648.0 && d <= 2147483647.0)) {
+            setError(err, fieldMsg(f, "數值超出範圍"));
+            return false;
+        }
+        bytes = QByteArray(4, '\0');
+        qToLittleEndian<qint32>(qint32(d), bytes.data());
+        break;
+    }
+    case 'B': {
+        const double d = v.toDouble();
+        quint64 bits;
+        std::memcpy(&bits, &d, sizeof d);
+        bytes = QByteArray(8, '\0');
+        qToLittleEndian<quint64>(bits, bytes.data());
+        break;
+    }
+    case 'Y': {
+        const double scaled = std::round(v.toDouble() * 10000.0);
+        if (!(std::fabs(scaled) < 9.2e18)) {
+            setError(err, fieldMsg(f, "數值超出範圍"));
+            return false;
+        }
+        bytes = QByteArray(8, '\0');
+        qToLittleEndian<qint64>(qint64(scaled), bytes.data());
+        break;
+    }
+    case 'T': {
+        const QDateTime dt = v.toDateTime();
+        bytes = QByteArray(8, '\0');
+        if (dt.isValid()) {
+            qToLittleEndian<qint32>(qint32(dt.date().toJulianDay()), bytes.data());
+            qToLittleEndian<qint32>(dt.time().msecsSinceStartOfDay(), bytes.data() + 4);
+        }
+        break;
+    }
+    case 'V':
+    case 'Q': {
+        if (!textBytes(f, v, bytes, err))
+            return false;
+        const bool binary = f.type == 'Q' || f.binary || v.isBinary();
+        bytes = binary ? bytes.left(f.width) : cutBig5Bytes(bytes, f.width);
+        if (bytes.size() < f.width && f.varBit >= 0) {
+            const int len = int(bytes.size()) > f.width - 1 ? f.width - 1 : int(bytes.size());
+            bytes = bytes.left(len).leftJustified(f.width, '\0');
+            bytes[f.width - 1] = char(len);
+            setBitAt(s, r, f.varBit, true);
+        } else {
+            bytes = bytes.leftJustified(f.width, binary ? '\0' : ' ');
+            setBitAt(s, r, f.varBit, false);
+        }
+        break;
+    }
+    default: {
+        bytes = v.toBinary();
+        if (bytes.size() != f.width) {
+            setError(err, fieldMsg(f, "資料長度不符"));
+            return false;
+        }
+        break;
+    }
+    }
+    r.replace(f.offset, f.width, bytes);
+    raw = r;
+    return true;
+}
+
+} // namespace db

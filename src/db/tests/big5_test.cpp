@@ -1,0 +1,74 @@
+#include "db/big5.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray bytes(const char *s) { return QByteArray(s); }
+
+struct Big5Case
+{
+    const char *big5;      // exact bytes
+    const char16_t *text;  // the text they stand for
+};
+
+// Decoding and encoding agree in both directions for these.
+const Big5Case kRoundTrip[] = {
+    {"abc 123", u"abc 123"},
+    {"\xA4\xA4\xA4\xE5", u"中文"},            // ordinary characters
+    {"\xBD\xD5\xAC\x64\xB3\xF8\xA7\x69", u"調查報告"},
+    {"\xFA\x40", u"\uE000"},                   // user-defined area to private use
+    {"\xFE\xFE", u"\uE310"},               // last user-defined code
+    {"A\xA1\x40Z", u"A\u3000Z"},              // ideographic space
+};
+
+TEST(Big5, RoundTripsExactBytes)
+{
+    for (const Big5Case &c : kRoundTrip) {
+        const QString text = QString::fromUtf16(c.text);
+        EXPECT_EQ(db::fromBig5(bytes(c.big5)), text) << c.big5;
+        bool ok = false;
+        EXPECT_EQ(db::toBig5(text, &ok), bytes(c.big5)) << c.big5;
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(db::big5Len(text), int(qstrlen(c.big5)));
+    }
+}
+
+TEST(Big5, DuplicateCodesDecodeButReencodeToTheirTwins)
+{
+    EXPECT_EQ(db::fromBig5(bytes("\xA2\xCC")), QString(QChar(0x5341)));
+    EXPECT_EQ(db::fromBig5(bytes("\xA2\xCE")), QString(QChar(0x5345)));
+    EXPECT_EQ(db::toBig5(QString(QChar(0x5341))), bytes("\xA4\x51"));
+    EXPECT_EQ(db::toBig5(QString(QChar(0x5345))), bytes("\xA4\xCA"));
+}
+
+TEST(Big5, RefusesCharactersItCannotHold)
+{
+    const QString cases[] = {QStringLiteral("ab\u00E9"), QString::fromUtf16(u"中\U0001F600"),
+                             QStringLiteral("\u0410")};
+    const int firstBad[] = {2, 1, 0};
+    for (int i = 0; i < 3; ++i) {
+        bool ok = true;
+        EXPECT_TRUE(db::toBig5(cases[i], &ok).isEmpty());
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(db::firstNonBig5(cases[i]), firstBad[i]);
+    }
+    EXPECT_EQ(db::firstNonBig5(QString::fromUtf16(u"中文abc\uE000")), -1);
+}
+
+TEST(Big5, CutsNeverSplitACharacter)
+{
+    const QString t = QString::fromUtf16(u"a中文b");  // 1 + 2 + 2 + 1 bytes
+    const struct { int max; const char16_t *left; } cases[] = {
+        {0, u""}, {1, u"a"}, {2, u"a"}, {3, u"a中"}, {4, u"a中"}, {5, u"a中文"}, {6, u"a中文b"}, {9, u"a中文b"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(db::big5Left(t, c.max), QString::fromUtf16(c.left)) << c.max;
+        EXPECT_EQ(db::cutBig5Bytes(db::toBig5(t), c.max), db::toBig5(QString::fromUtf16(c.left))) << c.max;
+    }
+    EXPECT_EQ(db::big5PadRight(t, 4), QString::fromUtf16(u"a中 "));
+    EXPECT_EQ(db::big5PadLeft(t, 8), QString::fromUtf16(u"  a中文b"));
+    EXPECT_EQ(db::big5Len(db::big5PadRight(t, 4)), 4);
+}
+
+} // namespace
