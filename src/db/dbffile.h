@@ -1,0 +1,113 @@
+#pragma once
+
+#include "db/lockscheme.h"
+#include "db/recordstore.h"
+
+#include <QDate>
+
+#include <memory>
+#include <set>
+
+namespace db {
+
+enum class OpenMode { Shared, Exclusive };
+
+// A dBase table on disk with its memo file. Reads every common variant (dBase III/IV,
+// FoxPro 2.x, the 0x30 family); writes records of any of them and memos into .fpt files.
+// Shared opening follows the byte-lock protocols of a LockScheme; a table rewritten as a
+// whole is written to new files that replace the old ones only when complete.
+class DbfFile final : public RecordStore
+{
+public:
+    // Opens path (.dbf; the memo file .fpt/.dbt found beside it, extension case-insensitive).
+    // Exclusive fails at once (never waits) when another handle holds the file, and a shared
+    // open fails while someone holds it exclusively. nullptr + *err (naming the file) on
+    // damage: truncated file, header/size mismatch, bad field descriptor, missing memo file.
+    // Nothing is written by opening.
+    static std::unique_ptr<DbfFile> open(const QString &path, OpenMode mode, bool readOnly,
+                                         QString *err, const LockScheme *scheme = nullptr);
+    // Creates an empty 0x30-family table (0x30, or 0x32 when V/Q/W present) with code-page
+    // mark 0x78 and, when it has memo fields, an .fpt with block size 64. Fails if the
+    // table exists unless overwrite; an overwritten table is replaced only when complete.
+    static bool create(const QString &path, const Structure &s, bool overwrite, QString *err);
+    // Renames the new table files (tmpPath .dbf and its memo file) over path's; a memo file
+    // of path that the new table does not have is removed.
+    static bool replaceFiles(const QString &tmpPath, const QString &path, QString *err);
+    // The memo file beside dbfPath (.fpt before .dbt, any case), or empty when there is none.
+    static QString memoPathFor(const QString &dbfPath);
+
+    ~DbfFile() override;
+    DbfFile(const DbfFile &) = delete;
+    DbfFile &operator=(const DbfFile &) = delete;
+
+    quint8 fileType() const { return m_type; }
+    quint8 codePage() const { return m_codePage; }
+    QDate lastUpdate() const { return m_lastUpdate; }
+    QString memoPath() const { return m_memoPath; }
+    int headerLength() const { return m_headerLen; }
+    int memoBlockSize() const { return m_blockSize; }
+    bool isExclusive() const { return m_mode == OpenMode::Exclusive; }
+
+    // Exclusive only. pack drops deleted rows and their memos; packMemo rewrites the memo
+    // file with just the referenced values, deleted rows kept; zap removes every row.
+    bool pack(QString *err);
+    bool packMemo(QString *err);
+    bool zap(QString *err);
+
+    // The table lock (FLOCK range). Never waits; held for good in exclusive mode.
+    bool lockTable();
+    void unlockTable();
+    bool isTableLocked() const { return m_tableLocked; }
+
+    // RecordStore
+    const Structure &structure() const override { return m_structure; }
+    QString path() const override { return m_path; }
+    bool isShared() const override { return m_mode == OpenMode::Shared; }
+    bool isReadOnly() const override { return m_readOnly; }
+    int recordCount(bool refresh = false) override;
+    bool read(int recno, QByteArray &raw, QString *err) override;
+    bool write(int recno, const QByteArray &raw, QString *err) override;
+    int append(const QByteArray &raw, QString *err) override;
+    bool lockRecord(int recno) override;
+    void unlockRecord(int recno) override;
+
+    // MemoStore (writing needs an .fpt memo file)
+    bool readMemo(quint32 block, QByteArray &data, QString *err) override;
+    quint32 writeMemo(quint32 oldBlock, const QByteArray &data, int blockType, QString *err) override;
+
+private:
+    DbfFile() = default;
+    enum class MemoKind { None, Fpt, Dbt3, Dbt4 };
+
+    bool loadHeader(QString *err);
+    bool openMemo(QString *err);
+    bool readMemoBlock(quint32 block, QByteArray &data, int *blockType, QString *err);
+    quint32 storeMemo(quint32 oldBlock, const QByteArray &data, int blockType, QString *err);
+    bool refreshCount();
+    bool writeHeaderCountAndDate(quint32 count);
+    bool needsLocks() const { return m_mode == OpenMode::Shared && !m_tableLocked; }
+    bool rewrite(bool keepRows, bool dropDeleted, QString *err);
+    void closeFiles();
+
+    QString m_path;
+    QString m_memoPath;
+    OpenMode m_mode = OpenMode::Shared;
+    bool m_readOnly = true;
+    const LockScheme *m_scheme = nullptr;
+    int m_fd = -1;
+    int m_memoFd = -1;
+    Structure m_structure;
+    quint8 m_type = 0;
+    quint8 m_codePage = 0;
+    QDate m_lastUpdate;
+    int m_headerLen = 0;
+    int m_recLen = 0;
+    quint32 m_count = 0;
+    MemoKind m_memoKind = MemoKind::None;
+    int m_blockSize = 0;
+    bool m_tableLocked = false;
+    bool m_dateStamped = false;
+    std::set<int> m_recordLocks;
+};
+
+} // namespace db
