@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace platform {
+
+struct MailAttachment
+{
+    QString path; // file to attach
+    QString name; // name shown to the recipient; the file's name when empty
+};
+
+struct MailMessage
+{
+    QString from; // "addr@host" or "Name <addr@host>"
+    QStringList to;
+    QStringList cc;
+    QString subject;
+    QString body;
+    bool html = false;
+    // Asks the recipient's system for read receipts to the sender
+    // (Disposition-Notification-To and Return-Receipt-To).
+    bool requestReceipt = false;
+    QList<MailAttachment> attachments;
+};
+
+struct SmtpServer
+{
+    enum class Security { None, StartTls, Ssl };
+    QString host;
+    int port = 25;
+    bool authenticate = false; // user and password are sent only when set
+    QString user;
+    QString password;
+    Security security = Security::None;
+    int timeoutSeconds = 120; // whole transfer
+};
+
+// The message as MIME text (CRLF lines): UTF-8 headers in RFC 2047 words, attachment names also
+// in RFC 2231 form, the body in Big5 when it can hold it (else UTF-8), body and attachments in
+// base64. Empty, with *error set, when an attachment cannot be read or an address holds a line break.
+QByteArray buildMimeMessage(const MailMessage &message, QString *error = nullptr);
+
+// The bare address of "Name <addr>" or "addr".
+QString mailAddress(const QString &address);
+
+// Sends one message. Empty on success; otherwise the text
+// "錯誤代碼:" + code in ten places, CR, "錯誤訊息:" + message, CR, "錯誤詳述:" + details.
+QString sendMail(const SmtpServer &server, const MailMessage &message);
+
+} // namespace platform

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace platform::testing {
+
+// Runs an oracle program to its end; its standard output, or nothing when it cannot run or fails.
+inline std::optional<QByteArray> runTool(const QString &program, const QStringList &args,
+                                         const QByteArray &input = QByteArray())
+{
+    const QString exe = program.startsWith(QLatin1Char('/')) ? program : QStandardPaths::findExecutable(program);
+    if (exe.isEmpty())
+        return std::nullopt;
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    env.insert(QStringLiteral("PYTHONIOENCODING"), QStringLiteral("utf-8"));
+    p.setProcessEnvironment(env);
+    p.start(exe, args);
+    if (!p.waitForStarted())
+        return std::nullopt;
+    p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(-1);
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return std::nullopt;
+    return p.readAllStandardOutput();
+}
+
+// A Python 3 that can import module, or empty.
+inline QString pythonWith(const QString &module)
+{
+    for (const QString &candidate : {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")}) {
+        if (runTool(candidate, {QStringLiteral("-c"), QStringLiteral("import ") + module}))
+            return candidate;
+    }
+    return QString();
+}
+
+} // namespace platform::testing

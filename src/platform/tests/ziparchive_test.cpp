@@ -1,0 +1,279 @@
+#include "platform/ziparchive.h"
+#include "tools.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <utility>
+#include <vector>
+
+using platform::ZipArchive;
+
+namespace {
+
+using Entry = std::pair<QByteArray, QByteArray>; // stored name bytes, content
+
+// Writes an archive with libzip directly: names stored as given, without the UTF-8 flag, uncompressed.
+void makeRawArchive(const QString &path, const std::vector<Entry> &entries)
+{
+    int err = 0;
+    zip_t *za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(za, nullptr);
+    for (const auto &[name, content] : entries) {
+        zip_source_t *src = zip_source_buffer(za, content.constData(), zip_uint64_t(content.size()), 0);
+        const zip_int64_t index = zip_file_add(za, name.constData(), src, ZIP_FL_ENC_CP437);
+        ASSERT_GE(index, 0) << name.constData();
+        zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_STORE, 0);
+    }
+    ASSERT_EQ(zip_close(za), 0);
+}
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Extracts archive into folder and checks the named files' contents.
+void expectExtracted(ZipArchive &zip, const QString &archive, const QString &folder,
+                     const std::vector<std::pair<QString, QByteArray>> &files)
+{
+    ASSERT_EQ(zip.extract(archive, folder), 1) << zip.lastError().toStdString();
+    for (const auto &[name, data] : files)
+        EXPECT_EQ(readFile(folder + QLatin1Char('/') + name), data) << name.toStdString();
+}
+
+QStringList memberNames(ZipArchive &zip, const QString &archive)
+{
+    QStringList names;
+    for (const auto &m : zip.members(archive))
+        names.append(m.name);
+    names.sort();
+    return names;
+}
+
+QByteArray sampleData(int size)
+{
+    QByteArray b;
+    quint32 x = 12345;
+    for (int i = 0; i < size; ++i) {
+        x = x * 1103515245u + 12345u;
+        b.append(char(x >> 24));
+    }
+    return b;
+}
+
+TEST(ZipArchive, CompressAndExtractRoundTripAsUnzipSeesIt)
+{
+    QTemporaryDir tmp;
+    const QString src = tmp.filePath(QStringLiteral("src"));
+    const std::vector<std::pair<QString, QByteArray>> files = {
+        {QStringLiteral("T_MAIN.DBF"), sampleData(70000)},
+        {QStringLiteral("t_main.fpt"), QByteArray(5000, 'x')},
+        {QStringLiteral("客戶資料.dbf"), QByteArray("\xab\xc8\xa4\xe1", 4)},
+        {QStringLiteral("NODOT"), QByteArray()},
+    };
+    for (const auto &[name, data] : files)
+        writeFile(src + QLatin1Char('/') + name, data);
+    QDir().mkpath(src + QStringLiteral("/subfolder.dbf"));
+
+    ZipArchive zip;
+    const QString archive = tmp.filePath(QStringLiteral("case 案件.dbz"));
+    ASSERT_EQ(zip.compress(archive, src + QStringLiteral("/*.*")), 1) << zip.lastError().toStdString();
+
+    QStringList expected;
+    for (const auto &f : files)
+        expected.append(f.first);
+    expected.sort();
+    EXPECT_EQ(memberNames(zip, archive), expected);
+
+    const auto listing = platform::testing::runTool(QStringLiteral("unzip"), {QStringLiteral("-Z1"), archive});
+    ASSERT_TRUE(listing.has_value());
+    QStringList unzipNames = QString::fromUtf8(*listing).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    unzipNames.sort();
+    EXPECT_EQ(unzipNames, expected);
+
+    const QString python = platform::testing::pythonWith(QStringLiteral("zipfile"));
+    if (!python.isEmpty()) {
+        const auto flags = platform::testing::runTool(
+            python, {QStringLiteral("-c"),
+                     QStringLiteral("import sys,zipfile\n"
+                                    "for i in zipfile.ZipFile(sys.argv[1]).infolist():\n"
+                                    "    if any(ord(c) > 127 for c in i.filename): print(i.filename, i.flag_bits & 0x800)"),
+                     archive});
+        ASSERT_TRUE(flags.has_value());
+        EXPECT_EQ(QString::fromUtf8(*flags).trimmed(), QStringLiteral("客戶資料.dbf 2048"));
+    }
+
+    expectExtracted(zip, archive, tmp.filePath(QStringLiteral("out/deeper")), files);
+}
+
+struct PatternCase
+{
+    const char *name;
+    const char *pattern;
+    bool match;
+};
+
+const PatternCase kPatterns[] = {
+    {"T_MAIN.DBF", "*.dbf", true},   {"t_main.fpt", "*.DBF", false}, {"README", "*.*", true},
+    {"a.dbf.bak", "*.dbf", false},   {"x1.dbf", "x?.dbf", true},     {"x12.dbf", "x?.dbf", false},
+    {"客戶.DBF", "客*.dbf", true},   {"abc", "a*c", true},           {"abdc", "a*c", true},
+    {"ab", "a*c", false},            {"", "*", true},
+};
+
+TEST(ZipArchive, WildcardsMatchWithoutRegardToCase)
+{
+    for (const PatternCase &c : kPatterns) {
+        EXPECT_EQ(platform::matchesWildcard(QString::fromUtf8(c.name), QString::fromUtf8(c.pattern)), c.match)
+            << c.name << " ~ " << c.pattern;
+    }
+}
+
+TEST(ZipArchive, BackslashPatternPicksOnlyMatchingFiles)
+{
+    QTemporaryDir tmp;
+    const QString src = tmp.filePath(QStringLiteral("src"));
+    for (const char *name : {"A.DBF", "b.dbf", "b.fpt", "c.txt"})
+        writeFile(src + QLatin1Char('/') + QLatin1String(name), name);
+    QString pattern = src + QStringLiteral("/*.DBF");
+    pattern.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    ZipArchive zip;
+    const QString archive = tmp.filePath(QStringLiteral("x.zip"));
+    ASSERT_EQ(zip.compress(archive, pattern), 1) << zip.lastError().toStdString();
+    EXPECT_EQ(memberNames(zip, archive), (QStringList{"A.DBF", "b.dbf"}));
+}
+
+TEST(ZipArchive, CompressIntoAnExistingArchiveReplacesMembersOfTheSameName)
+{
+    QTemporaryDir tmp;
+    const QString archive = tmp.filePath(QStringLiteral("case.dbz"));
+    makeRawArchive(archive, {{"CUSTOMER.DBF", "old customer"}, {"T_MAIN.DBF", "kept"}});
+    const QString src = tmp.filePath(QStringLiteral("src"));
+    writeFile(src + QStringLiteral("/customer.dbf"), "new customer");
+    ZipArchive zip;
+    ASSERT_EQ(zip.compress(archive, src + QStringLiteral("/*.*")), 1) << zip.lastError().toStdString();
+    EXPECT_EQ(memberNames(zip, archive), (QStringList{"T_MAIN.DBF", "customer.dbf"}));
+    expectExtracted(zip, archive, tmp.filePath(QStringLiteral("out")),
+                    {{QStringLiteral("customer.dbf"), "new customer"}, {QStringLiteral("T_MAIN.DBF"), "kept"}});
+}
+
+TEST(ZipArchive, AFailedCompressLeavesTheOldArchiveAndNoLeftovers)
+{
+    QTemporaryDir tmp;
+    const QString archive = tmp.filePath(QStringLiteral("good.dbz"));
+    makeRawArchive(archive, {{"A.DBF", "good"}});
+    const QByteArray before = readFile(archive);
+    QDir().mkpath(tmp.filePath(QStringLiteral("empty")));
+
+    const QString patterns[] = {tmp.filePath(QStringLiteral("empty/*.*")), tmp.filePath(QStringLiteral("missing/*.*")),
+                                tmp.filePath(QStringLiteral("*.nothing"))};
+    ZipArchive zip;
+    for (const QString &pattern : patterns) {
+        EXPECT_EQ(zip.compress(archive, pattern), 0) << pattern.toStdString();
+        EXPECT_FALSE(zip.lastError().isEmpty());
+        EXPECT_EQ(readFile(archive), before);
+    }
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files), QStringList{QStringLiteral("good.dbz")});
+
+    writeFile(tmp.filePath(QStringLiteral("src/A.DBF")), "x");
+    EXPECT_EQ(zip.compress(tmp.filePath(QStringLiteral("no/such/dir/x.dbz")), tmp.filePath(QStringLiteral("src/*.*"))), 0);
+    EXPECT_FALSE(QFileInfo::exists(tmp.filePath(QStringLiteral("no"))));
+}
+
+TEST(ZipArchive, MembersThatWouldLeaveTheFolderAreRefused)
+{
+    const char *const evil[] = {"../evil.txt", "/etc/evil.txt", "C:/evil.txt", "a/../../evil.txt",
+                                "a\\..\\..\\evil.txt", "..\\evil.txt", "c:evil.txt"};
+    for (const char *name : evil) {
+        QTemporaryDir tmp;
+        const QString archive = tmp.filePath(QStringLiteral("evil.zip"));
+        makeRawArchive(archive, {{"fine.txt", "fine"}, {name, "gotcha"}});
+        ZipArchive zip;
+        const QString out = tmp.filePath(QStringLiteral("a/b/out"));
+        EXPECT_EQ(zip.extract(archive, out), 0) << name;
+        EXPECT_FALSE(zip.lastError().isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/fine.txt"))) << "nothing is written before the check";
+        EXPECT_FALSE(platform::isSafeMemberName(QString::fromLatin1(name))) << name;
+        QDir top(tmp.path());
+        for (const QString &p : {QStringLiteral("evil.txt"), QStringLiteral("a/evil.txt"), QStringLiteral("a/b/evil.txt")})
+            EXPECT_FALSE(top.exists(p)) << name << " wrote " << p.toStdString();
+    }
+    for (const char *name : {"a/b.txt", "a..b.txt", "..a", "sub/./x"})
+        EXPECT_TRUE(platform::isSafeMemberName(QString::fromLatin1(name))) << name;
+}
+
+TEST(ZipArchive, Big5NamesWithoutTheUtf8FlagAreReadAsBig5)
+{
+    QTemporaryDir tmp;
+    const QString archive = tmp.filePath(QStringLiteral("big5.zip"));
+    // 客戶資料.dbf and 報表/表一.frx in Big5, as a Windows archiver in Taiwan stores them.
+    makeRawArchive(archive, {{"\xab\xc8\xa4\xe1\xb8\xea\xae\xc6.dbf", "one"},
+                             {"\xb3\xf8\xaa\xed\\\xaa\xed\xa4\x40.frx", "two"}});
+    ZipArchive zip;
+    EXPECT_EQ(memberNames(zip, archive), (QStringList{QStringLiteral("報表/表一.frx"), QStringLiteral("客戶資料.dbf")}));
+    expectExtracted(zip, archive, tmp.filePath(QStringLiteral("out")),
+                    {{QStringLiteral("客戶資料.dbf"), "one"}, {QStringLiteral("報表/表一.frx"), "two"}});
+}
+
+TEST(ZipArchive, ExtractReplacesAFileWhoseNameDiffersOnlyInCase)
+{
+    QTemporaryDir tmp;
+    const QString archive = tmp.filePath(QStringLiteral("case.dbz"));
+    makeRawArchive(archive, {{"T_MAIN.DBF", "new"}});
+    const QString out = tmp.filePath(QStringLiteral("out"));
+    writeFile(out + QStringLiteral("/t_main.dbf"), "old");
+    ZipArchive zip;
+    ASSERT_EQ(zip.extract(archive, out), 1);
+    EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{QStringLiteral("t_main.dbf")});
+    EXPECT_EQ(readFile(out + QStringLiteral("/t_main.dbf")), QByteArray("new"));
+}
+
+TEST(ZipArchive, ADamagedMemberLeavesTheExistingFileWhole)
+{
+    QTemporaryDir tmp;
+    const QString archive = tmp.filePath(QStringLiteral("damaged.zip"));
+    const QByteArray content = "member content that will be damaged";
+    makeRawArchive(archive, {{"A.DBF", content}});
+    QByteArray bytes = readFile(archive);
+    const qsizetype at = bytes.indexOf(content);
+    ASSERT_GE(at, 0);
+    bytes[at + 3] = 'X';
+    writeFile(archive, bytes);
+
+    const QString out = tmp.filePath(QStringLiteral("out"));
+    writeFile(out + QStringLiteral("/A.DBF"), "previous");
+    ZipArchive zip;
+    EXPECT_EQ(zip.extract(archive, out), 0);
+    EXPECT_FALSE(zip.lastError().isEmpty());
+    EXPECT_EQ(readFile(out + QStringLiteral("/A.DBF")), QByteArray("previous"));
+    EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{QStringLiteral("A.DBF")});
+}
+
+TEST(ZipArchive, AMissingOrBrokenArchiveFails)
+{
+    QTemporaryDir tmp;
+    writeFile(tmp.filePath(QStringLiteral("not.zip")), "this is not an archive");
+    ZipArchive zip;
+    for (const QString &name : {QStringLiteral("missing.zip"), QStringLiteral("not.zip")}) {
+        bool ok = true;
+        EXPECT_TRUE(zip.members(tmp.filePath(name), &ok).isEmpty());
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(zip.extract(tmp.filePath(name), tmp.filePath(QStringLiteral("out"))), 0);
+        EXPECT_FALSE(zip.lastError().isEmpty());
+    }
+}
+
+} // namespace

@@ -1,0 +1,345 @@
+#include "platform/ziparchive.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+#include <zip.h>
+
+#include <filesystem>
+
+namespace platform {
+
+namespace {
+
+struct ZipCloser
+{
+    void operator()(zip_t *za) const
+    {
+        if (za)
+            zip_discard(za);
+    }
+};
+using ZipHandle = std::unique_ptr<zip_t, ZipCloser>;
+
+QString libzipError(zip_t *za)
+{
+    return QString::fromLocal8Bit(zip_strerror(za));
+}
+
+ZipHandle openArchive(const QString &path, int flags, QString *error)
+{
+    int code = 0;
+    zip_t *za = zip_open(QFile::encodeName(path).constData(), flags, &code);
+    if (!za) {
+        zip_error_t ze;
+        zip_error_init_with_code(&ze, code);
+        *error = QStringLiteral("無法開啟壓縮檔 %1: %2").arg(path, QString::fromLocal8Bit(zip_error_strerror(&ze)));
+        zip_error_fini(&ze);
+    }
+    return ZipHandle(za);
+}
+
+bool isAscii(const QByteArray &bytes)
+{
+    for (char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// The member's name as text: UTF-8 when flagged so, else Big5 (UTF-8 as a last guess).
+QString memberName(zip_t *za, zip_uint64_t index)
+{
+    const char *rawName = zip_get_name(za, index, ZIP_FL_ENC_RAW);
+    if (!rawName)
+        return QString();
+    const QByteArray raw(rawName);
+    QString name;
+    if (isAscii(raw)) {
+        name = QString::fromLatin1(raw);
+    } else {
+        // Under the strict rule libzip converts unflagged names from CP437, so an unchanged name
+        // is one that carries the UTF-8 flag.
+        const char *strict = zip_get_name(za, index, ZIP_FL_ENC_STRICT);
+        if (strict && raw == QByteArray(strict)) {
+            name = QString::fromUtf8(raw);
+        } else {
+            QStringDecoder big5("windows-950");
+            name = big5.decode(raw);
+            if (big5.hasError()) {
+                QStringDecoder utf8(QStringDecoder::Utf8);
+                const QString asUtf8 = utf8.decode(raw);
+                if (!utf8.hasError())
+                    name = asUtf8;
+            }
+        }
+    }
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return name;
+}
+
+// An existing entry of dir whose name equals leaf without regard to case (leaf itself when none).
+QString existingLeaf(const QDir &dir, const QString &leaf)
+{
+    if (dir.exists(leaf))
+        return leaf;
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &n : names) {
+        if (n.compare(leaf, Qt::CaseInsensitive) == 0)
+            return n;
+    }
+    return leaf;
+}
+
+bool extractOne(zip_t *za, zip_uint64_t index, const QString &target, QString *error)
+{
+    zip_file_t *zf = zip_fopen_index(za, index, 0);
+    if (!zf) {
+        *error = QStringLiteral("無法讀取 %1: %2").arg(target, libzipError(za));
+        return false;
+    }
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly)) {
+        zip_fclose(zf);
+        *error = QStringLiteral("無法寫入 %1: %2").arg(target, out.errorString());
+        return false;
+    }
+    char buffer[64 * 1024];
+    bool ok = true;
+    for (;;) {
+        const zip_int64_t n = zip_fread(zf, buffer, sizeof buffer);
+        if (n < 0) {
+            *error = QStringLiteral("無法讀取 %1: %2").arg(target, QString::fromLocal8Bit(zip_file_strerror(zf)));
+            ok = false;
+            break;
+        }
+        if (n == 0)
+            break;
+        if (out.write(buffer, n) != n) {
+            *error = QStringLiteral("無法寫入 %1: %2").arg(target, out.errorString());
+            ok = false;
+            break;
+        }
+    }
+    zip_fclose(zf);
+    if (!ok) {
+        out.cancelWriting();
+        return false;
+    }
+    if (!out.commit()) {
+        *error = QStringLiteral("無法寫入 %1: %2").arg(target, out.errorString());
+        return false;
+    }
+    zip_stat_t st;
+    if (zip_stat_index(za, index, 0, &st) == 0 && (st.valid & ZIP_STAT_MTIME)) {
+        QFile f(target);
+        if (f.open(QIODevice::ReadWrite))
+            f.setFileTime(QDateTime::fromSecsSinceEpoch(st.mtime), QFileDevice::FileModificationTime);
+    }
+    return true;
+}
+
+bool globMatch(const QString &name, qsizetype ni, const QString &pattern, qsizetype pi)
+{
+    while (pi < pattern.size()) {
+        const QChar p = pattern.at(pi);
+        if (p == QLatin1Char('*')) {
+            while (pi < pattern.size() && pattern.at(pi) == QLatin1Char('*'))
+                ++pi;
+            if (pi == pattern.size())
+                return true;
+            for (qsizetype k = ni; k <= name.size(); ++k) {
+                if (globMatch(name, k, pattern, pi))
+                    return true;
+            }
+            return false;
+        }
+        if (ni >= name.size())
+            return false;
+        if (p != QLatin1Char('?') && p != name.at(ni))
+            return false;
+        ++ni;
+        ++pi;
+    }
+    return ni == name.size();
+}
+
+QString uniqueTempName(const QString &target)
+{
+    for (;;) {
+        const QString candidate = target + QStringLiteral(".%1.tmp")
+                                      .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        if (!QFileInfo::exists(candidate))
+            return candidate;
+    }
+}
+
+} // namespace
+
+bool isSafeMemberName(const QString &name)
+{
+    QString n = name;
+    n.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (n.isEmpty() || n.contains(QChar(0)) || n.startsWith(QLatin1Char('/')) || n.contains(QLatin1Char(':')))
+        return false;
+    const QStringList parts = n.split(QLatin1Char('/'));
+    for (const QString &part : parts) {
+        if (part == QLatin1String(".."))
+            return false;
+    }
+    return true;
+}
+
+bool matchesWildcard(const QString &fileName, const QString &pattern)
+{
+    if (pattern == QLatin1String("*.*") || pattern == QLatin1String("*"))
+        return true;
+    return globMatch(fileName.toCaseFolded(), 0, pattern.toCaseFolded(), 0);
+}
+
+QList<ZipMember> ZipArchive::members(const QString &archive, bool *ok)
+{
+    QList<ZipMember> result;
+    if (ok)
+        *ok = false;
+    ZipHandle za = openArchive(archive, ZIP_RDONLY, &m_error);
+    if (!za)
+        return result;
+    const zip_int64_t count = zip_get_num_entries(za.get(), 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t st;
+        ZipMember m;
+        m.name = memberName(za.get(), zip_uint64_t(i));
+        if (zip_stat_index(za.get(), zip_uint64_t(i), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
+            m.size = qint64(st.size);
+        result.append(m);
+    }
+    m_error.clear();
+    if (ok)
+        *ok = true;
+    return result;
+}
+
+int ZipArchive::extract(const QString &archive, const QString &folder)
+{
+    ZipHandle za = openArchive(archive, ZIP_RDONLY, &m_error);
+    if (!za)
+        return 0;
+    const zip_int64_t count = zip_get_num_entries(za.get(), 0);
+    QStringList names;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const QString name = memberName(za.get(), zip_uint64_t(i));
+        if (!isSafeMemberName(name)) {
+            m_error = QStringLiteral("壓縮檔 %1 含有不安全的檔名: %2").arg(archive, name);
+            return 0;
+        }
+        names.append(name);
+    }
+    QDir root(folder);
+    if (!root.mkpath(QStringLiteral("."))) {
+        m_error = QStringLiteral("無法建立目錄 %1").arg(folder);
+        return 0;
+    }
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const QString &name = names.at(i);
+        if (name.endsWith(QLatin1Char('/'))) {
+            if (!root.mkpath(name)) {
+                m_error = QStringLiteral("無法建立目錄 %1").arg(root.filePath(name));
+                return 0;
+            }
+            continue;
+        }
+        const int slash = name.lastIndexOf(QLatin1Char('/'));
+        const QString sub = slash < 0 ? QString() : name.left(slash);
+        if (!sub.isEmpty() && !root.mkpath(sub)) {
+            m_error = QStringLiteral("無法建立目錄 %1").arg(root.filePath(sub));
+            return 0;
+        }
+        const QDir dir(sub.isEmpty() ? root.path() : root.filePath(sub));
+        const QString target = dir.filePath(existingLeaf(dir, name.mid(slash + 1)));
+        if (!extractOne(za.get(), zip_uint64_t(i), target, &m_error))
+            return 0;
+    }
+    m_error.clear();
+    return 1;
+}
+
+int ZipArchive::compress(const QString &archive, const QString &pattern)
+{
+    QString normal = pattern;
+    normal.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const int slash = normal.lastIndexOf(QLatin1Char('/'));
+    const QString folder = slash < 0 ? QStringLiteral(".") : (slash == 0 ? QStringLiteral("/") : normal.left(slash));
+    QString filePattern = normal.mid(slash + 1);
+    if (filePattern.isEmpty())
+        filePattern = QStringLiteral("*");
+
+    const QDir dir(folder);
+    if (!dir.exists()) {
+        m_error = QStringLiteral("找不到目錄 %1").arg(folder);
+        return 0;
+    }
+    const QFileInfo archiveInfo(archive);
+    const QString archivePath = archiveInfo.absoluteFilePath();
+    const QString tempPath = uniqueTempName(archivePath);
+    QStringList files;
+    const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QFileInfo &fi : entries) {
+        if (fi.absoluteFilePath() == archivePath || fi.absoluteFilePath() == tempPath)
+            continue;
+        if (matchesWildcard(fi.fileName(), filePattern))
+            files.append(fi.fileName());
+    }
+    if (files.isEmpty()) {
+        m_error = QStringLiteral("找不到符合 %1 的檔案").arg(pattern);
+        return 0;
+    }
+
+    auto fail = [&](const QString &why) {
+        QFile::remove(tempPath);
+        m_error = why;
+        return 0;
+    };
+    if (archiveInfo.exists() && !QFile::copy(archivePath, tempPath))
+        return fail(QStringLiteral("無法建立暫存檔 %1").arg(tempPath));
+    ZipHandle za = openArchive(tempPath, archiveInfo.exists() ? 0 : ZIP_CREATE | ZIP_EXCL, &m_error);
+    if (!za)
+        return fail(m_error);
+
+    for (const QString &file : files) {
+        const zip_int64_t count = zip_get_num_entries(za.get(), 0);
+        for (zip_int64_t i = 0; i < count; ++i) {
+            if (memberName(za.get(), zip_uint64_t(i)).compare(file, Qt::CaseInsensitive) == 0)
+                zip_delete(za.get(), zip_uint64_t(i));
+        }
+        const QByteArray localPath = QFile::encodeName(dir.filePath(file));
+        zip_source_t *src = zip_source_file(za.get(), localPath.constData(), 0, -1);
+        if (!src)
+            return fail(QStringLiteral("無法讀取 %1: %2").arg(dir.filePath(file), libzipError(za.get())));
+        if (zip_file_add(za.get(), file.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+            zip_source_free(src);
+            return fail(QStringLiteral("無法加入 %1: %2").arg(file, libzipError(za.get())));
+        }
+    }
+    zip_t *raw = za.release();
+    if (zip_close(raw) != 0) {
+        const QString why = QStringLiteral("無法寫入壓縮檔 %1: %2").arg(archive, libzipError(raw));
+        zip_discard(raw);
+        return fail(why);
+    }
+    std::error_code ec;
+    std::filesystem::rename(std::filesystem::path(tempPath.toStdU16String()),
+                            std::filesystem::path(archivePath.toStdU16String()), ec);
+    if (ec)
+        return fail(QStringLiteral("無法寫入壓縮檔 %1: %2").arg(archive, QString::fromStdString(ec.message())));
+    m_error.clear();
+    return 1;
+}
+
+} // namespace platform
