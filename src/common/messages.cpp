@@ -1,0 +1,90 @@
+#include "common/messages.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QWidget>
+
+namespace common {
+
+namespace {
+
+MessageSink *g_sink = nullptr;
+
+bool canShowDialogs()
+{
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    return app && QGuiApplication::platformName() != u"offscreen";
+}
+
+} // namespace
+
+bool DialogMessageSink::show(const MessageRequest &request)
+{
+    const bool question = request.kind == MessageKind::Question;
+    if (!canShowDialogs()) {
+        qWarning("message not shown (no display): %s", qUtf8Printable(request.text));
+        return !question;
+    }
+    QMessageBox box(question ? QMessageBox::Question : QMessageBox::Information, request.title,
+                    request.text, QMessageBox::NoButton, QApplication::activeWindow());
+    QPushButton *ok = box.addButton(QMessageBox::Ok);
+    if (question) {
+        QPushButton *cancel = box.addButton(QMessageBox::Cancel);
+        box.setEscapeButton(cancel);
+    }
+    box.setDefaultButton(ok);
+    box.exec();
+    return box.clickedButton() == ok;
+}
+
+MessageSink &messageSink()
+{
+    static DialogMessageSink dialogs;
+    return g_sink ? *g_sink : dialogs;
+}
+
+MessageSink *setMessageSink(MessageSink *sink)
+{
+    MessageSink *previous = g_sink;
+    g_sink = sink;
+    return previous;
+}
+
+ScriptedMessageSink::ScriptedMessageSink(QList<bool> answers, bool unanswered)
+    : m_answers(std::move(answers)), m_unanswered(unanswered), m_previous(setMessageSink(this))
+{
+}
+
+ScriptedMessageSink::~ScriptedMessageSink()
+{
+    setMessageSink(m_previous);
+}
+
+bool ScriptedMessageSink::show(const MessageRequest &request)
+{
+    m_requests.append(request);
+    if (!m_answers.isEmpty())
+        return m_answers.takeFirst();
+    return request.kind == MessageKind::Question ? m_unanswered : true;
+}
+
+QStringList ScriptedMessageSink::texts() const
+{
+    QStringList out;
+    for (const MessageRequest &r : m_requests)
+        out.append(r.text);
+    return out;
+}
+
+bool Alert(const QString &prompt)
+{
+    return messageSink().show({MessageKind::Information, prompt, QString()});
+}
+
+bool Confirm(const QString &prompt)
+{
+    return messageSink().show({MessageKind::Question, prompt, QString()});
+}
+
+} // namespace common

@@ -1,0 +1,172 @@
+#include "common/recordid.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QSysInfo>
+
+#include <mutex>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#include <windows.h>
+#else
+#include <sys/file.h>
+#endif
+
+namespace common {
+
+namespace {
+
+constexpr int kBase = 36;
+constexpr int kSlots = kBase * kBase;
+constexpr qint64 kEpoch = 1577836800;  // 2020-01-01T00:00:00Z
+constexpr qint64 kReserveAhead = 60;   // seconds recorded ahead of use in the slot file
+
+void appendBase36(QByteArray &out, qint64 v, int digits)
+{
+    QByteArray part(digits, '0');
+    for (int i = digits - 1; i >= 0; --i) {
+        part[i] = kRecordIdAlphabet[v % kBase];
+        v /= kBase;
+    }
+    out += part;
+}
+
+bool tryLock(QFile &f)
+{
+#ifdef Q_OS_WIN
+    auto h = reinterpret_cast<HANDLE>(_get_osfhandle(f.handle()));
+    OVERLAPPED ov = {};
+    ov.Offset = 0x7FFFFFF0u;  // a byte past the data, so reading the file is never blocked
+    return LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &ov);
+#else
+    return ::flock(f.handle(), LOCK_EX | LOCK_NB) == 0;
+#endif
+}
+
+int machineStart()
+{
+    QByteArray id = QSysInfo::machineUniqueId();
+    if (id.isEmpty())
+        id = QSysInfo::machineHostName().toUtf8();
+    return int(qHash(id, 0) % kSlots);
+}
+
+qint64 systemClock()
+{
+    return QDateTime::currentSecsSinceEpoch();
+}
+
+} // namespace
+
+RecordIdGenerator::RecordIdGenerator(const QString &slotFolder, Clock clock)
+    : m_clock(clock ? std::move(clock) : Clock(systemClock))
+{
+    const int start = machineStart();
+    m_slot = int((start + QCoreApplication::applicationPid()) % kSlots);
+    if (!QDir().mkpath(slotFolder)) {
+        m_error = QStringLiteral("cannot create %1").arg(slotFolder);
+        return;
+    }
+    const QDir dir(slotFolder);
+    for (int i = 0; i < kSlots; ++i) {
+        const int slot = (start + i) % kSlots;
+        auto f = std::make_unique<QFile>(dir.filePath(QStringLiteral("idslot%1.lck").arg(slot, 4, 10, QChar(u'0'))));
+        if (!f->open(QIODevice::ReadWrite)) {
+            m_error = f->errorString();
+            continue;
+        }
+        if (!tryLock(*f))
+            continue;
+        // Ids of earlier owners of this slot used no second beyond the one recorded.
+        m_reserved = f->readAll().trimmed().toLongLong();
+        m_second = m_reserved;
+        m_sequence = kBase - 1;
+        m_slot = slot;
+        m_file = std::move(f);
+        m_error.clear();
+        return;
+    }
+    if (m_error.isEmpty())
+        m_error = QStringLiteral("every id slot in %1 is in use").arg(slotFolder);
+}
+
+RecordIdGenerator::~RecordIdGenerator()
+{
+    if (m_file && m_sequence >= 0 && m_second < m_reserved) {
+        m_reserved = m_second;  // the precise last second, so the next owner starts sooner
+        writeReserved();
+    }
+}
+
+void RecordIdGenerator::writeReserved()
+{
+    m_file->seek(0);
+    m_file->resize(0);
+    m_file->write(QByteArray::number(m_reserved));
+    m_file->flush();
+}
+
+void RecordIdGenerator::reserve(qint64 second)
+{
+    if (second <= m_reserved)
+        return;
+    m_reserved = second + kReserveAhead;
+    if (m_file)
+        writeReserved();
+}
+
+QString RecordIdGenerator::next()
+{
+    QMutexLocker lock(&m_mutex);
+    const qint64 now = qMax<qint64>(m_clock() - kEpoch, 0);
+    if (now > m_second) {
+        m_second = now;
+        m_sequence = 0;
+    } else if (++m_sequence >= kBase) {
+        ++m_second;  // more than kBase ids this second (or the clock went back): run ahead
+        m_sequence = 0;
+    }
+    reserve(m_second);
+    QByteArray id("_");
+    appendBase36(id, m_second, 6);
+    appendBase36(id, m_slot, 2);
+    appendBase36(id, m_sequence, 1);
+    return QString::fromLatin1(id);
+}
+
+bool isRecordId(const QString &s)
+{
+    if (s.size() != 10 || s.at(0) != u'_')
+        return false;
+    for (qsizetype i = 1; i < s.size(); ++i) {
+        const QChar c = s.at(i);
+        if (!((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z')))
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+std::mutex g_mutex;
+std::unique_ptr<RecordIdGenerator> g_generator;
+
+} // namespace
+
+void setRecordIdFolder(const QString &folder)
+{
+    std::lock_guard lock(g_mutex);
+    g_generator = std::make_unique<RecordIdGenerator>(folder);
+}
+
+QString newId()
+{
+    std::lock_guard lock(g_mutex);
+    if (!g_generator)
+        g_generator = std::make_unique<RecordIdGenerator>(QDir::temp().filePath(QStringLiteral("RE50-idslots")));
+    return g_generator->next();
+}
+
+} // namespace common
