@@ -1,0 +1,95 @@
+#pragma once
+
+#include "db/value.h"
+#include "expr/expression.h"
+#include "report/datasource.h"
+#include "report/document.h"
+#include "report/layout.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace report {
+
+// Program-wide variables that layouts read and functions may write (the logo and stamp
+// paths `logo`, `logo_co_s` …). Names compare case-insensitively.
+class Globals
+{
+public:
+    void set(const QString &name, const db::Value &v) { m_values.insert(name.toLower(), v); }
+    std::optional<db::Value> get(const QString &name) const;
+    bool contains(const QString &name) const { return m_values.contains(name.toLower()); }
+    void remove(const QString &name) { m_values.remove(name.toLower()); }
+private:
+    QHash<QString, db::Value> m_values;
+};
+
+struct RenderOptions
+{
+    bool countingRun = false;          // evaluate everything, produce no output
+    QObject *frm = nullptr;            // the printing screen, for functions (ReportContext::form)
+    Globals *globals = nullptr;        // program-wide variables; may be null
+    expr::Registry *functions = nullptr; // null: expr::Registry::global()
+    QString baseDir;                   // folder of relative picture files
+    std::function<bool()> cancel;      // asked after each page; true stops the run
+    std::function<void(const Document &, int page)> pageReady; // a page is complete
+};
+
+struct RenderResult
+{
+    enum class Status { Ok, Interrupted, Failed };
+    Status status = Status::Ok;
+    QString message;                   // "使用者中斷列印!" or what failed
+    QStringList warnings;              // expressions that failed while printing (printed empty)
+    Document document;                 // empty pages in a counting run
+    int pageCount = 0;
+    QHash<QString, db::Value> variables; // report variables and variables set by functions
+    bool ok() const { return status == Status::Ok; }
+};
+
+class Engine;
+
+// What a layout's expressions see: fields of the data source, then report variables,
+// `_pageno` and `_pagetotal`, then the program-wide variables. Functions reach it through
+// CallArgs::context() and dynamic_cast.
+class ReportContext final : public expr::Context
+{
+public:
+    explicit ReportContext(Engine &engine) : m_engine(engine) {}
+
+    QObject *form() const;
+    bool countingRun() const;
+    int pageNo() const;
+    int pageTotal() const;             // 0 until known
+    DataSource &source() const;
+
+    std::optional<db::Value> field(const QString &alias, const QString &name) override;
+    std::optional<db::Value> variable(const QString &name) override;
+    bool setVariable(const QString &name, const db::Value &v) override;
+    bool setField(const QString &alias, const QString &name, const db::Value &v) override;
+    int recno(const QString &alias) override;
+    int reccount(const QString &alias) override;
+    bool eof(const QString &alias) override;
+    expr::Registry &functions() override;
+
+private:
+    Engine &m_engine;
+};
+
+// Walks the data band by band and lays out pages. A layout that reads `_pagetotal` runs
+// twice: a counting pass for the total, then the real one.
+RenderResult render(const Layout &layout, DataSource &data, const RenderOptions &options = {});
+
+// The text a field prints for v under a format: numbers by a picture such as "999,999.99"
+// (decimals and grouping), "@Z" blank for zero, "@!" upper case.
+QString formatValue(const db::Value &v, const QString &format);
+
+extern const QString kInterruptedMessage; // "使用者中斷列印!"
+
+} // namespace report
