@@ -1,13 +1,13 @@
+#include "frame/mainclass.h"
+
 #include <QApplication>
-#include <QMainWindow>
-#include <QMdiArea>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("roredi RE50"));
-    window.setCentralWidget(new QMdiArea(&window));
-    window.showMaximized();
-    return app.exec();
+    QApplication::setOrganizationName(QStringLiteral("Mirel"));
+    QApplication::setApplicationName(QStringLiteral("RE50"));
+    // The run ends through the application object, not when the last window closes.
+    QApplication::setQuitOnLastWindowClosed(false);
+    return frame::runProgram(frame::currentOptions(), frame::defaultHooks());
 }

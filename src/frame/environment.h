@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+namespace frame {
+
+// The font size of list and tree controls: 1152 / vertical dots per inch (12 at 96, 9.6 at 120).
+// A dpi of 0 or less gives the 96-dpi size.
+double oleFontSize(double dpiY);
+
+// The vertical dots per inch of the active window's screen (the primary screen when none).
+double GetScreenDPI();
+
+// The shared temporary root: systemTemp with a separator added when it lacks one, then "RE50/".
+QString tempRoot(const QString &systemTemp);
+
+// This running copy's own temporary folder below the shared root: tempRoot + the process id +
+// "/". Removing it at exit never touches the files of another running copy; a folder left by
+// a crashed copy with the same id can only be stale, and is reused and removed with ours.
+QString runTempDir(const QString &systemTemp, qint64 pid);
+
+// The program folder: exeDir when files can be created in it, otherwise fallbackDir (created
+// when missing). Both results end with a separator.
+QString programFolder(const QString &exeDir, const QString &fallbackDir);
+
+// True when a file can be created in folder (tried, not guessed from permission bits).
+bool isFolderWritable(const QString &folder);
+
+// Appends "<date time> GhostScriptExe=<gsExe>" on a new line of appdir/debug.txt, only when
+// that file exists. Returns true when a line was written.
+bool appendDebugEntry(const QString &appdir, const QDateTime &now, const QString &gsExe);
+
+// Deletes folder with every file and sub-folder, read-only ones included. True when it is gone
+// (or never existed).
+bool removeTree(const QString &folder);
+
+// The name of the user logged on to the operating system.
+QString systemUserName();
+
+} // namespace frame

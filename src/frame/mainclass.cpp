@@ -1,0 +1,209 @@
+#include "frame/mainclass.h"
+
+#include "frame/environment.h"
+#include "frame/globals.h"
+#include "frame/mainwindow.h"
+#include "frame/splash.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QStandardPaths>
+#include <QStatusBar>
+
+namespace frame {
+
+namespace {
+
+QString withSeparator(const QString &path)
+{
+    if (path.isEmpty())
+        return path;
+    QString p = QDir::fromNativeSeparators(path);
+    if (!p.endsWith(QLatin1Char('/')))
+        p += QLatin1Char('/');
+    return p;
+}
+
+} // namespace
+
+bool loginWithoutRights()
+{
+    Globals &g = globals();
+    g.checkuser = false;
+    g.username = systemUserName();
+    g.userflag = 0;
+    g.userflagpro = 0;
+    return true;
+}
+
+StartupHooks defaultHooks()
+{
+    StartupHooks h;
+    h.showSplash = [](MainWindow &) { splash(); };
+    h.login = loginWithoutRights;
+    h.openCaseManager = [](MainWindow &w) { w.runform(QStringLiteral("prjmgr")); };
+    h.tableMaintenance = makeTableMaintenance;
+    return h;
+}
+
+StartupOptions currentOptions()
+{
+    StartupOptions o;
+    o.exeDir = QCoreApplication::applicationDirPath();
+    o.appDataDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    o.systemTemp = QDir::tempPath();
+    o.pid = QCoreApplication::applicationPid();
+    return o;
+}
+
+MainClass::MainClass(MainWindow &window, const StartupOptions &options, StartupHooks hooks)
+    : m_window(window), m_options(options), m_hooks(std::move(hooks)),
+      m_appdir(programFolder(options.exeDir, options.appDataDir)),
+      m_startFolder(QDir::currentPath())
+{
+}
+
+MainClass::~MainClass()
+{
+    Destroy();
+}
+
+void MainClass::installShutdownHandler()
+{
+    removeShutdownHandler();
+    m_shutdownHandler << connect(&m_window, &MainWindow::shutdownRequested, this, &MainClass::main_exit);
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        m_shutdownHandler << connect(app, &QGuiApplication::commitDataRequest, this,
+                                     [this](QSessionManager &) { main_exit(); });
+}
+
+void MainClass::removeShutdownHandler()
+{
+    for (const QMetaObject::Connection &c : std::as_const(m_shutdownHandler))
+        disconnect(c);
+    m_shutdownHandler.clear();
+}
+
+void MainClass::Init()
+{
+    if (m_hooks.closeAllTables)
+        m_hooks.closeAllTables();
+    installShutdownHandler();
+
+    AppProperties &p = properties();
+    if (!p.TempDir.isEmpty())
+        QDir().mkpath(p.TempDir);
+
+    m_window.setWindowIcon(programIcon());
+    m_window.showMaximized();
+
+    if (m_hooks.checkDir)
+        m_hooks.checkDir();
+    if (m_hooks.removeLeaveUser)
+        m_hooks.removeLeaveUser();
+    globals().bomdir = p.TablesDir.isEmpty() ? QString()
+                                             : withSeparator(p.TablesDir) + QStringLiteral("Boms/");
+    if (m_hooks.showSplash)
+        m_hooks.showSplash(m_window);
+    p.GhostScriptExe = m_hooks.gsExe ? m_hooks.gsExe() : QString();
+    appendDebugEntry(m_appdir, QDateTime::currentDateTime(), p.GhostScriptExe);
+    p.main_test = nullptr;
+    if (m_hooks.deleteClipFiles)
+        m_hooks.deleteClipFiles();
+}
+
+bool MainClass::Login()
+{
+    return m_hooks.login ? m_hooks.login() : loginWithoutRights();
+}
+
+void MainClass::Run()
+{
+    if (m_hooks.installMenu)
+        m_hooks.installMenu(m_window);
+    if (m_hooks.openToolbar)
+        m_hooks.openToolbar(m_window);
+    if (m_hooks.openCaseManager)
+        m_hooks.openCaseManager(m_window);
+
+    const Globals &g = globals();
+    const QString addOn = m_appdir + QStringLiteral("re50p.app");
+    if (m_hooks.runAddOn && QFileInfo::exists(addOn) && (!g.checkuser || g.userflagpro != 0))
+        m_hooks.runAddOn(addOn);
+    if (m_hooks.contractReminders && hasRight(g, 7))
+        m_hooks.contractReminders();
+
+    if (!m_exitRequested)
+        m_loop.exec();
+}
+
+void MainClass::main_exit()
+{
+    m_window.releaseAllScreens();
+    m_exitRequested = true;
+    m_loop.exit(0);
+    removeShutdownHandler();
+}
+
+void MainClass::Destroy()
+{
+    if (m_destroyed)
+        return;
+    m_destroyed = true;
+
+    m_window.releaseAllScreens();
+    m_exitRequested = true;
+    m_loop.exit(0);
+    removeShutdownHandler();
+
+    QDir::setCurrent(m_startFolder);
+
+    const AppProperties &p = properties();
+    if (!p.TablesDir.isEmpty() && QFileInfo(p.TablesDir).isDir()) {
+        if (m_hooks.closeAllTables)
+            m_hooks.closeAllTables();
+        std::unique_ptr<TableMaintenance> db =
+            m_hooks.tableMaintenance ? m_hooks.tableMaintenance() : makeTableMaintenance();
+        if (db) {
+            QStatusBar *bar = m_window.statusBar();
+            m_compaction = weeklyCompaction(p.TablesDir, QDate::currentDate(), *db,
+                                            [bar](const QString &text) {
+                                                bar->showMessage(text);
+                                                bar->repaint();
+                                            });
+            bar->clearMessage();
+        }
+    }
+
+    if (!p.TempDir.isEmpty())
+        removeTree(p.TempDir);
+}
+
+int runProgram(const StartupOptions &options, StartupHooks hooks)
+{
+    resetGlobals();
+    resetProperties();
+    AppProperties &p = properties();
+    p.OleFontSize = oleFontSize(GetScreenDPI());
+    p.TempDir = runTempDir(options.systemTemp, options.pid);
+    // A folder of this process id can only be left by a copy that ended without cleaning up.
+    removeTree(p.TempDir);
+    QDir().mkpath(p.TempDir);
+
+    MainWindow window;
+    window.setWindowTitle(mainCaption(p.ProductNo));
+    {
+        MainClass app(window, options, std::move(hooks));
+        app.Init();
+        if (app.Login()) {
+            window.setWindowTitle(mainCaption(p.ProductNo, globals().username));
+            app.Run();
+        }
+    }
+    return 0;
+}
+
+} // namespace frame

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "frame/compaction.h"
+
+#include <QEventLoop>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace frame {
+
+class MainWindow;
+
+// The steps of start-up, run and shutdown that other parts of the program provide. An empty
+// hook is skipped; the defaults of defaultHooks() stand in until those parts exist.
+struct StartupHooks
+{
+    std::function<void()> checkDir;                  // folders, archives, data-folder check
+    std::function<void()> removeLeaveUser;           // accounts of employees who have left
+    std::function<void(MainWindow &)> showSplash;
+    std::function<QString()> gsExe;                  // path of the PDF converter's library
+    std::function<void()> deleteClipFiles;           // empties the test-item clipboard
+    std::function<bool()> login;                     // false: the login was cancelled
+    std::function<void(MainWindow &)> installMenu;
+    std::function<void(MainWindow &)> openToolbar;
+    std::function<void(MainWindow &)> openCaseManager;
+    std::function<void(const QString &program)> runAddOn;  // the add-on program found in appdir
+    std::function<void()> contractReminders;
+    std::function<void()> closeAllTables;            // every open table of every session
+    std::function<std::unique_ptr<TableMaintenance>()> tableMaintenance;
+};
+
+// The hooks of the parts built so far: the splash window, the system user logged in without
+// rights, the case manager opened through the screen registry, the engine's compaction.
+StartupHooks defaultHooks();
+
+// The login while no login screen exists: rights not enforced, the system user name.
+bool loginWithoutRights();
+
+// Where the run keeps its files.
+struct StartupOptions
+{
+    QString exeDir;          // the executable's folder
+    QString appDataDir;      // the user's application-data folder (when exeDir is not writable)
+    QString systemTemp;      // the system temporary folder
+    qint64 pid = 0;          // the running copy's process id
+};
+
+// Options of this process: executable folder, application-data folder, temporary folder, pid.
+StartupOptions currentOptions();
+
+// The application object: Init sets up folders and screens, Run shows the main screens and
+// runs the event loop, Destroy (once, at the latest when the object is released) releases the
+// screens, compacts the data folder weekly and deletes the temporary folder.
+class MainClass final : public QObject
+{
+    Q_OBJECT
+public:
+    MainClass(MainWindow &window, const StartupOptions &options, StartupHooks hooks);
+    ~MainClass() override;
+
+    void Init();
+    bool Login();
+    // Returns when the event loop has ended (exit command or main_exit).
+    void Run();
+    void Destroy();
+
+    // Ends the run: releases every screen, ends the event loop, removes the shutdown handler.
+    // It never stops for a changed screen.
+    void main_exit();
+
+    QString appdir() const { return m_appdir; }
+    bool destroyed() const { return m_destroyed; }
+    const CompactionResult &lastCompaction() const { return m_compaction; }
+
+private:
+    void installShutdownHandler();
+    void removeShutdownHandler();
+
+    MainWindow &m_window;
+    StartupOptions m_options;
+    StartupHooks m_hooks;
+    QString m_appdir;
+    QString m_startFolder;
+    QEventLoop m_loop;
+    bool m_exitRequested = false;
+    bool m_destroyed = false;
+    CompactionResult m_compaction;
+    QList<QMetaObject::Connection> m_shutdownHandler;
+};
+
+// The entry point: declares the program-wide state and properties, creates TempDir, builds
+// the main window and the application object, logs in, runs, and releases the object (so
+// Destroy runs also after a cancelled login). Returns the program's exit code.
+int runProgram(const StartupOptions &options, StartupHooks hooks);
+
+} // namespace frame

@@ -1,0 +1,99 @@
+#include "frame/mainwindow.h"
+
+#include "frame/screenregistry.h"
+
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+namespace frame {
+
+QString mainCaption(const QString &productNo)
+{
+    return QStringLiteral("roredi ") + productNo;
+}
+
+QString mainCaption(const QString &productNo, const QString &username)
+{
+    return mainCaption(productNo) + QStringLiteral(" [") + username.trimmed() + QLatin1Char(']');
+}
+
+QIcon programIcon()
+{
+    static const QIcon icon(QStringLiteral(":/frame/images/qx_logo.svg"));
+    return icon;
+}
+
+MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), m_mdi(new QMdiArea(this))
+{
+    setObjectName(QStringLiteral("mainWindow"));
+    QFont f = font();
+    f.setPointSize(12);
+    setFont(f);
+    setWindowIcon(programIcon());
+    m_mdi->setObjectName(QStringLiteral("mdiArea"));
+    setCentralWidget(m_mdi);
+}
+
+MainWindow::~MainWindow() = default;
+
+QWidget *MainWindow::findScreen(const QString &name) const
+{
+    for (QMdiSubWindow *sub : m_mdi->subWindowList())
+        if (sub->widget() && sub->widget()->objectName().compare(name, Qt::CaseInsensitive) == 0)
+            return sub->widget();
+    return nullptr;
+}
+
+QWidget *MainWindow::runform(const QString &name)
+{
+    if (QWidget *open = findScreen(name)) {
+        auto *sub = qobject_cast<QMdiSubWindow *>(open->parentWidget());
+        if (sub)
+            m_mdi->setActiveSubWindow(sub);
+        return open;
+    }
+    QWidget *screen = ScreenRegistry::instance().create(name);
+    QMdiSubWindow *sub = m_mdi->addSubWindow(screen);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->show();
+    return screen;
+}
+
+QList<QMdiSubWindow *> MainWindow::subWindowsInOpenOrder() const
+{
+    return m_mdi->subWindowList(QMdiArea::CreationOrder);
+}
+
+QList<ClosableScreen *> MainWindow::screensInOpenOrder() const
+{
+    QList<ClosableScreen *> out;
+    for (QMdiSubWindow *sub : subWindowsInOpenOrder())
+        out << dynamic_cast<ClosableScreen *>(sub->widget());
+    return out;
+}
+
+bool MainWindow::exitCommand()
+{
+    if (!exitWalk(screensInOpenOrder()))
+        return false;
+    releaseAllScreens();
+    emit shutdownRequested();
+    return true;
+}
+
+void MainWindow::releaseAllScreens()
+{
+    const QList<QMdiSubWindow *> subs = subWindowsInOpenOrder();
+    for (auto it = subs.crbegin(); it != subs.crend(); ++it)
+        delete *it;
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    releaseAllScreens();
+    event->accept();
+    emit shutdownRequested();
+}
+
+} // namespace frame

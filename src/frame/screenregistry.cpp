@@ -1,0 +1,75 @@
+#include "frame/screenregistry.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace frame {
+
+ScreenRegistry &ScreenRegistry::instance()
+{
+    static ScreenRegistry registry = [] {
+        ScreenRegistry r;
+        r.addPlaceholder(QStringLiteral("prjmgr"), QStringLiteral("客戶及案件管理"));
+        return r;
+    }();
+    return registry;
+}
+
+void ScreenRegistry::add(const QString &name, Factory factory, const QString &title)
+{
+    Entry &e = m_entries[name.toLower()];
+    e.factory = std::move(factory);
+    if (!title.isEmpty())
+        e.title = title;
+}
+
+void ScreenRegistry::addPlaceholder(const QString &name, const QString &title)
+{
+    m_entries[name.toLower()] = Entry{Factory(), title};
+}
+
+bool ScreenRegistry::contains(const QString &name) const
+{
+    return m_entries.contains(name.toLower());
+}
+
+bool ScreenRegistry::isPlaceholder(const QString &name) const
+{
+    const auto it = m_entries.constFind(name.toLower());
+    return it == m_entries.cend() || !it->factory;
+}
+
+QString ScreenRegistry::title(const QString &name) const
+{
+    return m_entries.value(name.toLower()).title;
+}
+
+QWidget *ScreenRegistry::create(const QString &name, QWidget *parent) const
+{
+    const QString key = name.toLower();
+    const auto it = m_entries.constFind(key);
+    QWidget *w = nullptr;
+    if (it != m_entries.cend() && it->factory)
+        w = it->factory(parent);
+    if (!w)
+        w = makePlaceholderScreen(key, it != m_entries.cend() ? it->title : QString(), parent);
+    w->setObjectName(key);
+    return w;
+}
+
+QWidget *makePlaceholderScreen(const QString &name, const QString &title, QWidget *parent)
+{
+    auto *w = new QWidget(parent);
+    w->setObjectName(name);
+    w->setWindowTitle(title.isEmpty() ? name : title);
+    auto *layout = new QVBoxLayout(w);
+    const QString who = title.isEmpty() ? name : title + QStringLiteral(" (") + name + QLatin1Char(')');
+    auto *label = new QLabel(QStringLiteral("此畫面尚未完成：") + who, w);
+    label->setObjectName(QStringLiteral("placeholderText"));
+    label->setAlignment(Qt::AlignCenter);
+    layout->addWidget(label);
+    w->resize(480, 240);
+    return w;
+}
+
+} // namespace frame

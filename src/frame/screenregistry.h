@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+namespace frame {
+
+// Screens by name, so that a screen can open one of a later part without including it. A name
+// without a factory gets a placeholder window that says which screen it stands for.
+class ScreenRegistry final
+{
+public:
+    using Factory = std::function<QWidget *(QWidget *parent)>;
+
+    // The program's registry, with placeholders for the screens start-up opens.
+    static ScreenRegistry &instance();
+
+    // Registers (or replaces) the factory of name; names compare without regard to case.
+    void add(const QString &name, Factory factory, const QString &title = QString());
+    // Registers a placeholder standing for the screen name with its caption title.
+    void addPlaceholder(const QString &name, const QString &title);
+    bool contains(const QString &name) const;
+    bool isPlaceholder(const QString &name) const;
+    QString title(const QString &name) const;
+
+    // A new window of the screen name with objectName() == name in lower case: the factory's
+    // window, or a placeholder for an unknown or placeholder screen. The caller owns it.
+    QWidget *create(const QString &name, QWidget *parent = nullptr) const;
+
+private:
+    struct Entry
+    {
+        Factory factory;    // empty for a placeholder
+        QString title;
+    };
+    QHash<QString, Entry> m_entries;
+};
+
+// A window that stands for a screen not built yet.
+QWidget *makePlaceholderScreen(const QString &name, const QString &title, QWidget *parent);
+
+} // namespace frame

@@ -1,0 +1,223 @@
+#include "fakemaintenance.h"
+
+#include "frame/globals.h"
+#include "frame/mainclass.h"
+#include "frame/mainwindow.h"
+#include "frame/screenregistry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMetaObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Hands the run a table engine whose calls the test can read afterwards.
+class Forwarder final : public frame::TableMaintenance
+{
+public:
+    explicit Forwarder(frame::TableMaintenance &to) : m_to(to) {}
+    bool readPackDate(const QString &p, QDate &d) override { return m_to.readPackDate(p, d); }
+    bool writePackDate(const QString &p, const QDate &d) override { return m_to.writePackDate(p, d); }
+    bool packDbf(const QString &p) override { return m_to.packDbf(p); }
+
+private:
+    frame::TableMaintenance &m_to;
+};
+
+void touch(const QString &path, const QByteArray &bytes = QByteArray())
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+class MainClassTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(base.isValid());
+        for (const char *sub : {"bin", "data", "tmp", "tables"})
+            ASSERT_TRUE(QDir().mkpath(base.filePath(QString::fromLatin1(sub))));
+        options.exeDir = base.filePath(QStringLiteral("bin"));
+        options.appDataDir = base.filePath(QStringLiteral("data"));
+        options.systemTemp = base.filePath(QStringLiteral("tmp"));
+        options.pid = 777;
+        tablesDir = base.filePath(QStringLiteral("tables/"));
+        touch(tablesDir + QStringLiteral("system.dbf"));
+        db.packDate = QDate::currentDate().addDays(-30);
+    }
+
+    // Hooks that log every step; the last step of Run closes the main window from the loop.
+    frame::StartupHooks loggingHooks()
+    {
+        frame::StartupHooks h;
+        auto step = [this](const char *name) { return [this, name] { log << QString::fromLatin1(name); }; };
+        h.checkDir = [this] {
+            log << QStringLiteral("checkDir");
+            frame::properties().TablesDir = tablesDir;
+        };
+        h.removeLeaveUser = step("removeLeaveUser");
+        h.showSplash = [this](frame::MainWindow &) { log << QStringLiteral("splash"); };
+        h.gsExe = [this] {
+            log << QStringLiteral("gsExe");
+            return QStringLiteral("/opt/gs/libgs.so");
+        };
+        h.deleteClipFiles = [this] {
+            log << QStringLiteral("deleteClipFiles");
+            tempDirDuringRun = frame::properties().TempDir;
+            tempDirExisted = QFileInfo(tempDirDuringRun).isDir();
+        };
+        h.login = [this] {
+            log << QStringLiteral("login");
+            frame::globals().username = QStringLiteral("  tester ");
+            frame::globals().checkuser = checkuser;
+            frame::globals().userflag = userflag;
+            frame::globals().userflagpro = userflagpro;
+            return loginSucceeds;
+        };
+        h.installMenu = [this](frame::MainWindow &) { log << QStringLiteral("installMenu"); };
+        h.openToolbar = [this](frame::MainWindow &) { log << QStringLiteral("openToolbar"); };
+        h.openCaseManager = [this](frame::MainWindow &w) {
+            log << QStringLiteral("openCaseManager");
+            captionDuringRun = w.windowTitle();
+            frame::defaultHooks().openCaseManager(w);
+            auto *label = w.findScreen(QStringLiteral("prjmgr"))
+                              ? w.findScreen(QStringLiteral("prjmgr"))->findChild<QLabel *>()
+                              : nullptr;
+            placeholderText = label ? label->text() : QString();
+            QMetaObject::invokeMethod(&w, [&w] { w.close(); }, Qt::QueuedConnection);
+        };
+        h.runAddOn = [this](const QString &program) { log << QStringLiteral("addOn:") + QFileInfo(program).fileName(); };
+        h.contractReminders = step("contractReminders");
+        h.tableMaintenance = [this] { return std::make_unique<Forwarder>(db); };
+        return h;
+    }
+
+    QTemporaryDir base;
+    frame::StartupOptions options;
+    QString tablesDir;
+    frame::test::FakeMaintenance db;
+    QStringList log;
+    bool loginSucceeds = true;
+    bool checkuser = false;
+    qint64 userflag = 0, userflagpro = 0;
+    QString captionDuringRun, placeholderText, tempDirDuringRun;
+    bool tempDirExisted = false;
+};
+
+TEST_F(MainClassTest, StartsRunsAndShutsDownInOrder)
+{
+    EXPECT_EQ(frame::runProgram(options, loggingHooks()), 0);
+    EXPECT_EQ(log, (QStringList{QStringLiteral("checkDir"), QStringLiteral("removeLeaveUser"), QStringLiteral("splash"),
+                                QStringLiteral("gsExe"), QStringLiteral("deleteClipFiles"), QStringLiteral("login"),
+                                QStringLiteral("installMenu"), QStringLiteral("openToolbar"),
+                                QStringLiteral("openCaseManager"), QStringLiteral("contractReminders")}));
+    EXPECT_EQ(captionDuringRun, QStringLiteral("roredi RE50 [tester]"));
+    EXPECT_EQ(placeholderText, QStringLiteral("此畫面尚未完成：客戶及案件管理 (prjmgr)"));
+    EXPECT_EQ(tempDirDuringRun, options.systemTemp + QStringLiteral("/RE50/777/"));
+    EXPECT_TRUE(tempDirExisted);
+    EXPECT_FALSE(QFileInfo::exists(tempDirDuringRun)) << "the temporary folder is removed at exit";
+    EXPECT_EQ(frame::globals().bomdir, tablesDir + QStringLiteral("Boms/"));
+    EXPECT_EQ(frame::properties().GhostScriptExe, QStringLiteral("/opt/gs/libgs.so"));
+    EXPECT_EQ(db.reads, 1);
+    EXPECT_EQ(db.packed, QStringList{QStringLiteral("system.dbf")}) << "30 days old: compacted at exit";
+}
+
+TEST_F(MainClassTest, CancelledLoginOpensNoScreenButStillShutsDown)
+{
+    loginSucceeds = false;
+    EXPECT_EQ(frame::runProgram(options, loggingHooks()), 0);
+    EXPECT_EQ(log.last(), QStringLiteral("login"));
+    EXPECT_FALSE(log.contains(QStringLiteral("installMenu")));
+    EXPECT_FALSE(log.contains(QStringLiteral("openCaseManager")));
+    EXPECT_EQ(db.reads, 1) << "the weekly compaction still runs";
+    EXPECT_EQ(db.packed, QStringList{QStringLiteral("system.dbf")});
+    EXPECT_FALSE(QFileInfo::exists(tempDirDuringRun));
+}
+
+TEST_F(MainClassTest, AddOnAndRemindersFollowTheRights)
+{
+    touch(options.exeDir + QStringLiteral("/re50p.app"));
+    struct Case
+    {
+        const char *what;
+        bool checkuser;
+        qint64 userflag, userflagpro;
+        bool addOn, reminders;
+    } const cases[] = {
+        {"rights not enforced", false, 0, 0, true, true},
+        {"enforced, add-on rights, right 7", true, 1 << 7, 2, true, true},
+        {"enforced, no add-on rights, no right 7", true, 1 << 6, 0, false, false},
+    };
+    for (const Case &c : cases) {
+        log.clear();
+        checkuser = c.checkuser;
+        userflag = c.userflag;
+        userflagpro = c.userflagpro;
+        frame::runProgram(options, loggingHooks());
+        EXPECT_EQ(log.contains(QStringLiteral("addOn:re50p.app")), c.addOn) << c.what;
+        EXPECT_EQ(log.contains(QStringLiteral("contractReminders")), c.reminders) << c.what;
+        if (c.addOn) {
+            EXPECT_EQ(log.indexOf(QStringLiteral("addOn:re50p.app")), log.indexOf(QStringLiteral("openCaseManager")) + 1);
+        }
+    }
+}
+
+TEST_F(MainClassTest, DebugFileGetsOneLinePerStart)
+{
+    const QString debugFile = options.exeDir + QStringLiteral("/debug.txt");
+    frame::runProgram(options, loggingHooks());
+    EXPECT_FALSE(QFile::exists(debugFile));
+    touch(debugFile);
+    frame::runProgram(options, loggingHooks());
+    frame::runProgram(options, loggingHooks());
+    QFile f(debugFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[0].endsWith(" GhostScriptExe=/opt/gs/libgs.so"));
+    EXPECT_TRUE(lines[2].isEmpty());
+}
+
+TEST(ScreenRegistryTest, PlaceholderUntilAFactoryIsRegistered)
+{
+    frame::ScreenRegistry r;
+    r.addPlaceholder(QStringLiteral("Staffs"), QStringLiteral("電氣技術人員管理"));
+    EXPECT_TRUE(r.isPlaceholder(QStringLiteral("staffs")));
+    std::unique_ptr<QWidget> placeholder(r.create(QStringLiteral("STAFFS")));
+    EXPECT_EQ(placeholder->objectName(), QStringLiteral("staffs"));
+    EXPECT_EQ(placeholder->windowTitle(), QStringLiteral("電氣技術人員管理"));
+
+    r.add(QStringLiteral("staffs"), [](QWidget *parent) {
+        auto *w = new QLabel(QStringLiteral("real"), parent);
+        return w;
+    });
+    EXPECT_FALSE(r.isPlaceholder(QStringLiteral("staffs")));
+    EXPECT_EQ(r.title(QStringLiteral("staffs")), QStringLiteral("電氣技術人員管理")) << "title kept";
+    std::unique_ptr<QWidget> real(r.create(QStringLiteral("staffs")));
+    ASSERT_NE(qobject_cast<QLabel *>(real.get()), nullptr);
+    EXPECT_EQ(real->objectName(), QStringLiteral("staffs"));
+
+    std::unique_ptr<QWidget> unknown(r.create(QStringLiteral("letter")));
+    EXPECT_TRUE(unknown->findChild<QLabel *>()->text().contains(QStringLiteral("letter")));
+}
+
+TEST(MainWindowTest, RunformOpensOnceAndBringsTheOpenScreenToFront)
+{
+    frame::MainWindow w;
+    QWidget *first = w.runform(QStringLiteral("prjmgr"));
+    QWidget *other = w.runform(QStringLiteral("letter"));
+    EXPECT_NE(first, other);
+    EXPECT_EQ(w.runform(QStringLiteral("PrjMgr")), first);
+    EXPECT_EQ(w.findScreen(QStringLiteral("LETTER")), other);
+    EXPECT_EQ(w.screensInOpenOrder().size(), 2);
+    EXPECT_EQ(frame::mainCaption(QStringLiteral("RE50")), QStringLiteral("roredi RE50"));
+    EXPECT_EQ(frame::mainCaption(QStringLiteral("RE50"), QStringLiteral(" 王小明  ")), QStringLiteral("roredi RE50 [王小明]"));
+}
+
+} // namespace
