@@ -147,6 +147,16 @@ void registerCommonFunctions(expr::Registry &r)
         return Value(avgx(values));
     }, 1, 9);
     r.add("fmx", [](CallArgs &a) { return Value(fmx(num(a, 0))); }, 1, 1);
+    r.add("GoRecno", [](CallArgs &a) {
+        expr::Context &ctx = a.context();
+        auto *positioner = dynamic_cast<RecordPositioner *>(&ctx);
+        if (!positioner) {
+            a.fail(QStringLiteral("GoRecno: the current table cannot be positioned here"));
+            return Value();
+        }
+        positioner->goRecord(QString(), goRecnoTarget(whole(a, 0), ctx.reccount(QString())));
+        return Value(ctx.recno(QString()));
+    }, 1, 1);
 
     // ROC dates.
     r.add("dtoc9", [](CallArgs &a) { return Value(dtoc9(date(a, 0))); }, 1, 1);

@@ -13,8 +13,20 @@ namespace common {
 // Adds to registry, under the names layouts call, the message, formatting and ROC date
 // procedures of this library. CutFirst and CutLine store the rest of their first argument
 // when it is passed by reference (@var); Set_T_Place sets the variables t_place_l1 and
-// t_place_l2 of the context and gives "".
+// t_place_l2 of the context and gives ""; GoRecno needs a context that is also a
+// RecordPositioner and fails the call otherwise.
 void registerCommonFunctions(expr::Registry &registry);
+
+// A context whose tables can be positioned (the contexts bound to a data session implement
+// it beside expr::Context); GoRecno of the layouts needs one.
+class RecordPositioner
+{
+public:
+    virtual ~RecordPositioner() = default;
+    // Puts the record pointer of alias (empty: the current table) on recno, where
+    // reccount + 1 means past the last record.
+    virtual void goRecord(const QString &alias, int recno) = 0;
+};
 
 // Where GetDateTw and GetDateTw1 of the layouts find a quotation's dispatch dates (the
 // date_tw of its dw_finish rows, empty dates included). The screen that prints installs

@@ -108,6 +108,15 @@ void RecordIdGenerator::writeReserved()
     m_file->flush();
 }
 
+void RecordIdGenerator::startAfter(qint64 second)
+{
+    QMutexLocker lock(&m_mutex);
+    if (second >= m_second) {
+        m_second = second;
+        m_sequence = kBase - 1;
+    }
+}
+
 void RecordIdGenerator::reserve(qint64 second)
 {
     if (second <= m_reserved)
@@ -155,10 +164,13 @@ std::unique_ptr<RecordIdGenerator> g_generator;
 
 } // namespace
 
-void setRecordIdFolder(const QString &folder)
+void setRecordIdFolder(const QString &dataFolder)
 {
     std::lock_guard lock(g_mutex);
-    g_generator = std::make_unique<RecordIdGenerator>(folder);
+    const qint64 last = g_generator ? g_generator->lastSecond() : 0;
+    g_generator.reset();  // frees the old slot (and records its last second) first
+    g_generator = std::make_unique<RecordIdGenerator>(QDir(dataFolder).filePath(QStringLiteral("idslots")));
+    g_generator->startAfter(last);
 }
 
 QString newId()

@@ -38,6 +38,11 @@ public:
     QString errorString() const { return m_error; }
     int slot() const { return m_slot; }
 
+    // Makes every later id lie beyond the given second (id seconds, as lastSecond()), so that a
+    // generator replacing another one in the same process never repeats one of its ids.
+    void startAfter(qint64 second);
+    qint64 lastSecond() const { return m_second; }
+
     // A new id, never given before by any generator leasing from the same folder. Thread-safe.
     QString next();
 
@@ -60,9 +65,10 @@ inline constexpr char kRecordIdAlphabet[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXY
 // True when s has the shape of an id: "_" and nine characters of the alphabet.
 bool isRecordId(const QString &s);
 
-// Sets the slot folder of the program-wide generator (the shared data folder once it is
-// known); until then a folder in the machine's temporary folder is used.
-void setRecordIdFolder(const QString &folder);
+// Makes the program-wide generator lease its slot in the sub-folder "idslots" of dataFolder
+// (the shared data folder, once it is known); until then a folder in the machine's temporary
+// folder is used.
+void setRecordIdFolder(const QString &dataFolder);
 // A new id from the program-wide generator.
 QString newId();
 

@@ -78,7 +78,7 @@ TEST_F(Registered, EveryLayoutNameIsThere)
         "LtrimZero", "cno2eno", "pnoi", "sym_sum6", "CutFirst", "Word_Th", "trimlast", "MyTrim",
         "TrimCrLf", "ExtSpace", "Join2s", "CutLine", "LineAt", "CutHelfC", "Set_T_Place", "TrN2C",
         "TrN2CN", "TrH2F", "dvd", "myavg", "avg3", "avgx", "fmx", "edate", "GetDateTw", "dtoc9",
-        "ctod9", "ctod7", "cdate", "AddMonth", "Mons", "TrDateRange", "GetDateTw1",
+        "ctod9", "ctod7", "cdate", "AddMonth", "Mons", "TrDateRange", "GetDateTw1", "GoRecno",
     };
     for (const char *n : names) {
         EXPECT_TRUE(registry.contains(QString::fromLatin1(n))) << n;
@@ -160,6 +160,26 @@ TEST_F(Registered, DispatchDatesFromTheInstalledSource)
     EXPECT_EQ(call("GetDateTw1", {u("Q1"), QDate(2019, 3, 1), QDate(2019, 3, 31)}), Value(QDate(2019, 3, 10)));
     EXPECT_EQ(call("GetDateTw1", {u("Q2"), Value::emptyDate(), Value::emptyDate()}), Value::emptyDate());
     setDispatchDateSource({});
+}
+
+TEST_F(Registered, GoRecnoPositionsTheCurrentTable)
+{
+    struct Table final : expr::MapContext, RecordPositioner
+    {
+        int pointer = 3;
+        int reccount(const QString &) override { return 10; }
+        int recno(const QString &) override { return pointer; }
+        void goRecord(const QString &alias, int recno) override { pointer = alias.isEmpty() ? recno : -1; }
+    } table;
+    struct { int n; int want; } cases[] = {{0, 11}, {4, 4}, {10, 10}, {11, 11}, {-2, 11}};
+    for (const auto &c : cases) {
+        TestArgs args({c.n}, table);
+        EXPECT_EQ(registry.find("GoRecno")->fn(args), Value(c.want)) << c.n;
+        EXPECT_EQ(table.pointer, c.want);
+    }
+    TestArgs args({1}, ctx);  // a context without tables: the call fails
+    EXPECT_TRUE(registry.find("GoRecno")->fn(args).isNull());
+    EXPECT_FALSE(args.m_failure.isEmpty());
 }
 
 TEST_F(Registered, ThroughExpressions)

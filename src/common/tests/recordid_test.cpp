@@ -1,5 +1,6 @@
 #include "common/recordid.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
@@ -123,11 +124,16 @@ TEST(RecordId, TwoProcessesAtOnce)
     expectUniqueIds(ids, 2 * count);
 }
 
-TEST(RecordId, ProgramWideGenerator)
+TEST(RecordId, ProgramWideGeneratorKeepsGoingAcrossFolders)
 {
-    QTemporaryDir dir;
-    setRecordIdFolder(dir.path());
-    const QString a = newId(), b = newId();
-    EXPECT_TRUE(isRecordId(a));
-    EXPECT_NE(a, b);
+    QTemporaryDir one, two;
+    setRecordIdFolder(one.path());
+    QStringList ids;
+    for (int i = 0; i < 50; ++i)
+        ids << newId();
+    setRecordIdFolder(two.path());  // a fresh folder may give the same slot number
+    for (int i = 0; i < 50; ++i)
+        ids << newId();
+    expectUniqueIds(ids, 100);
+    EXPECT_TRUE(QFileInfo(two.filePath("idslots")).isDir());
 }
