@@ -82,6 +82,9 @@ public:
     virtual int reccount(const QString &alias);
     virtual bool eof(const QString &alias);
     virtual Registry &functions();
+    // Element (row, col) of array name, 1-based; col 0 for a one-dimensional array.
+    // nullopt when there is no such array or element. Written name[row] or name[row, col].
+    virtual std::optional<Value> element(const QString &name, int row, int col);
 };
 
 // A parsed expression: parse once, evaluate many times. Copies share the parsed tree.

@@ -1,5 +1,7 @@
 #include "expr/mapcontext.h"
 
+#include <algorithm>
+
 namespace expr {
 
 void MapContext::setRow(const QString &alias, const QHash<QString, Value> &fields)
@@ -37,6 +39,32 @@ bool MapContext::setField(const QString &alias, const QString &name, const Value
     if (r == m_rows.end() || !r->contains(name.toLower())) return false;
     r->insert(name.toLower(), v);
     return true;
+}
+
+void MapContext::setArray(const QString &name, const QList<Value> &elements, int cols)
+{
+    m_arrays.insert(name.toLower(), Array{elements, cols});
+}
+
+void MapContext::setTableState(const QString &alias, int recno, int reccount, bool eof)
+{
+    m_tables.insert(alias.isEmpty() ? m_current : alias.toLower(), TableState{recno, reccount, eof});
+}
+
+MapContext::TableState MapContext::state(const QString &alias) const
+{
+    return m_tables.value(alias.isEmpty() ? m_current : alias.toLower());
+}
+
+std::optional<Value> MapContext::element(const QString &name, int row, int col)
+{
+    auto it = m_arrays.constFind(name.toLower());
+    if (it == m_arrays.constEnd() || row < 1) return std::nullopt;
+    const int cols = std::max(it->cols, 1);
+    if ((it->cols == 0 && col != 0) || (it->cols > 0 && (col < 1 || col > it->cols))) return std::nullopt;
+    const qsizetype i = qsizetype(row - 1) * cols + (it->cols ? col - 1 : 0);
+    if (i >= it->elements.size()) return std::nullopt;
+    return it->elements[i];
 }
 
 } // namespace expr

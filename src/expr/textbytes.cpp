@@ -1,0 +1,108 @@
+#include "expr/textbytes.h"
+
+#include <QStringEncoder>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace expr {
+
+namespace {
+
+// Width of the character starting at s[i] and how many UTF-16 units it takes.
+inline int unitWidth(QStringView s, qsizetype i, int *units)
+{
+    const char16_t c = s[i].unicode();
+    if (c < 0x80) { *units = 1; return 1; }
+    *units = (QChar::isHighSurrogate(c) && i + 1 < s.size() && s[i + 1].isLowSurrogate()) ? 2 : 1;
+    return 2;
+}
+
+bool isAscii(QStringView s)
+{
+    for (QChar c : s)
+        if (c.unicode() >= 0x80) return false;
+    return true;
+}
+
+QByteArray big5(QStringView s)
+{
+    thread_local QStringEncoder enc("windows-950");
+    return enc.isValid() ? QByteArray(enc(s)) : s.toUtf8();
+}
+
+} // namespace
+
+int byteLen(QStringView s)
+{
+    int n = 0;
+    for (qsizetype i = 0; i < s.size();) {
+        int u;
+        n += unitWidth(s, i, &u);
+        i += u;
+    }
+    return n;
+}
+
+QString byteMid(QStringView s, int start, int len)
+{
+    QString out;
+    if (start < 0) start = 0;
+    if (len == 0) return out;
+    const qint64 end = len < 0 ? std::numeric_limits<qint64>::max() : qint64(start) + len;
+    qint64 b = 0;
+    for (qsizetype i = 0; i < s.size() && b < end;) {
+        int u;
+        const int w = unitWidth(s, i, &u);
+        if (b >= start && b + w <= end) out.append(s.mid(i, u));
+        else if (b + w > start) out.append(QLatin1Char(' '));   // cut in half
+        b += w;
+        i += u;
+    }
+    return out;
+}
+
+QString bytePad(QStringView s, int width, char align, QStringView fill)
+{
+    if (width <= 0) return QString();
+    const int have = byteLen(s);
+    if (have >= width) return byteMid(s, 0, width);
+    if (fill.isEmpty()) fill = u" ";
+    int u;
+    unitWidth(fill, 0, &u);
+    const QStringView f = fill.left(u);
+    const int fw = byteLen(f);
+    auto run = [&](int bytes) {
+        QString r;
+        r.reserve(bytes);
+        for (; bytes >= fw; bytes -= fw) r.append(f);
+        if (bytes > 0) r.append(QString(bytes, QLatin1Char(' ')));
+        return r;
+    };
+    const int gap = width - have;
+    switch (align) {
+    case 'l': return run(gap).append(s);
+    case 'c': return run(gap / 2).append(s).append(run(gap - gap / 2));
+    default: return s.toString().append(run(gap));
+    }
+}
+
+int compareBig5(QStringView a, QStringView b)
+{
+    if (isAscii(a) && isAscii(b)) return a.compare(b, Qt::CaseSensitive);
+    const QByteArray x = big5(a), y = big5(b);
+    const int n = std::min(x.size(), y.size());
+    const int c = n ? std::memcmp(x.constData(), y.constData(), size_t(n)) : 0;
+    if (c) return c;
+    return x.size() < y.size() ? -1 : (x.size() > y.size() ? 1 : 0);
+}
+
+int firstByte(QChar c)
+{
+    if (c.unicode() < 0x100) return c.unicode();
+    const QByteArray b = big5(QStringView(&c, 1));
+    return b.isEmpty() ? 0 : int(uchar(b[0]));
+}
+
+} // namespace expr
