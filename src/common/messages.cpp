@@ -19,23 +19,33 @@ bool canShowDialogs()
 
 } // namespace
 
-bool DialogMessageSink::show(const MessageRequest &request)
+std::unique_ptr<QMessageBox> createMessageBox(const MessageRequest &request, QWidget *parent)
 {
     const bool question = request.kind == MessageKind::Question;
+    auto box = std::make_unique<QMessageBox>(question ? QMessageBox::Question : QMessageBox::Information,
+                                             request.title, request.text, QMessageBox::NoButton, parent);
+    QPushButton *ok = box->addButton(QMessageBox::Ok);
+    if (question)
+        box->setEscapeButton(box->addButton(QMessageBox::Cancel));
+    box->setDefaultButton(ok);
+    return box;
+}
+
+bool messageBoxAnswer(const QMessageBox &box)
+{
+    const QAbstractButton *clicked = box.clickedButton();
+    return clicked && clicked == box.button(QMessageBox::Ok);
+}
+
+bool DialogMessageSink::show(const MessageRequest &request)
+{
     if (!canShowDialogs()) {
         qWarning("message not shown (no display): %s", qUtf8Printable(request.text));
-        return !question;
+        return request.kind != MessageKind::Question;
     }
-    QMessageBox box(question ? QMessageBox::Question : QMessageBox::Information, request.title,
-                    request.text, QMessageBox::NoButton, QApplication::activeWindow());
-    QPushButton *ok = box.addButton(QMessageBox::Ok);
-    if (question) {
-        QPushButton *cancel = box.addButton(QMessageBox::Cancel);
-        box.setEscapeButton(cancel);
-    }
-    box.setDefaultButton(ok);
-    box.exec();
-    return box.clickedButton() == ok;
+    const std::unique_ptr<QMessageBox> box = createMessageBox(request, QApplication::activeWindow());
+    box->exec();
+    return messageBoxAnswer(*box);
 }
 
 MessageSink &messageSink()

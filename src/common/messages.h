@@ -3,6 +3,11 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
+class QMessageBox;
+class QWidget;
+
 // The two standard message boxes of every screen. They go through a replaceable sink: the
 // default one shows a modal QMessageBox; tests install a ScriptedMessageSink and answer
 // headless. Use from the GUI thread only.
@@ -36,6 +41,11 @@ class DialogMessageSink final : public MessageSink
 public:
     bool show(const MessageRequest &request) override;
 };
+
+// The box DialogMessageSink shows for request (icon, buttons, default and escape button), and
+// the answer a closed box gives: true only when its OK button was chosen.
+std::unique_ptr<QMessageBox> createMessageBox(const MessageRequest &request, QWidget *parent = nullptr);
+bool messageBoxAnswer(const QMessageBox &box);
 
 // The sink in use; never null (the dialog sink unless one was installed).
 MessageSink &messageSink();

@@ -1,6 +1,13 @@
 #include "common/messages.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
+
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace common;
 
@@ -42,4 +49,45 @@ TEST(Messages, DialogSinkNeverBlocksHeadless)
     DialogMessageSink dialogs;
     EXPECT_TRUE(dialogs.show({MessageKind::Information, QStringLiteral("x"), {}}));
     EXPECT_FALSE(dialogs.show({MessageKind::Question, QStringLiteral("y"), {}}));
+}
+
+TEST(Messages, BoxesAndTheirAnswers)
+{
+    struct Case
+    {
+        MessageKind kind;
+        const char *how;
+        std::function<void(QMessageBox &)> close;
+        bool want;
+    };
+    const auto click = [](QMessageBox::StandardButton b) {
+        return [b](QMessageBox &box) { box.button(b)->click(); };
+    };
+    const auto key = [](int k) {
+        return [k](QMessageBox &box) {
+            QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
+            QCoreApplication::sendEvent(&box, &press);
+        };
+    };
+    const Case cases[] = {
+        {MessageKind::Question, "OK", click(QMessageBox::Ok), true},
+        {MessageKind::Question, "Cancel", click(QMessageBox::Cancel), false},
+        {MessageKind::Question, "Esc", key(Qt::Key_Escape), false},
+        {MessageKind::Question, "closed", [](QMessageBox &box) { box.close(); }, false},
+        {MessageKind::Information, "OK", click(QMessageBox::Ok), true},
+        {MessageKind::Information, "Esc", key(Qt::Key_Escape), true},
+    };
+    for (const Case &c : cases) {
+        const auto box = createMessageBox({c.kind, QStringLiteral("訊息"), QString()});
+        const bool question = c.kind == MessageKind::Question;
+        EXPECT_EQ(box->icon(), question ? QMessageBox::Question : QMessageBox::Information);
+        EXPECT_EQ(box->standardButtons(),
+                  question ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::StandardButtons(QMessageBox::Ok));
+        EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Ok));
+        EXPECT_TRUE(box->windowTitle().isEmpty());
+        EXPECT_EQ(box->text(), QStringLiteral("訊息"));
+        box->open();
+        c.close(*box);
+        EXPECT_EQ(messageBoxAnswer(*box), c.want) << c.how;
+    }
 }
