@@ -305,8 +305,10 @@ bool Ghostscript::produce(const QStringList &args, const QString &out, QString *
         m_error = QStringLiteral("無法建立") + out + QStringLiteral("，請檢查寫入權限!");
         return false;
     }
-    if (!run(args, messages))
+    if (!run(args, messages)) {
+        QFile::remove(out); // pdfwrite may have begun the file
         return false;
+    }
     if (!QFileInfo(out).isFile() || QFileInfo(out).size() == 0) {
         m_error = QStringLiteral("無法產生 PDF 檔.");
         return false;

@@ -45,3 +45,11 @@ inline QString pythonWith(const QString &module)
 }
 
 } // namespace platform::testing
+
+#include <ostream>
+
+// Readable QString values in test failure messages.
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
