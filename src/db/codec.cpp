@@ -237,8 +237,9 @@ bool decodeField(const Structure &s, int i, const QByteArray &raw, MemoStore *me
             out = Value::binary(b);
             return true;
         }
-        QByteArray t = b;
-        t.replace('\0', ' ');  // some writers pad with NUL bytes
+        // Text ends at a NUL byte (writers in C pad with them); the field stays its full width.
+        const qsizetype nul = b.indexOf('\0');
+        const QByteArray t = nul < 0 ? b : b.left(nul) + QByteArray(f.width - nul, ' ');
         out = Value(fromBig5(t));
         return true;
     }
