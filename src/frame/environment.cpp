@@ -1,12 +1,13 @@
 #include "frame/environment.h"
 
+#include "platform/shell.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QTemporaryFile>
 #include <QWindow>
 
 namespace frame {
@@ -55,17 +56,9 @@ QString runTempDir(const QString &systemTemp, qint64 pid)
     return tempRoot(systemTemp) + QString::number(pid) + QLatin1Char('/');
 }
 
-bool isFolderWritable(const QString &folder)
-{
-    if (!QFileInfo(folder).isDir())
-        return false;
-    QTemporaryFile probe(withSeparator(folder) + QStringLiteral(".re50-write-XXXXXX"));
-    return probe.open();
-}
-
 QString programFolder(const QString &exeDir, const QString &fallbackDir)
 {
-    if (isFolderWritable(exeDir))
+    if (platform::isWritableFolder(exeDir))
         return withSeparator(exeDir);
     QDir().mkpath(fallbackDir);
     return withSeparator(fallbackDir);
@@ -115,16 +108,6 @@ bool removeTree(const QString &folder)
     while (files.hasNext())
         makeWritable(files.next());
     return d.removeRecursively();
-}
-
-QString systemUserName()
-{
-    QString name = qEnvironmentVariable("USER");
-    if (name.isEmpty())
-        name = qEnvironmentVariable("USERNAME");
-    if (name.isEmpty())
-        name = qEnvironmentVariable("LOGNAME");
-    return name;
 }
 
 } // namespace frame

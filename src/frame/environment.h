@@ -24,9 +24,6 @@ QString runTempDir(const QString &systemTemp, qint64 pid);
 // when missing). Both results end with a separator.
 QString programFolder(const QString &exeDir, const QString &fallbackDir);
 
-// True when a file can be created in folder (tried, not guessed from permission bits).
-bool isFolderWritable(const QString &folder);
-
 // Appends "<date time> GhostScriptExe=<gsExe>" on a new line of appdir/debug.txt, only when
 // that file exists. Returns true when a line was written.
 bool appendDebugEntry(const QString &appdir, const QDateTime &now, const QString &gsExe);
@@ -34,8 +31,5 @@ bool appendDebugEntry(const QString &appdir, const QDateTime &now, const QString
 // Deletes folder with every file and sub-folder, read-only ones included. True when it is gone
 // (or never existed).
 bool removeTree(const QString &folder);
-
-// The name of the user logged on to the operating system.
-QString systemUserName();
 
 } // namespace frame

@@ -5,6 +5,9 @@
 #include "frame/mainwindow.h"
 #include "frame/splash.h"
 
+#include "platform/ghostscript.h"
+#include "platform/shell.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -33,7 +36,7 @@ bool loginWithoutRights()
 {
     Globals &g = globals();
     g.checkuser = false;
-    g.username = systemUserName();
+    g.username = platform::osUserName();
     g.userflag = 0;
     g.userflagpro = 0;
     return true;
@@ -43,6 +46,10 @@ StartupHooks defaultHooks()
 {
     StartupHooks h;
     h.showSplash = [](MainWindow &) { splash(); };
+    h.gsExe = [] {
+        platform::Ghostscript &gs = platform::Ghostscript::shared();
+        return gs.isAvailable() ? gs.libraryPath() : QString();
+    };
     h.login = loginWithoutRights;
     h.openCaseManager = [](MainWindow &w) { w.runform(QStringLiteral("prjmgr")); };
     h.tableMaintenance = makeTableMaintenance;

@@ -32,8 +32,9 @@ struct StartupHooks
     std::function<std::unique_ptr<TableMaintenance>()> tableMaintenance;
 };
 
-// The hooks of the parts built so far: the splash window, the system user logged in without
-// rights, the case manager opened through the screen registry, the engine's compaction.
+// The hooks of the parts built so far: the splash window, the PDF converter's path, the system
+// user logged in without rights, the case manager through the screen registry, the engine's
+// compaction.
 StartupHooks defaultHooks();
 
 // The login while no login screen exists: rights not enforced, the system user name.

@@ -1,14 +1,10 @@
 #include "frame/compaction.h"
 
-#if __has_include("db/dbffile.h")
 #include "db/codec.h"
 #include "db/dbffile.h"
-#define FRAME_HAVE_DBFFILE 1
-#endif
 
 namespace frame {
 
-#ifdef FRAME_HAVE_DBFFILE
 
 namespace {
 
@@ -72,17 +68,5 @@ bool PackDbf(const QString &path)
     return true;
 }
 
-#else
-// Until the engine's file layer is built: no table can be read, so nothing is compacted.
-std::unique_ptr<TableMaintenance> makeTableMaintenance()
-{
-    return nullptr;
-}
-
-bool PackDbf(const QString &)
-{
-    return false;
-}
-#endif
 
 } // namespace frame
