@@ -1,0 +1,250 @@
+#include "db/order.h"
+
+#include "db/big5.h"
+#include "db/table.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace db {
+namespace keys {
+
+QByteArray numberBytes(double v)
+{
+    if (v == 0)
+        v = 0; // -0 and +0 give one key
+    quint64 bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    bits = (bits & 0x8000000000000000ULL) ? ~bits : (bits | 0x8000000000000000ULL);
+    QByteArray out(8, '\0');
+    for (int i = 7; i >= 0; --i) {
+        out[i] = char(bits & 0xFF);
+        bits >>= 8;
+    }
+    return out;
+}
+
+QByteArray integerBytes(qint64 v, int bytes)
+{
+    bytes = std::clamp(bytes, 1, 8);
+    if (bytes < 8) {
+        const qint64 max = (qint64(1) << (bytes * 8 - 1)) - 1;
+        v = std::clamp(v, -max - 1, max);
+    }
+    quint64 u = quint64(v) ^ (quint64(1) << (bytes * 8 - 1));
+    QByteArray out(bytes, '\0');
+    for (int i = bytes - 1; i >= 0; --i) {
+        out[i] = char(u & 0xFF);
+        u >>= 8;
+    }
+    return out;
+}
+
+QByteArray dateBytes(const QDate &d)
+{
+    if (!d.isValid())
+        return QByteArray(8, ' ');
+    return d.toString(QStringLiteral("yyyyMMdd")).toLatin1();
+}
+
+QByteArray textBytes(const QString &s, int width)
+{
+    QByteArray b = toBig5(s);
+    if (width >= 0) {
+        b = cutBig5Bytes(b, width);
+        if (b.size() < width)
+            b.append(QByteArray(width - b.size(), ' '));
+    }
+    return b;
+}
+
+namespace {
+// Resolves the field once per table layout seen; a missing field keys as empty.
+template <typename F>
+KeyFunction byField(const QString &name, F f)
+{
+    return [name, f](const Table &t) -> QByteArray {
+        const int i = t.fieldIndex(name);
+        if (i < 0)
+            return QByteArray();
+        return f(t, i);
+    };
+}
+} // namespace
+
+KeyFunction field(const QString &name)
+{
+    return byField(name, [](const Table &t, int i) { return t.rawField(i); });
+}
+
+KeyFunction upperField(const QString &name)
+{
+    return byField(name, [](const Table &t, int i) {
+        QByteArray b = t.rawField(i);
+        for (int k = 0; k < b.size(); ++k) {
+            const uchar c = uchar(b[k]);
+            if (c >= 0x81) { // lead byte of a double-byte character: keep the pair
+                ++k;
+                continue;
+            }
+            if (c >= 'a' && c <= 'z')
+                b[k] = char(c - 32);
+        }
+        return b;
+    });
+}
+
+KeyFunction number(const QString &name)
+{
+    return byField(name, [](const Table &t, int i) { return numberBytes(t.value(i).toDouble()); });
+}
+
+KeyFunction integer(const QString &name, int bytes)
+{
+    return byField(name, [bytes](const Table &t, int i) {
+        const double d = t.value(i).toDouble();
+        const double r = std::isfinite(d) ? std::round(d) : 0.0;
+        const qint64 v = r >= 9.2e18 ? std::numeric_limits<qint64>::max()
+                       : r <= -9.2e18 ? std::numeric_limits<qint64>::min()
+                                      : qint64(r);
+        return integerBytes(v, bytes);
+    });
+}
+
+KeyFunction date(const QString &name)
+{
+    return byField(name, [](const Table &t, int i) { return dateBytes(t.value(i).toDate()); });
+}
+
+KeyFunction byType(const QString &name)
+{
+    return byField(name, [](const Table &t, int i) -> QByteArray {
+        switch (t.structure().field(i).type) {
+        case 'N': case 'F': case 'I': case 'Y': case 'B':
+            return numberBytes(t.value(i).toDouble());
+        case 'D':
+            return dateBytes(t.value(i).toDate());
+        case 'T': {
+            const QDateTime dt = t.value(i).toDateTime();
+            return dt.isValid() ? numberBytes(double(dt.date().toJulianDay()) * 86400000.0
+                                              + dt.time().msecsSinceStartOfDay())
+                                : QByteArray(8, '\0');
+        }
+        case 'M':
+            return textBytes(t.value(i).toString());
+        default:
+            return t.rawField(i);
+        }
+    });
+}
+
+KeyFunction concat(const QList<KeyFunction> &parts)
+{
+    return [parts](const Table &t) {
+        QByteArray out;
+        for (const KeyFunction &p : parts)
+            out += p(t);
+        return out;
+    };
+}
+
+} // namespace keys
+
+void Order::clear()
+{
+    m_entries.clear();
+    m_keys.clear();
+}
+
+void Order::build(std::vector<std::pair<int, std::optional<QByteArray>>> rows)
+{
+    clear();
+    m_entries.reserve(rows.size());
+    for (auto &[recno, key] : rows) {
+        if (recno >= int(m_keys.size()))
+            m_keys.resize(recno + 1);
+        m_keys[recno] = key;
+        if (key)
+            m_entries.push_back({*key, recno});
+    }
+    std::sort(m_entries.begin(), m_entries.end(), [](const Entry &a, const Entry &b) {
+        const int c = a.key.compare(b.key);
+        return c != 0 ? c < 0 : a.recno < b.recno;
+    });
+}
+
+int Order::storagePosition(const QByteArray &key, int recno) const
+{
+    auto it = std::lower_bound(m_entries.begin(), m_entries.end(), std::pair(&key, recno),
+                               [](const Entry &e, const std::pair<const QByteArray *, int> &k) {
+                                   const int c = e.key.compare(*k.first);
+                                   return c != 0 ? c < 0 : e.recno < k.second;
+                               });
+    return int(it - m_entries.begin());
+}
+
+void Order::set(int recno, const std::optional<QByteArray> &key)
+{
+    if (recno <= 0)
+        return;
+    if (recno >= int(m_keys.size()))
+        m_keys.resize(recno + 1);
+    std::optional<QByteArray> &old = m_keys[recno];
+    if (old == key)
+        return;
+    if (old) {
+        const int at = storagePosition(*old, recno);
+        if (at < size() && m_entries[at].recno == recno)
+            m_entries.erase(m_entries.begin() + at);
+    }
+    if (key) {
+        const int at = storagePosition(*key, recno);
+        m_entries.insert(m_entries.begin() + at, Entry{*key, recno});
+    }
+    old = key;
+}
+
+std::optional<QByteArray> Order::keyOf(int recno) const
+{
+    if (recno <= 0 || recno >= int(m_keys.size()))
+        return std::nullopt;
+    return m_keys[recno];
+}
+
+int Order::recnoAt(int pos) const
+{
+    return m_entries[storageIndex(pos)].recno;
+}
+
+const QByteArray &Order::keyAt(int pos) const
+{
+    return m_entries[storageIndex(pos)].key;
+}
+
+int Order::positionOf(int recno) const
+{
+    const std::optional<QByteArray> k = keyOf(recno);
+    if (!k)
+        return -1;
+    const int at = storagePosition(*k, recno);
+    if (at >= size() || m_entries[at].recno != recno)
+        return -1;
+    return storageIndex(at);
+}
+
+std::pair<int, int> Order::prefixRange(const QByteArray &prefix) const
+{
+    auto lo = std::lower_bound(m_entries.begin(), m_entries.end(), prefix,
+                               [](const Entry &e, const QByteArray &p) { return e.key < p; });
+    auto hi = std::partition_point(lo, m_entries.end(),
+                                   [&prefix](const Entry &e) { return e.key.startsWith(prefix); });
+    const int a = int(lo - m_entries.begin());
+    const int b = int(hi - m_entries.begin());
+    if (!m_tag.descending)
+        return {a, b};
+    return {size() - b, size() - a};
+}
+
+} // namespace db

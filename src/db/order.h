@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace db {
+
+class Table;
+
+// A key of the current row of a table; keys compare as plain bytes.
+using KeyFunction = std::function<QByteArray(const Table &)>;
+// A test of the current row of a table (filters, FOR clauses).
+using RowPredicate = std::function<bool(const Table &)>;
+
+// One index tag of a table or cursor, declared with its layout.
+struct IndexTag
+{
+    QString name;
+    KeyFunction key;
+    bool descending = false;
+    RowPredicate forFilter; // empty: every row is in the tag
+};
+
+// Key makers. Every key sorts as bytes in the order of its values.
+namespace keys {
+
+// The field's stored bytes (Big5 text padded to the width), as the classic engines key C fields.
+KeyFunction field(const QString &name);
+// Upper-cased ASCII letters of the field's stored bytes; Chinese bytes unchanged.
+KeyFunction upperField(const QString &name);
+// A number field as 8 bytes that sort numerically.
+KeyFunction number(const QString &name);
+// A number field as a signed integer of `bytes` bytes (1 to 8), big-endian with the sign
+// bit flipped, so that byte order is numeric order; values out of range are clamped.
+KeyFunction integer(const QString &name, int bytes);
+// A date field as "yyyyMMdd"; an empty date gives 8 blanks (sorting first).
+KeyFunction date(const QString &name);
+// A key by the field's type: text as stored bytes (memo text as Big5), numbers, dates and
+// datetimes in value order, logicals as stored.
+KeyFunction byType(const QString &name);
+// The parts joined in order.
+KeyFunction concat(const QList<KeyFunction> &parts);
+
+// The encodings behind the makers, for building seek keys.
+QByteArray numberBytes(double v);
+QByteArray integerBytes(qint64 v, int bytes);
+QByteArray dateBytes(const QDate &d);
+// Text as Big5 bytes cut and padded to width (width < 0: not padded).
+QByteArray textBytes(const QString &s, int width = -1);
+
+} // namespace keys
+
+// An order: the rows of one tag sorted by (key, record number). Rows the tag's FOR
+// excludes hold no entry. Positions count in the tag's direction (descending reversed).
+class Order
+{
+public:
+    explicit Order(IndexTag tag) : m_tag(std::move(tag)) {}
+
+    const IndexTag &tag() const { return m_tag; }
+    const QString &name() const { return m_tag.name; }
+    bool descending() const { return m_tag.descending; }
+
+    void clear();
+    // Builds from (recno, key) pairs at once; faster than set() row by row.
+    void build(std::vector<std::pair<int, std::optional<QByteArray>>> rows);
+    // Enters, moves or removes (no key) the entry of recno.
+    void set(int recno, const std::optional<QByteArray> &key);
+    std::optional<QByteArray> keyOf(int recno) const;
+
+    int size() const { return int(m_entries.size()); }
+    int recnoAt(int pos) const;
+    const QByteArray &keyAt(int pos) const;
+    int positionOf(int recno) const; // -1 when recno has no entry
+    // Positions [first, last) of the keys that begin with prefix, in this order's direction;
+    // when none does, first == last == the position the prefix would take.
+    std::pair<int, int> prefixRange(const QByteArray &prefix) const;
+
+private:
+    struct Entry
+    {
+        QByteArray key;
+        int recno;
+    };
+    int storageIndex(int pos) const { return m_tag.descending ? size() - 1 - pos : pos; }
+    int storagePosition(const QByteArray &key, int recno) const;
+
+    IndexTag m_tag;
+    std::vector<Entry> m_entries;               // ascending by (key, recno)
+    std::vector<std::optional<QByteArray>> m_keys; // by recno
+};
+
+} // namespace db
