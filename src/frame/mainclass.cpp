@@ -16,6 +16,14 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 
+#ifdef Q_OS_UNIX
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace frame {
 
 namespace {
@@ -30,7 +38,40 @@ QString withSeparator(const QString &path)
     return p;
 }
 
+#ifdef Q_OS_UNIX
+// The end of the session reaches a program here as SIGTERM or SIGHUP. The handler only writes a
+// byte into a pipe; the event loop reads it and runs the shutdown handler.
+int terminationPipe[2] = {-1, -1};
+
+void onTerminationSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(terminationPipe[1], &byte, 1);
+}
+
+bool openTerminationPipe()
+{
+    if (terminationPipe[0] >= 0)
+        return true;
+    if (::pipe(terminationPipe) != 0)
+        return false;
+    for (int fd : terminationPipe) {
+        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    }
+    return true;
+}
+#endif
+
 } // namespace
+
+struct MainClass::SignalHandler
+{
+#ifdef Q_OS_UNIX
+    std::unique_ptr<QSocketNotifier> notifier;
+    struct sigaction previousTerm = {}, previousHup = {};
+#endif
+};
 
 bool loginWithoutRights()
 {
@@ -69,7 +110,7 @@ StartupOptions currentOptions()
 MainClass::MainClass(MainWindow &window, const StartupOptions &options, StartupHooks hooks)
     : m_window(window), m_options(options), m_hooks(std::move(hooks)),
       m_appdir(programFolder(options.exeDir, options.appDataDir)),
-      m_startFolder(QDir::currentPath())
+      m_startFolder(QDir::currentPath()), m_signals(std::make_unique<SignalHandler>())
 {
 }
 
@@ -85,6 +126,23 @@ void MainClass::installShutdownHandler()
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         m_shutdownHandler << connect(app, &QGuiApplication::commitDataRequest, this,
                                      [this](QSessionManager &) { main_exit(); });
+#ifdef Q_OS_UNIX
+    if (openTerminationPipe()) {
+        m_signals->notifier = std::make_unique<QSocketNotifier>(terminationPipe[0], QSocketNotifier::Read);
+        connect(m_signals->notifier.get(), &QSocketNotifier::activated, this, [this] {
+            char buffer[16];
+            while (::read(terminationPipe[0], buffer, sizeof buffer) > 0) {
+            }
+            main_exit();
+        });
+        struct sigaction action = {};
+        action.sa_handler = onTerminationSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        ::sigaction(SIGTERM, &action, &m_signals->previousTerm);
+        ::sigaction(SIGHUP, &action, &m_signals->previousHup);
+    }
+#endif
 }
 
 void MainClass::removeShutdownHandler()
@@ -92,6 +150,13 @@ void MainClass::removeShutdownHandler()
     for (const QMetaObject::Connection &c : std::as_const(m_shutdownHandler))
         disconnect(c);
     m_shutdownHandler.clear();
+#ifdef Q_OS_UNIX
+    if (m_signals->notifier) {
+        ::sigaction(SIGTERM, &m_signals->previousTerm, nullptr);
+        ::sigaction(SIGHUP, &m_signals->previousHup, nullptr);
+        m_signals->notifier.reset();
+    }
+#endif
 }
 
 void MainClass::Init()

@@ -69,7 +69,8 @@ public:
     void Destroy();
 
     // Ends the run: releases every screen, ends the event loop, removes the shutdown handler.
-    // It never stops for a changed screen.
+    // It never stops for a changed screen. Installed by Init for the main window's close, the
+    // session manager's end of session and, on Unix, SIGTERM and SIGHUP.
     void main_exit();
 
     QString appdir() const { return m_appdir; }
@@ -90,6 +91,8 @@ private:
     bool m_destroyed = false;
     CompactionResult m_compaction;
     QList<QMetaObject::Connection> m_shutdownHandler;
+    struct SignalHandler;
+    std::unique_ptr<SignalHandler> m_signals;
 };
 
 // The entry point: declares the program-wide state and properties, creates TempDir, builds

@@ -13,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef Q_OS_UNIX
+#include <csignal>
+#endif
+
 namespace {
 
 // Hands the run a table engine whose calls the test can read afterwards.
@@ -90,7 +94,13 @@ protected:
                               ? w.findScreen(QStringLiteral("prjmgr"))->findChild<QLabel *>()
                               : nullptr;
             placeholderText = label ? label->text() : QString();
-            QMetaObject::invokeMethod(&w, [&w] { w.close(); }, Qt::QueuedConnection);
+            if (endBySignal) {
+#ifdef Q_OS_UNIX
+                ::raise(SIGTERM);
+#endif
+            } else {
+                QMetaObject::invokeMethod(&w, [&w] { w.close(); }, Qt::QueuedConnection);
+            }
         };
         h.runAddOn = [this](const QString &program) { log << QStringLiteral("addOn:") + QFileInfo(program).fileName(); };
         h.contractReminders = step("contractReminders");
@@ -104,6 +114,7 @@ protected:
     frame::test::FakeMaintenance db;
     QStringList log;
     bool loginSucceeds = true;
+    bool endBySignal = false;
     bool checkuser = false;
     qint64 userflag = 0, userflagpro = 0;
     QString captionDuringRun, placeholderText, tempDirDuringRun;
@@ -139,6 +150,20 @@ TEST_F(MainClassTest, CancelledLoginOpensNoScreenButStillShutsDown)
     EXPECT_EQ(db.packed, QStringList{QStringLiteral("system.dbf")});
     EXPECT_FALSE(QFileInfo::exists(tempDirDuringRun));
 }
+
+#ifdef Q_OS_UNIX
+TEST_F(MainClassTest, EndOfSessionSignalEndsTheRunThroughTheShutdown)
+{
+    endBySignal = true;
+    EXPECT_EQ(frame::runProgram(options, loggingHooks()), 0);
+    EXPECT_EQ(log.last(), QStringLiteral("contractReminders"));
+    EXPECT_EQ(db.reads, 1);
+    EXPECT_FALSE(QFileInfo::exists(tempDirDuringRun));
+    struct sigaction now = {};
+    ::sigaction(SIGTERM, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_DFL) << "the handler is removed with the application object";
+}
+#endif
 
 TEST_F(MainClassTest, AddOnAndRemindersFollowTheRights)
 {
