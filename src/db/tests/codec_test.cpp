@@ -1,22 +1,15 @@
 #include "db/big5.h"
 #include "db/codec.h"
 
+#include "fieldmaker.h"
+
 #include <gtest/gtest.h>
 
 #include <QMap>
 
 namespace {
 
-db::FieldDef fd(const char *name, char type, int width = 1, int dec = 0, bool nullable = false)
-{
-    db::FieldDef f;
-    f.name = QString::fromLatin1(name);
-    f.type = type;
-    f.width = width;
-    f.decimals = dec;
-    f.nullable = nullable;
-    return f;
-}
+using dbtest::fd;
 
 // A memo store in memory that records what it was given.
 class MapMemos final : public db::MemoStore

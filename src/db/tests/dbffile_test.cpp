@@ -2,6 +2,8 @@
 #include "db/codec.h"
 #include "db/dbffile.h"
 
+#include "fieldmaker.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -14,16 +16,7 @@
 
 namespace {
 
-db::FieldDef fd(const char *name, char type, int width = 1, int dec = 0, bool nullable = false)
-{
-    db::FieldDef f;
-    f.name = QString::fromLatin1(name);
-    f.type = type;
-    f.width = width;
-    f.decimals = dec;
-    f.nullable = nullable;
-    return f;
-}
+using dbtest::fd;
 
 QByteArray fileBytes(const QString &path)
 {
