@@ -341,8 +341,9 @@ QByteArray XlsWriter::bookStream() const
     record(globals, 0x0022, Bytes().u16(0));
     int unused = 0;
     const QByteArray fontName = toBig5(QStringLiteral("新細明體"), &unused);
-    for (int i = 0; i < 6; ++i) {
-        const bool bold = i == 5;
+    // Font indexes skip 4: the fifth FONT record is font 5, our bold one.
+    for (int i = 0; i < 5; ++i) {
+        const bool bold = i == 4;
         record(globals, 0x0031, Bytes().u16(240).u16(bold ? 0x0001 : 0).u16(0x7FFF).u16(bold ? 700 : 400).u16(0)
                                     .u8(0).u8(0).u8(0x88).u8(0).str8(fontName));
     }

@@ -14,15 +14,7 @@ using platform::Ghostscript;
 
 namespace {
 
-void writeFile(const QString &path, const QByteArray &content, bool executable = false)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(content);
-    f.close();
-    if (executable)
-        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
-}
+using platform::testing::writeFile;
 
 QByteArray pages(int n)
 {
@@ -127,7 +119,7 @@ TEST(Ghostscript, TheProgramFallbackGetsTheSameArgumentList)
     QTemporaryDir tmp;
     const QString record = tmp.filePath(QStringLiteral("args.txt"));
     const QString script = tmp.filePath(QStringLiteral("fake-gs"));
-    writeFile(script, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record.toUtf8() + "'\n", true);
+    ASSERT_TRUE(writeFile(script, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record.toUtf8() + "'\n", true));
     Ghostscript gs({QStringLiteral("libgs-not-there.so")}, script);
     ASSERT_TRUE(gs.isAvailable());
     EXPECT_FALSE(gs.usesLibrary());
@@ -136,9 +128,7 @@ TEST(Ghostscript, TheProgramFallbackGetsTheSameArgumentList)
     ASSERT_TRUE(gs.run({QStringLiteral("-dNOSAFER"), QStringLiteral("-sOutputFile=/a b/中文.pdf"), QStringLiteral("-dBATCH"),
                         QStringLiteral("in put;rm -rf x.ps")}))
         << gs.lastError().toStdString();
-    QFile f(record);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+    EXPECT_EQ(QString::fromUtf8(platform::testing::readFile(record)).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
               (QStringList{"-dSAFER", "-dBATCH", "-dNOPAUSE", "-sOutputFile=/a b/中文.pdf", "in put;rm -rf x.ps"}));
 
     writeFile(script, "#!/bin/sh\nexit 1\n", true);

@@ -1,4 +1,5 @@
 #include "platform/settingsstore.h"
+#include "tools.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -70,9 +71,7 @@ TEST(SettingsStore, AWriteThatCannotBeStoredIsReportedAndNotSeen)
     QTemporaryDir dir;
     // The store's folder is a plain file, so nothing can ever be written below it.
     const QString blocker = dir.filePath(QStringLiteral("blocker"));
-    QFile f(blocker);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.close();
+    ASSERT_TRUE(platform::testing::writeFile(blocker));
     SettingsStore store(blocker + QStringLiteral("/sub/RE50.ini"));
     EXPECT_FALSE(store.setValue(QStringLiteral("TablesDir"), QStringLiteral("/data/")));
     EXPECT_FALSE(store.lastError().isEmpty());

@@ -168,9 +168,7 @@ bool hasCommand(const std::vector<std::string> &commands, const std::string &pre
 QString writeTemp(const QTemporaryDir &dir, const QString &name, const QByteArray &content)
 {
     const QString path = dir.filePath(name);
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(content);
+    EXPECT_TRUE(platform::testing::writeFile(path, content));
     return path;
 }
 

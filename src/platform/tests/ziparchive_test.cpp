@@ -32,19 +32,8 @@ void makeRawArchive(const QString &path, const std::vector<Entry> &entries)
     ASSERT_EQ(zip_close(za), 0);
 }
 
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(content);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using platform::testing::readFile;
+using platform::testing::writeFile;
 
 // Extracts archive into folder and checks the named files' contents.
 void expectExtracted(ZipArchive &zip, const QString &archive, const QString &folder,
