@@ -1,10 +1,9 @@
 #include "common/format.h"
 
 #include "db/big5.h"
+#include "expr/numformat.h"
 
-#include <charconv>
 #include <cmath>
-#include <string>
 
 namespace common {
 
@@ -20,50 +19,6 @@ QString trimBlanks(const QString &s)
     while (e > b && isBlank(s.at(e - 1)))
         --e;
     return s.mid(b, e - b);
-}
-
-// |v| rounded to d decimals, halves away from zero, from its shortest decimal form (the
-// digits a reader of the value sees), as integer digits and d decimal digits.
-void roundedDigits(double v, int d, std::string &intPart, std::string &fracPart)
-{
-    char buf[400];
-    const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::fixed);
-    std::string s(buf, r.ptr);
-    const auto dot = s.find('.');
-    intPart = dot == std::string::npos ? s : s.substr(0, dot);
-    std::string frac = dot == std::string::npos ? std::string() : s.substr(dot + 1);
-    const bool up = int(frac.size()) > d && frac[size_t(d)] >= '5';
-    frac.resize(size_t(d), '0');
-    std::string digits = intPart + frac;
-    if (up) {
-        int i = int(digits.size()) - 1;
-        for (; i >= 0; --i) {
-            if (digits[size_t(i)] == '9') {
-                digits[size_t(i)] = '0';
-            } else {
-                ++digits[size_t(i)];
-                break;
-            }
-        }
-        if (i < 0)
-            digits.insert(digits.begin(), '1');
-    }
-    intPart = digits.substr(0, digits.size() - size_t(d));
-    fracPart = digits.substr(digits.size() - size_t(d));
-}
-
-// The fixed-point text of v with d decimals, without any padding.
-QString fixedText(double v, int d)
-{
-    std::string ip, fp;
-    roundedDigits(v, d, ip, fp);
-    const bool zero = ip.find_first_not_of('0') == std::string::npos
-                      && fp.find_first_not_of('0') == std::string::npos;
-    std::string out = (v < 0 && !zero) ? "-" : "";
-    out += ip;
-    if (d > 0)
-        out += "." + fp;
-    return QString::fromLatin1(out.data(), qsizetype(out.size()));
 }
 
 } // namespace
@@ -96,15 +51,7 @@ double val(const QString &s)
 QString strN(double v, int width, int d)
 {
     width = qMax(width, 1);
-    d = qBound(0, d, 18);
-    if (std::isfinite(v)) {
-        for (int dd = d; dd >= 0; --dd) {
-            const QString t = fixedText(v, dd);
-            if (t.size() <= width)
-                return t.rightJustified(width, u' ');
-        }
-    }
-    return QString(width, u'*');
+    return std::isfinite(v) ? expr::strText(v, width, d) : QString(width, u'*');
 }
 
 QString rtos(double v, int d)

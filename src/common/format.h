@@ -19,8 +19,8 @@ inline constexpr char16_t kCellSeparator[] = u"{|}";
 // point and digits. A text that does not begin with a number ("", "SP") reads 0.
 double val(const QString &s);
 
-// v rounded to d decimals (halves away from zero on the decimal value, so 2.675 gives
-// "2.68"), right-aligned in width characters. When it does not fit, fewer decimals are
+// v rounded to d decimals (halves away from zero on the value's decimal form of 15
+// significant digits, so 2.675 gives "2.68" and 0.285 * 10 gives "2.9"), right-aligned in width characters. When it does not fit, fewer decimals are
 // written; when even no decimals fit (or v is not finite), width asterisks.
 QString strN(double v, int width, int d = 0);
 

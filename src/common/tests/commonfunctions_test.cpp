@@ -184,14 +184,32 @@ TEST_F(Registered, GoRecnoPositionsTheCurrentTable)
 
 TEST_F(Registered, ThroughExpressions)
 {
-    expr::Error err;
-    const expr::Expression e = expr::Expression::compile(QStringLiteral("rtosX(1.50, 2) + dtoc9(ctod7(\"1080215\"))"), &err);
-    if (!e.isValid())
-        GTEST_SKIP() << "expressions not parsed yet: " << err.message.toStdString();
-    struct Own : expr::MapContext { expr::Registry *r; expr::Registry &functions() override { return *r; } } own;
+    struct Own final : expr::MapContext
+    {
+        expr::Registry *r = nullptr;
+        expr::Registry &functions() override { return *r; }
+    } own;
     own.r = &registry;
-    EXPECT_EQ(e.evaluate(own, &err), Value(u("1.5108/02/15"))) << err.message.toStdString();
+    own.setRow(QString(), {{"r_val", 1.5}, {"ua", 0}, {"date_tw", QDate(2019, 2, 15)},
+                           {"place", u("台北市信義區松高路一段")}, {"row", u("A{|} 12.50{|}0")}});
     own.variables().insert("s", u("x,y"));
-    EXPECT_EQ(expr::evaluate(QStringLiteral("CutFirst(@s, \",\") + s"), own, &err), Value(u("xy")))
-        << err.message.toStdString();
+    struct { const char *text; Value want; } cases[] = {
+        {"rtosX(r_val, 2) + \"MΩ\"", u("1.5MΩ")},
+        {"sZ(rtosX(ua, 2))", u("")},
+        {"SpRv(sZ(rtosX(-2, 2)))", u("0")},
+        {"cdate(date_tw, .T.)", u(" 108年 2月15日")},
+        {"dtoc9(AddMonth(date_tw, 12))", u("109/02/15")},
+        {"dtoc9(ctod7(\"1080215\"))", u("108/02/15")},
+        {"Mons(date_tw)", 24230},
+        {"numAt(row, 2, 1) + \"|\" + numAt(row, 3, 2, \"Z\")", u("12.5|")},
+        {"CutFirst(@s, \",\") + s", u("xy")},
+        {"Set_T_Place(place) + t_place_l2", u("一段")},
+        {"TrN2CN(21) + TrH2F(\"1-2\")", u("二十一一│二")},
+    };
+    for (const auto &c : cases) {
+        expr::Error err;
+        const Value got = expr::evaluate(QString::fromUtf8(c.text), own, &err);
+        EXPECT_EQ(got, c.want) << c.text << " gave " << got.toString().toStdString() << " "
+                               << err.message.toStdString();
+    }
 }

@@ -33,6 +33,7 @@ TEST(Format, NumberTexts)
         {"rtos", rtos, 1.5, 2, "1.50"},
         {"rtos", rtos, 2.675, 2, "2.68"},      // decimal value, not the binary 2.67499…
         {"rtos", rtos, 1.005, 2, "1.01"},
+        {"rtos", rtos, 0.285 * 10, 1, "2.9"},  // 2.8499999999999996 as computed
         {"rtos", rtos, -0.05, 1, "-0.1"},      // away from zero
         {"rtos", rtos, -2.5, 0, "-3"},
         {"rtos", rtos, -0.04, 1, "0.0"},       // no "-0.0"
