@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 using catalog::Catalog;
@@ -77,4 +78,31 @@ TEST(TemplateWriter, SettingWidthsReachTheFile)
     EXPECT_EQ(s.field(s.indexOf(QStringLiteral("ua_10s_r1"))).decimals, 4);
     EXPECT_EQ(s.field(s.indexOf(QStringLiteral("c_20"))).width, 8);
     EXPECT_EQ(s.field(s.indexOf(QStringLiteral("c_20"))).decimals, 0);
+}
+
+// An independent reader (python3-dbfread) sees the shipped rows the same way.
+TEST(TemplateWriter, IndependentReaderAgrees)
+{
+    const QString python = QStringLiteral("/usr/bin/python3");
+    if (!QFileInfo::exists(python) || QProcess::execute(python, {QStringLiteral("-c"), QStringLiteral("import dbfread")}) != 0)
+        GTEST_SKIP() << "python3-dbfread not installed";
+    QTemporaryDir dir;
+    QString err;
+    ASSERT_FALSE(catalog::writeTemplateTables(Catalog::instance(), dir.path(), &err).isEmpty()) << err.toStdString();
+    const QString script = QStringLiteral(
+        "import dbfread, sys, os\n"
+        "for n in ['tb_adj', 'tb_co', 'tb_dic', 'e_price', 'customer']:\n"
+        "    t = dbfread.DBF(os.path.join(sys.argv[1], n + '.dbf'), encoding='cp950')\n"
+        "    rows = list(t)\n"
+        "    print(n, len(t.fields), len(rows))\n"
+        "print('tb_co', list(dbfread.DBF(os.path.join(sys.argv[1], 'tb_co.dbf'), encoding='cp950'))[0]['NAME'])\n"
+        "print('tb_adj', list(dbfread.DBF(os.path.join(sys.argv[1], 'tb_adj.dbf')))[7]['TEMP_ADJ'])\n"
+        "print('e_price', list(dbfread.DBF(os.path.join(sys.argv[1], 'e_price.dbf')))[0]['G_ADD'])\n");
+    QProcess p;
+    p.start(python, {QStringLiteral("-c"), script, dir.path()});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    ASSERT_EQ(p.exitCode(), 0) << QString::fromUtf8(p.readAllStandardError()).toStdString();
+    EXPECT_EQ(out, QStringLiteral("tb_adj 3 29\ntb_co 26 1\ntb_dic 2 2\ne_price 66 1\ncustomer 77 0\n"
+                                  "tb_co 未命名\ntb_adj 2.8\ne_price 262.5\n"));
 }
