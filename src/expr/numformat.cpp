@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <charconv>
 #include <string>
 
 namespace expr {
@@ -14,7 +14,8 @@ namespace {
 void roundedDigits(double v, int decimals, std::string *intPart, std::string *frac)
 {
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(v));
+    const auto end = std::to_chars(buf, buf + sizeof buf - 1, std::fabs(v), std::chars_format::scientific, 14).ptr;
+    *end = '\0';
     // buf: d.dddddddddddddde±XX
     std::string dig;
     dig.push_back(buf[0]);
@@ -23,7 +24,7 @@ void roundedDigits(double v, int decimals, std::string *intPart, std::string *fr
     int point = std::atoi(p + 1) + 1;   // digits before the point
     const int keep = point + decimals;
     if (keep < 0) {
-        dig = "0";
+        dig.assign(1, '0');
         point = 1;
     } else if (keep < int(dig.size())) {
         const bool up = dig[size_t(keep)] >= '5';
@@ -53,9 +54,12 @@ QString fixedText(double v, int decimals)
     std::string ip, fp;
     roundedDigits(v, decimals, &ip, &fp);
     const bool zero = ip == "0" && fp.find_first_not_of('0') == std::string::npos;
-    std::string s = (v < 0 && !zero) ? "-" + ip : ip;
-    if (decimals > 0) s += "." + fp;
-    return QString::fromLatin1(s.data(), qsizetype(s.size()));
+    QString s;
+    s.reserve(qsizetype(ip.size() + fp.size() + 2));
+    if (v < 0 && !zero) s.append(QLatin1Char('-'));
+    s.append(QLatin1String(ip.data(), qsizetype(ip.size())));
+    if (decimals > 0) s.append(QLatin1Char('.')).append(QLatin1String(fp.data(), qsizetype(fp.size())));
+    return s;
 }
 
 double roundHalfAway(double v, int decimals)

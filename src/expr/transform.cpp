@@ -31,19 +31,45 @@ bool parseDateTimeText(const QString &text, Value *out)
     return true;
 }
 
+namespace {
+
+// Digits of n, zero-padded to width, written at out[at].
+void putDigits(QChar *out, int n, int width)
+{
+    for (int i = width - 1; i >= 0; --i, n /= 10) out[i] = QLatin1Char(char('0' + n % 10));
+}
+
+QString ymd(const QDate &d, bool separated)
+{
+    QString s(separated ? 10 : 8, QLatin1Char('/'));
+    QChar *p = s.data();
+    putDigits(p, d.year(), 4);
+    putDigits(p + (separated ? 5 : 4), d.month(), 2);
+    putDigits(p + (separated ? 8 : 6), d.day(), 2);
+    return s;
+}
+
+} // namespace
+
 QString dateText(const QDate &d)
 {
-    return d.isValid() ? d.toString(QStringLiteral("yyyy/MM/dd")) : QStringLiteral("    /  /  ");
+    return d.isValid() && d.year() > 0 && d.year() < 10000 ? ymd(d, true) : QStringLiteral("    /  /  ");
 }
 
 QString dateKeyText(const QDate &d)
 {
-    return d.isValid() ? d.toString(QStringLiteral("yyyyMMdd")) : QString(8, QLatin1Char(' '));
+    return d.isValid() && d.year() > 0 && d.year() < 10000 ? ymd(d, false) : QString(8, QLatin1Char(' '));
 }
 
 QString dateTimeText(const QDateTime &t)
 {
-    return t.isValid() ? t.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")) : QStringLiteral("    /  /     :  :  ");
+    if (!t.isValid()) return QStringLiteral("    /  /     :  :  ");
+    QString s = dateText(t.date()) + QStringLiteral(" 00:00:00");
+    const QTime tm = t.time();
+    putDigits(s.data() + 11, tm.hour(), 2);
+    putDigits(s.data() + 14, tm.minute(), 2);
+    putDigits(s.data() + 17, tm.second(), 2);
+    return s;
 }
 
 QString valueText(const Value &v)

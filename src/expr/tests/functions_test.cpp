@@ -10,17 +10,6 @@ namespace {
 
 const QDate may3(2024, 5, 3);
 
-class Functions : public EvalTable {};
-
-TEST_P(Functions, GiveExactResult)
-{
-    const Case &c = GetParam();
-    expr::Error err;
-    const Value v = expr::evaluate(QString::fromUtf8(c.text), ctx, &err);
-    EXPECT_FALSE(err.isError()) << err.message.toStdString();
-    EXPECT_EQ(v, c.expect);
-}
-
 const Case standard[] = {
     // trimming, case, building
     {"alltrim('  a b  ')", Value("a b")}, {"trim('ab  ')", Value("ab")}, {"rtrim(' ab ')", Value(" ab")},
@@ -82,7 +71,7 @@ const Case standard[] = {
     {"ttod(t)", Value(may3)}, {"hour(t)", Value(10)}, {"minute(t)", Value(20)}, {"sec(t)", Value(30)},
     {"dtot(d)", Value(QDateTime(may3, QTime(0, 0)))}, {"len(time())", Value(8)}, {"date() = date()", Value(true)},
 };
-INSTANTIATE_TEST_SUITE_P(Standard, Functions, ::testing::ValuesIn(standard));
+INSTANTIATE_TEST_SUITE_P(Standard, EvalTable, ::testing::ValuesIn(standard));
 
 // Big5 text: lengths, cuts and positions count bytes; a cut half character becomes a blank.
 struct ByteCase
