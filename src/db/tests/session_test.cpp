@@ -214,3 +214,28 @@ TEST_F(SessionTest, PackFolderCountsTablesHeldElsewhere)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SessionCursors, CreatingAgainEmptiesAndLikeCopiesTags)
+{
+    DataSession s;
+    const db::Structure rx = layout({{"EQ_ID", 'C', 10}, {"CKT_NO", 'N', 4}});
+    const QList<db::IndexTag> tags{{QStringLiteral("EQ_ID"), db::keys::field(QStringLiteral("EQ_ID")), true, {}}};
+    Table *t = s.createCursor(QStringLiteral("T_RX"), rx, tags);
+    ASSERT_TRUE(t->appendValues({{QStringLiteral("EQ_ID"), Value("e1")}}));
+    t = s.createCursor(QStringLiteral("t_rx"), rx, tags);
+    EXPECT_EQ(t->recordCount(), 0);
+    EXPECT_EQ(s.aliases().size(), 1);
+    for (const char *id : {"a", "c", "b"})
+        ASSERT_TRUE(t->appendValues({{QStringLiteral("EQ_ID"), Value(id)}}));
+    Table *like = s.createCursorLike(QStringLiteral("COPY"), *t);
+    EXPECT_EQ(like->recordCount(), 0);
+    EXPECT_EQ(like->tagNames(), QStringList({"EQ_ID"}));
+    for (const char *id : {"a", "c", "b"})
+        ASSERT_TRUE(like->appendValues({{QStringLiteral("EQ_ID"), Value(id)}}));
+    ASSERT_TRUE(like->setOrder(QStringLiteral("eq_id")));
+    EXPECT_EQ(walk(*like, "EQ_ID"), QStringList({"c", "b", "a"}));
+}
+
+} // namespace
