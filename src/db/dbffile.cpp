@@ -283,9 +283,12 @@ std::unique_ptr<DbfFile> DbfFile::open(const QString &path, OpenMode mode, bool 
 
 bool DbfFile::loadHeader(QString *err)
 {
-    const qint64 size = fileSize(m_fd);
     uchar h[32];
-    if (size < 32 || !readAt(m_fd, 0, reinterpret_cast<char *>(h), 32)) {
+    // The size is taken after the header: appenders write the record before the count, so
+    // a count read first is always covered by the size read next.
+    const bool headerRead = readAt(m_fd, 0, reinterpret_cast<char *>(h), 32);
+    const qint64 size = fileSize(m_fd);
+    if (size < 32 || !headerRead) {
         setError(err, damaged(m_path, "檔案太短, 缺少表頭"));
         return false;
     }
@@ -841,9 +844,11 @@ bool DbfFile::rewrite(bool keepRows, bool dropDeleted, QString *err)
             continue;
         for (int i = 0; ok && fpt && i < m_structure.count(); ++i) {
             const FieldDef &f = m_structure.field(i);
-            if (!f.isMemo() || f.width != 4)
+            if (!f.isMemo())
                 continue;
-            const quint32 block = qFromLittleEndian<quint32>(raw.constData() + f.offset);
+            const bool binaryPtr = f.width == 4;  // else ten digits, as FoxPro 2.x writes them
+            const quint32 block = binaryPtr ? qFromLittleEndian<quint32>(raw.constData() + f.offset)
+                                            : raw.mid(f.offset, f.width).trimmed().toUInt();
             QByteArray data;
             int type = 1;
             ok = readMemoBlock(block, data, &type, err);
@@ -852,7 +857,11 @@ bool DbfFile::rewrite(bool keepRows, bool dropDeleted, QString *err)
                 moved = fresh->storeMemo(0, data, type, err);
                 ok = moved != 0;
             }
-            qToLittleEndian<quint32>(moved, raw.data() + f.offset);
+            if (binaryPtr)
+                qToLittleEndian<quint32>(moved, raw.data() + f.offset);
+            else
+                raw.replace(f.offset, f.width, moved ? QByteArray::number(moved).rightJustified(f.width, ' ')
+                                                     : QByteArray(f.width, ' '));
         }
         ok = ok && fresh->append(raw, err) != 0;
     }

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <cstdio>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -329,15 +330,19 @@ TEST_F(DbfFileTest, TwoProcessesAppendingAtOnceLoseNoRow)
     auto appendAll = [&](const char *tag) {
         QString err;
         auto t = db::DbfFile::open(p, db::OpenMode::Shared, false, &err);
-        if (!t)
+        if (!t) {
+            fprintf(stderr, "%s: %s\n", tag, qPrintable(err));
             return false;
+        }
         for (int i = 0; i < kRows; ++i) {
             QByteArray raw = db::blankRecord(t->structure());
             const QString key = QStringLiteral("%1%2").arg(QLatin1String(tag)).arg(i);
             if (!db::encodeField(t->structure(), 0, db::Value(key), raw, t.get(), &err)
                 || !db::encodeField(t->structure(), 3, db::Value(key + QStringLiteral(" memo")), raw, t.get(), &err)
-                || t->append(raw, &err) == 0)
+                || t->append(raw, &err) == 0) {
+                fprintf(stderr, "%s: %s\n", tag, qPrintable(err));
                 return false;
+            }
         }
         return true;
     };
@@ -361,6 +366,40 @@ TEST_F(DbfFileTest, TwoProcessesAppendingAtOnceLoseNoRow)
         EXPECT_EQ(fieldOf(*t, r, 3), db::Value(key + QStringLiteral(" memo")));
     }
     EXPECT_EQ(seen.size(), 2 * kRows);
+}
+
+} // namespace
+
+namespace {
+
+TEST(DbfFileFoxPro2, PackKeepsMemosBehindTenDigitPointers)
+{
+    const QString src = QStringLiteral(RE50_FIXTURES_DIR "/dbf/dbase_f5.dbf");
+    if (!QFile::exists(src))
+        GTEST_SKIP() << "no fixture " << qPrintable(src);
+    QTemporaryDir dir;
+    const QString p = dir.filePath(QStringLiteral("f5.dbf"));
+    ASSERT_TRUE(QFile::copy(src, p));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(RE50_FIXTURES_DIR "/dbf/dbase_f5.fpt"), dir.filePath(QStringLiteral("f5.fpt"))));
+    QFile(p).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    QFile(dir.filePath(QStringLiteral("f5.fpt"))).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    QString err;
+    auto t = db::DbfFile::open(p, db::OpenMode::Exclusive, false, &err);
+    ASSERT_TRUE(t) << qPrintable(err);
+    const int memo = t->structure().indexOf(QStringLiteral("OBSE"));
+    auto memos = [&] {
+        QStringList out;
+        QByteArray raw;
+        db::Value v;
+        for (int r = 1; r <= t->recordCount(); ++r)
+            if (t->read(r, raw, &err) && db::decodeField(t->structure(), memo, raw, t.get(), v, &err) && !db::isDeletedRecord(raw))
+                out << v.toString();
+        return out;
+    };
+    const QStringList before = memos();
+    ASSERT_TRUE(t->pack(&err)) << qPrintable(err);
+    EXPECT_EQ(t->fileType(), 0xF5);
+    EXPECT_EQ(memos(), before);
 }
 
 } // namespace
