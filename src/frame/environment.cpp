@@ -10,6 +10,14 @@
 #include <QScreen>
 #include <QWindow>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <cerrno>
+#include <csignal>
+#include <sys/stat.h>
+#endif
+
 namespace frame {
 
 namespace {
@@ -54,6 +62,52 @@ QString tempRoot(const QString &systemTemp)
 QString runTempDir(const QString &systemTemp, qint64 pid)
 {
     return tempRoot(systemTemp) + QString::number(pid) + QLatin1Char('/');
+}
+
+bool makeRunTempDir(const QString &runDir)
+{
+    QString root = QDir::cleanPath(runDir);
+    root = root.left(root.lastIndexOf(QLatin1Char('/')));
+    if (!QFileInfo(root).isDir()) {
+        if (!QDir().mkpath(root))
+            return false;
+#ifndef Q_OS_WIN
+        ::chmod(QFile::encodeName(root).constData(), 01777);
+#endif
+    }
+    if (!QDir().mkpath(runDir))
+        return false;
+    QFile::setPermissions(runDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return true;
+}
+
+bool processRunning(qint64 pid)
+{
+    if (pid <= 0)
+        return false;
+#ifdef Q_OS_WIN
+    HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, DWORD(pid));
+    if (!h)
+        return GetLastError() == ERROR_ACCESS_DENIED;
+    const bool running = WaitForSingleObject(h, 0) == WAIT_TIMEOUT;
+    CloseHandle(h);
+    return running;
+#else
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+#endif
+}
+
+int removeStaleRunFolders(const QString &root, const std::function<bool(qint64)> &isRunning)
+{
+    int removed = 0;
+    const QFileInfoList entries = QDir(root).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QFileInfo &fi : entries) {
+        bool numeric = false;
+        const qint64 pid = fi.fileName().toLongLong(&numeric);
+        if (numeric && pid > 0 && !fi.isSymLink() && !isRunning(pid) && removeTree(fi.filePath()))
+            ++removed;
+    }
+    return removed;
 }
 
 QString programFolder(const QString &exeDir, const QString &fallbackDir)

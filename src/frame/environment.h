@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
+
 namespace frame {
 
 // The font size of list and tree controls: 1152 / vertical dots per inch (12 at 96, 9.6 at 120).
@@ -19,6 +21,19 @@ QString tempRoot(const QString &systemTemp);
 // "/". Removing it at exit never touches the files of another running copy; a folder left by
 // a crashed copy with the same id can only be stale, and is reused and removed with ours.
 QString runTempDir(const QString &systemTemp, qint64 pid);
+
+// Creates this copy's temporary folder runDir (readable by its user only) below its root; a root
+// made here is shared by every user of the machine like the system temporary folder (on Unix
+// world-writable with the sticky bit, so no user removes another's folders). False when runDir
+// could not be made.
+bool makeRunTempDir(const QString &runDir);
+
+// True while a process with this id runs.
+bool processRunning(qint64 pid);
+
+// Removes the folders below root that are named by the id of a process that no longer runs
+// (left by copies that ended without cleaning up); other entries stay. Returns how many went.
+int removeStaleRunFolders(const QString &root, const std::function<bool(qint64)> &isRunning = processRunning);
 
 // The program folder: exeDir when files can be created in it, otherwise fallbackDir (created
 // when missing). Both results end with a separator.

@@ -63,6 +63,8 @@ bool openTerminationPipe()
 }
 #endif
 
+MainClass *runningObject = nullptr;
+
 } // namespace
 
 struct MainClass::SignalHandler
@@ -112,11 +114,27 @@ MainClass::MainClass(MainWindow &window, const StartupOptions &options, StartupH
       m_appdir(programFolder(options.exeDir, options.appDataDir)),
       m_startFolder(QDir::currentPath()), m_signals(std::make_unique<SignalHandler>())
 {
+    runningObject = this;
 }
 
 MainClass::~MainClass()
 {
     Destroy();
+    if (runningObject == this)
+        runningObject = nullptr;
+}
+
+MainClass *MainClass::instance()
+{
+    return runningObject;
+}
+
+QString appdir()
+{
+    if (MainClass *app = MainClass::instance())
+        return app->appdir();
+    const StartupOptions o = currentOptions();
+    return programFolder(o.exeDir, o.appDataDir);
 }
 
 void MainClass::installShutdownHandler()
@@ -166,8 +184,8 @@ void MainClass::Init()
     installShutdownHandler();
 
     AppProperties &p = properties();
-    if (!p.TempDir.isEmpty())
-        QDir().mkpath(p.TempDir);
+    if (!p.TempDir.isEmpty() && !QFileInfo(p.TempDir).isDir())
+        makeRunTempDir(p.TempDir);
 
     m_window.setWindowIcon(programIcon());
     m_window.showMaximized();
@@ -261,9 +279,11 @@ int runProgram(const StartupOptions &options, StartupHooks hooks)
     AppProperties &p = properties();
     p.OleFontSize = oleFontSize(GetScreenDPI());
     p.TempDir = runTempDir(options.systemTemp, options.pid);
-    // A folder of this process id can only be left by a copy that ended without cleaning up.
+    // A folder of this process id can only be left by a copy that ended without cleaning up;
+    // so can those of ids that no longer run.
     removeTree(p.TempDir);
-    QDir().mkpath(p.TempDir);
+    removeStaleRunFolders(tempRoot(options.systemTemp));
+    makeRunTempDir(p.TempDir);
 
     MainWindow window;
     window.setWindowTitle(mainCaption(p.ProductNo));

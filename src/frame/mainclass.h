@@ -73,7 +73,11 @@ public:
     // session manager's end of session and, on Unix, SIGTERM and SIGHUP.
     void main_exit();
 
+    // The program folder (ending in a separator): where re50.ini, the .set and grid layouts,
+    // last_user.ini and debug.txt live.
     QString appdir() const { return m_appdir; }
+    // The application object of the run; null before it is made and after it is released.
+    static MainClass *instance();
     bool destroyed() const { return m_destroyed; }
     const CompactionResult &lastCompaction() const { return m_compaction; }
 
@@ -94,6 +98,9 @@ private:
     struct SignalHandler;
     std::unique_ptr<SignalHandler> m_signals;
 };
+
+// The program folder of the running application object, or of this process when none runs.
+QString appdir();
 
 // The entry point: declares the program-wide state and properties, creates TempDir, builds
 // the main window and the application object, logs in, runs, and releases the object (so

@@ -1,5 +1,6 @@
 #include "frame/environment.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -75,6 +76,44 @@ TEST(ProgramFolder, IsTheExecutableFolderWhenWritableElseApplicationData)
     EXPECT_EQ(frame::programFolder(exe, data), exe + QLatin1Char('/'));
     EXPECT_EQ(frame::programFolder(base.filePath(QStringLiteral("missing")), data), data + QLatin1Char('/'));
     EXPECT_TRUE(QFileInfo(data).isDir()) << "the fallback is created";
+}
+
+
+TEST(StaleRunFolders, OnlyFoldersOfProcessesThatNoLongerRunAreRemoved)
+{
+    QTemporaryDir base;
+    const QString root = base.filePath(QStringLiteral("RE50"));
+    for (const char *name : {"100", "200", "300", "clip", "-5"})
+        ASSERT_TRUE(QDir().mkpath(root + QLatin1Char('/') + QString::fromLatin1(name)));
+    writeFile(root + QStringLiteral("/100/stage.dbf"), "x");
+    writeFile(root + QStringLiteral("/400"), "a file, not a folder");
+
+    const auto running = [](qint64 pid) { return pid == 200; };
+    EXPECT_EQ(frame::removeStaleRunFolders(root, running), 2);
+    QStringList left = QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+    EXPECT_EQ(left, (QStringList{QStringLiteral("-5"), QStringLiteral("200"), QStringLiteral("400"),
+                                 QStringLiteral("clip")}));
+}
+
+TEST(StaleRunFolders, ThisProcessRuns)
+{
+    EXPECT_TRUE(frame::processRunning(QCoreApplication::applicationPid()));
+    EXPECT_FALSE(frame::processRunning(0));
+}
+
+
+TEST(RunTempDir, PrivateFolderBelowASharedStickyRoot)
+{
+    QTemporaryDir base;
+    const QString run = frame::runTempDir(base.path(), 99);
+    ASSERT_TRUE(frame::makeRunTempDir(run));
+    EXPECT_TRUE(QFileInfo(run).isDir());
+    EXPECT_EQ(QFile::permissions(run) & (QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ReadGroup),
+              QFileDevice::Permissions());
+#ifndef Q_OS_WIN
+    EXPECT_TRUE(QFile::permissions(frame::tempRoot(base.path())) & QFileDevice::WriteOther);
+#endif
+    EXPECT_TRUE(frame::makeRunTempDir(run)) << "an existing folder is fine";
 }
 
 } // namespace

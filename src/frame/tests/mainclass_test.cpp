@@ -89,6 +89,7 @@ protected:
         h.openCaseManager = [this](frame::MainWindow &w) {
             log << QStringLiteral("openCaseManager");
             captionDuringRun = w.windowTitle();
+            appdirDuringRun = frame::appdir();
             frame::defaultHooks().openCaseManager(w);
             auto *label = w.findScreen(QStringLiteral("prjmgr"))
                               ? w.findScreen(QStringLiteral("prjmgr"))->findChild<QLabel *>()
@@ -117,7 +118,7 @@ protected:
     bool endBySignal = false;
     bool checkuser = false;
     qint64 userflag = 0, userflagpro = 0;
-    QString captionDuringRun, placeholderText, tempDirDuringRun;
+    QString appdirDuringRun, captionDuringRun, placeholderText, tempDirDuringRun;
     bool tempDirExisted = false;
 };
 
@@ -129,6 +130,8 @@ TEST_F(MainClassTest, StartsRunsAndShutsDownInOrder)
                                 QStringLiteral("installMenu"), QStringLiteral("openToolbar"),
                                 QStringLiteral("openCaseManager"), QStringLiteral("contractReminders")}));
     EXPECT_EQ(captionDuringRun, QStringLiteral("roredi RE50 [tester]"));
+    EXPECT_EQ(appdirDuringRun, options.exeDir + QLatin1Char('/'));
+    EXPECT_EQ(frame::MainClass::instance(), nullptr);
     EXPECT_EQ(placeholderText, QStringLiteral("此畫面尚未完成：客戶及案件管理 (prjmgr)"));
     EXPECT_EQ(tempDirDuringRun, options.systemTemp + QStringLiteral("/RE50/777/"));
     EXPECT_TRUE(tempDirExisted);
