@@ -53,7 +53,7 @@ bool isAscii(const QByteArray &bytes)
     return true;
 }
 
-// The member's name as text: UTF-8 when flagged so, else Big5 (UTF-8 as a last guess).
+// The member's name as text: UTF-8 when flagged so or valid as such, else Big5.
 QString memberName(zip_t *za, zip_uint64_t index)
 {
     const char *rawName = zip_get_name(za, index, ZIP_FL_ENC_RAW);
@@ -70,13 +70,13 @@ QString memberName(zip_t *za, zip_uint64_t index)
         if (strict && raw == QByteArray(strict)) {
             name = QString::fromUtf8(raw);
         } else {
-            QStringDecoder big5("windows-950");
-            name = big5.decode(raw);
-            if (big5.hasError()) {
-                QStringDecoder utf8(QStringDecoder::Utf8);
-                const QString asUtf8 = utf8.decode(raw);
-                if (!utf8.hasError())
-                    name = asUtf8;
+            // Unix archivers store UTF-8 without the flag. Big5 text is almost never valid UTF-8
+            // (its lead bytes A1-C6 are UTF-8 continuation bytes), so valid UTF-8 is read as such.
+            QStringDecoder utf8(QStringDecoder::Utf8);
+            name = utf8.decode(raw);
+            if (utf8.hasError()) {
+                QStringDecoder big5("windows-950");
+                name = big5.decode(raw);
             }
         }
     }

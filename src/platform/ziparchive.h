@@ -13,8 +13,8 @@ struct ZipMember
 
 // ZIP archives of case files and template archives (on libzip).
 // Member names are written as UTF-8 with the UTF-8 flag set. A stored name without the flag is
-// read as Big5 (code page 950, as Windows archivers in this locale write it); a name that is not
-// valid Big5 but valid UTF-8 is read as UTF-8.
+// read as Big5 (code page 950, as Windows archivers in this locale write it), unless it is valid
+// UTF-8 (as Unix archivers write it without the flag).
 class ZipArchive final
 {
 public:

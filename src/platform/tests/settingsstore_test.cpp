@@ -80,3 +80,13 @@ TEST(SettingsStore, AWriteThatCannotBeStoredIsReportedAndNotSeen)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SettingsStore, TheProgramStoreLivesUnderMirelRE50)
+{
+    SettingsStore store;
+    EXPECT_TRUE(store.location().endsWith(QStringLiteral("Mirel/RE50.conf"))) << store.location().toStdString();
+}
+
+} // namespace

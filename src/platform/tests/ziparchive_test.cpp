@@ -17,19 +17,30 @@ namespace {
 
 using Entry = std::pair<QByteArray, QByteArray>; // stored name bytes, content
 
-// Writes an archive with libzip directly: names stored as given, without the UTF-8 flag, uncompressed.
+// Writes an archive with libzip directly: names stored byte for byte, without the UTF-8 flag,
+// uncompressed. libzip refuses some such names, so placeholders of the same length are stored and
+// patched afterwards (names are not covered by the CRC).
 void makeRawArchive(const QString &path, const std::vector<Entry> &entries)
 {
     int err = 0;
     zip_t *za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     ASSERT_NE(za, nullptr);
+    std::vector<QByteArray> placeholders;
     for (const auto &[name, content] : entries) {
+        placeholders.push_back(QByteArray::number(placeholders.size()).rightJustified(name.size(), '~'));
         zip_source_t *src = zip_source_buffer(za, content.constData(), zip_uint64_t(content.size()), 0);
-        const zip_int64_t index = zip_file_add(za, name.constData(), src, ZIP_FL_ENC_CP437);
+        const zip_int64_t index = zip_file_add(za, placeholders.back().constData(), src, ZIP_FL_ENC_CP437);
         ASSERT_GE(index, 0) << name.constData();
         zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_STORE, 0);
     }
     ASSERT_EQ(zip_close(za), 0);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    for (size_t i = 0; i < entries.size(); ++i)
+        bytes.replace(placeholders[i], entries[i].first);
+    f.seek(0);
+    f.write(bytes);
 }
 
 using platform::testing::readFile;
@@ -204,15 +215,18 @@ TEST(ZipArchive, MembersThatWouldLeaveTheFolderAreRefused)
         EXPECT_TRUE(platform::isSafeMemberName(QString::fromLatin1(name))) << name;
 }
 
-TEST(ZipArchive, Big5NamesWithoutTheUtf8FlagAreReadAsBig5)
+TEST(ZipArchive, NamesWithoutTheUtf8FlagAreReadAsBig5OrUtf8)
 {
     QTemporaryDir tmp;
     const QString archive = tmp.filePath(QStringLiteral("big5.zip"));
     // 客戶資料.dbf and 報表/表一.frx in Big5, as a Windows archiver in Taiwan stores them.
+    // 巡檢表.pdf in UTF-8 without the flag, as Info-ZIP on Linux stores it.
     makeRawArchive(archive, {{"\xab\xc8\xa4\xe1\xb8\xea\xae\xc6.dbf", "one"},
-                             {"\xb3\xf8\xaa\xed\\\xaa\xed\xa4\x40.frx", "two"}});
+                             {"\xb3\xf8\xaa\xed\\\xaa\xed\xa4\x40.frx", "two"},
+                             {"\xe5\xb7\xa1\xe6\xaa\xa2\xe8\xa1\xa8.pdf", "three"}});
     ZipArchive zip;
-    EXPECT_EQ(memberNames(zip, archive), (QStringList{QStringLiteral("報表/表一.frx"), QStringLiteral("客戶資料.dbf")}));
+    EXPECT_EQ(memberNames(zip, archive), (QStringList{QStringLiteral("報表/表一.frx"), QStringLiteral("客戶資料.dbf"),
+                                                      QStringLiteral("巡檢表.pdf")}));
     expectExtracted(zip, archive, tmp.filePath(QStringLiteral("out")),
                     {{QStringLiteral("客戶資料.dbf"), "one"}, {QStringLiteral("報表/表一.frx"), "two"}});
 }
@@ -263,6 +277,24 @@ TEST(ZipArchive, AMissingOrBrokenArchiveFails)
         EXPECT_EQ(zip.extract(tmp.filePath(name), tmp.filePath(QStringLiteral("out"))), 0);
         EXPECT_FALSE(zip.lastError().isEmpty());
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(ZipArchive, AnArchiveInsideTheFolderDoesNotTakeItselfIn)
+{
+    QTemporaryDir tmp;
+    writeFile(tmp.filePath(QStringLiteral("A.DBF")), "a");
+    const QString archive = tmp.filePath(QStringLiteral("self.dbz"));
+    ZipArchive zip;
+    ASSERT_EQ(zip.compress(archive, tmp.path() + QStringLiteral("/*.*")), 1);
+    ASSERT_EQ(zip.compress(archive, tmp.path() + QStringLiteral("/*.*")), 1) << zip.lastError().toStdString();
+    EXPECT_EQ(memberNames(zip, archive), QStringList{QStringLiteral("A.DBF")});
+    QStringList left = QDir(tmp.path()).entryList(QDir::Files);
+    left.sort();
+    EXPECT_EQ(left, (QStringList{"A.DBF", "self.dbz"}));
 }
 
 } // namespace
