@@ -271,11 +271,11 @@ TEST(Catalog, SameWidthFamilies)
         const catalog::FieldSpec *first = mustTable(fam.front().first).field(QString::fromLatin1(fam.front().second));
         ASSERT_NE(first, nullptr) << fam.front().first << "." << fam.front().second;
         for (const auto &[t, f] : fam) {
-            const catalog::FieldSpec *spec = mustTable(t).field(QString::fromLatin1(f));
-            ASSERT_NE(spec, nullptr) << t << "." << f;
-            EXPECT_EQ(spec->def.type, first->def.type) << t << "." << f;
-            EXPECT_EQ(spec->def.width, first->def.width) << t << "." << f << " vs " << fam.front().first << "." << fam.front().second;
-            EXPECT_EQ(spec->def.decimals, first->def.decimals) << t << "." << f;
+            const catalog::FieldSpec *fs = mustTable(t).field(QString::fromLatin1(f));
+            ASSERT_NE(fs, nullptr) << t << "." << f;
+            EXPECT_EQ(fs->def.type, first->def.type) << t << "." << f;
+            EXPECT_EQ(fs->def.width, first->def.width) << t << "." << f << " vs " << fam.front().first << "." << fam.front().second;
+            EXPECT_EQ(fs->def.decimals, first->def.decimals) << t << "." << f;
         }
     }
 }
@@ -317,10 +317,10 @@ TEST(Catalog, KnownValuesFit)
         {"projects", "prj_no", "1050120001"},
     };
     for (const auto &[t, f, v] : texts) {
-        const catalog::FieldSpec *spec = mustTable(t).field(QString::fromLatin1(f));
-        ASSERT_NE(spec, nullptr) << t << "." << f;
+        const catalog::FieldSpec *fs = mustTable(t).field(QString::fromLatin1(f));
+        ASSERT_NE(fs, nullptr) << t << "." << f;
         if (v)
-            EXPECT_LE(db::big5Len(QString::fromUtf8(v)), spec->def.width) << t << "." << f;
+            EXPECT_LE(db::big5Len(QString::fromUtf8(v)), fs->def.width) << t << "." << f;
     }
     EXPECT_GE(mustTable("tb_dic").field(QStringLiteral("contents"))->def.width, 201);
     EXPECT_GE(mustTable("user").field(QStringLiteral("password"))->def.width, 110);
