@@ -91,9 +91,12 @@ void MainWindow::releaseAllScreens()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    releaseAllScreens();
-    event->accept();
-    emit shutdownRequested();
+    // Closing the window asks the changed screens like the exit command, so that no change is
+    // lost without a question; only the end of the session forces the shutdown.
+    if (exitCommand())
+        event->accept();
+    else
+        event->ignore();
 }
 
 } // namespace frame

@@ -42,10 +42,11 @@ public:
     void releaseAllScreens();
 
 signals:
-    // The main window was closed or the session ends: the run must end (main_exit).
+    // The exit command or the window's close went through: the run must end (main_exit).
     void shutdownRequested();
 
 protected:
+    // Closing the main window is the exit command: a screen that stays changed keeps it open.
     void closeEvent(QCloseEvent *event) override;
 
 private:

@@ -131,4 +131,25 @@ TEST(MainWindowExit, WalksSubWindowsInReverseOpeningOrderAndReleasesThemWhenDone
     EXPECT_EQ(shutdown.count(), 1);
 }
 
+TEST(MainWindowExit, ClosingTheWindowAsksAndACancelKeepsItOpen)
+{
+    frame::MainWindow w;
+    QStringList log;
+    auto *screen = new FakeWidgetScreen("edited", true, Answer::Cancel, &log);
+    w.mdiArea()->addSubWindow(screen)->show();
+    w.show();
+    QSignalSpy shutdown(&w, &frame::MainWindow::shutdownRequested);
+
+    EXPECT_FALSE(w.close());
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(shutdown.count(), 0);
+    EXPECT_EQ(log, QStringList{QStringLiteral("edited")});
+
+    delete screen->parentWidget();
+    w.mdiArea()->addSubWindow(new FakeWidgetScreen("saved", true, Answer::Yes, &log))->show();
+    EXPECT_TRUE(w.close());
+    EXPECT_EQ(shutdown.count(), 1);
+    EXPECT_TRUE(w.mdiArea()->subWindowList().isEmpty());
+}
+
 } // namespace
