@@ -2,6 +2,7 @@
 
 #include "db/codec.h"
 #include "db/dbffile.h"
+#include "db/session.h"
 
 namespace frame {
 
@@ -57,16 +58,9 @@ std::unique_ptr<TableMaintenance> makeTableMaintenance()
 
 bool PackDbf(const QString &path)
 {
-    QString err;
-    auto table = db::DbfFile::open(path, db::OpenMode::Exclusive, false, &err);
-    if (!table)
-        return false;
-    // Orders live in memory and are built afresh whenever a table is opened; the memo
-    // storage is the only stored structure to compact.
-    if (!table->memoPath().isEmpty() && !table->packMemo(&err))
-        return false;
-    return true;
+    // Orders live in memory and are built afresh whenever a table is opened, so none needs
+    // to be named here; the memo storage is the stored structure to compact.
+    return db::packTable(path, {});
 }
-
 
 } // namespace frame
