@@ -88,6 +88,22 @@ public:
 };
 
 // A parsed expression: parse once, evaluate many times. Copies share the parsed tree.
+//
+// The language (xBase style):
+// - literals: "text", 'text', [text]; 12, 1.5, .5, 1e3; {^2024-05-03}, {^2024-05-03 10:20:30},
+//   {} (empty date), {/:} (empty datetime); .T. .F. .Y. .N. .NULL.
+// - names: a bare name is a field of the current table (ctx.field("", name)), else a variable
+//   (ctx.variable(name)); alias.name and alias->name a field of alias; m.name a variable first;
+//   a.b.c the field c of alias "a.b". name[i] / name[i, j] and name(i) (when no function of
+//   that name exists) are array elements (ctx.element()).
+// - operators, loosest first: .OR.; .AND.; .NOT. !; = == <> # != < > <= >= $; + -; * / %;
+//   ** ^; unary - +. AND, OR, NOT also as words. .AND./.OR. stop at the first operand that
+//   decides. Text "=" and "<"… compare up to the right side's length, "==" exactly.
+// - calls: name(args) from ctx.functions(); @name passes name by reference; alias.method(args)
+//   calls the function registered under "alias.method". iif() evaluates only the branch taken.
+// - .NULL. through an operator gives .NULL. (.NULL. .AND. .F. is .F.).
+// Errors are Traditional Chinese messages that end with the expression and the 1-based
+// position; Error::position holds the 0-based one. Nesting deeper than 200 levels is an error.
 class Expression
 {
 public:

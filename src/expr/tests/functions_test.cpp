@@ -1,6 +1,8 @@
 #include "testcontext.h"
 
+#include "db/big5.h"
 #include "expr/numformat.h"
+#include "expr/textbytes.h"
 
 using exprtest::Case;
 using exprtest::EvalTable;
@@ -204,6 +206,52 @@ TEST(Context, TablesAndArrays)
         expr::Error err;
         EXPECT_EQ(expr::evaluate(QString::fromUtf8(c.text), ctx, &err), c.expect) << c.text;
         EXPECT_FALSE(err.isError()) << c.text << err.message.toStdString();
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(Big5Width, AgreesWithTheTableEngine)
+{
+    const char *samples[] = {"", "abc", "\xA4\xA4\xA4\xE5", "A\xA4\xA4" "B", "\xA1\x40\xF9\xFE", "\xC6\xA1x"};
+    for (const char *b : samples) {
+        const QString s = exprtest::big5(b);
+        EXPECT_EQ(expr::byteLen(s), db::big5Len(s)) << QByteArray(b).toHex().constData();
+        EXPECT_EQ(expr::byteLen(s), exprtest::bytesOf(s).size());
+    }
+}
+
+// Every prefix of some long expressions, and some junk, either compiles or fails with a
+// position inside the text; evaluation never crashes.
+TEST(Robustness, PrefixesAndJunkNeverCrash)
+{
+    expr::MapContext ctx;
+    exprtest::fill(ctx);
+    const char *texts[] = {
+        "iif(empty(d), '', dtoc(d) + [ ] + padl(str(amount, 10, 2), 12, '*')) + cust->name",
+        "{^2024-05-03 10:20:30} - t > 0 .AND. .NOT. 'x' $ [abc] .OR. m.n ** 2 % 3 <= -+n",
+        "transform(1234.5, '@Z 999,999.99') == strtran(substr(zh, 2, 3), ' ', '_', 1, 1)",
+        "\xE4\xB8\xAD(1, 2) + a[1, 2] + @x + &y + 'unterminated",
+    };
+    for (const char *t : texts) {
+        const QString full = QString::fromUtf8(t);
+        for (qsizetype n = 0; n <= full.size(); ++n) {
+            const QString text = full.left(n);
+            expr::Error err;
+            const expr::Expression e = expr::Expression::compile(text, &err);
+            if (!e.isValid()) {
+                EXPECT_TRUE(err.isError());
+                EXPECT_GE(err.position, 0);
+                EXPECT_LE(err.position, text.size()) << text.toStdString();
+                continue;
+            }
+            e.evaluate(ctx, &err);
+            if (err.isError()) {
+                EXPECT_LE(err.position, text.size()) << text.toStdString();
+            }
+        }
     }
 }
 
