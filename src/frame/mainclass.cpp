@@ -212,6 +212,8 @@ bool MainClass::Login()
 
 void MainClass::Run()
 {
+    if (m_exitRequested)
+        return;   // the session ended while the program was starting
     if (m_hooks.installMenu)
         m_hooks.installMenu(m_window);
     if (m_hooks.openToolbar)
