@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QUrl>
 
@@ -106,6 +107,18 @@ QString writableProgramFolder(const QString &folder)
         data = QDir::home().filePath(QStringLiteral(".RE50"));
     QDir().mkpath(data);
     return data;
+}
+
+QString createRunTempFolder()
+{
+    const QString base = QDir::temp().filePath(QStringLiteral("RE50"));
+    if (!QDir().mkpath(base))
+        return QString();
+    QTemporaryDir dir(base + QStringLiteral("/run-XXXXXX"));
+    if (!dir.isValid())
+        return QString();
+    dir.setAutoRemove(false);
+    return dir.path() + QLatin1Char('/');
 }
 
 bool isReadOnly(const QString &path)

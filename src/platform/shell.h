@@ -32,6 +32,11 @@ QString writableProgramFolder(const QString &folder);
 // True when a file can be created in folder (tried, not guessed from permission bits).
 bool isWritableFolder(const QString &folder);
 
+// A new, empty temporary folder of this running copy below the system's temporary folder and
+// "RE50/", ending with "/"; two copies of the program never share one. Empty when it cannot be made.
+// The caller removes it at shutdown.
+QString createRunTempFolder();
+
 // Read-only attribute: on Linux no write permission for anyone.
 bool isReadOnly(const QString &path);
 bool setReadOnly(const QString &path, bool readOnly);

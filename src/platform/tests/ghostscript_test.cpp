@@ -87,6 +87,22 @@ TEST_F(GhostscriptLibrary, ConvertsAndMergesFilesWithBlanksAndChineseInTheirName
     EXPECT_EQ(names, (QStringList{"re.pdf", "一 頁.pdf", "一 頁.ps", "兩 頁.pdf", "兩 頁.ps", "合併 100%d.pdf"}));
 }
 
+TEST_F(GhostscriptLibrary, ItsOutputIsCapturedAndSaferCannotBeLifted)
+{
+    QString messages;
+    ASSERT_TRUE(gs.run({QStringLiteral("-dNOSAFER"), QStringLiteral("-sDEVICE=nullpage"), QStringLiteral("-c"),
+                        QStringLiteral("(hello from gs) print flush")},
+                       &messages));
+    EXPECT_TRUE(messages.contains(QStringLiteral("hello from gs"))) << messages.toStdString();
+    // Under SAFER a job cannot open files it was not given (the temporary folder excepted).
+    if (QFileInfo::exists(QStringLiteral("/etc/passwd"))) {
+        EXPECT_FALSE(gs.run({QStringLiteral("-dNOSAFER"), QStringLiteral("-dDELAYSAFER"), QStringLiteral("-sDEVICE=nullpage"),
+                             QStringLiteral("-c"), QStringLiteral("(/etc/passwd) (r) file pop")},
+                            &messages));
+        EXPECT_TRUE(messages.contains(QStringLiteral("invalidfileaccess"))) << messages.toStdString();
+    }
+}
+
 TEST_F(GhostscriptLibrary, AFailedJobIsReportedAndLeavesNoOutput)
 {
     const QString out = file(QStringLiteral("out.pdf"));

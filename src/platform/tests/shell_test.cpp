@@ -66,6 +66,20 @@ TEST(Shell, ProgramFolderFallsBackWhenFilesCannotBeCreatedThere)
     }
 }
 
+TEST(Shell, EachRunGetsItsOwnEmptyTemporaryFolder)
+{
+    const QString a = platform::createRunTempFolder();
+    const QString b = platform::createRunTempFolder();
+    ASSERT_FALSE(a.isEmpty());
+    EXPECT_NE(a, b);
+    for (const QString &dir : {a, b}) {
+        EXPECT_TRUE(dir.startsWith(QDir::temp().filePath(QStringLiteral("RE50")) + QLatin1Char('/'))) << dir.toStdString();
+        EXPECT_TRUE(dir.endsWith(QLatin1Char('/')));
+        EXPECT_TRUE(QDir(dir).isEmpty());
+        EXPECT_TRUE(QDir(dir).removeRecursively());
+    }
+}
+
 TEST(Shell, ReadOnlyAttributeRoundTrip)
 {
     QTemporaryDir tmp;
