@@ -589,7 +589,9 @@ private:
 
 Value callFunction(const Node &n, State &st)
 {
-    const Registry::Entry *e = (st.global && n.entry) ? n.entry : st.reg.find(n.name);
+    // The context's functions first, then the program-wide ones.
+    const Registry::Entry *e = st.global ? nullptr : st.reg.find(n.name);
+    if (!e) e = n.entry ? n.entry : Registry::global().find(n.name);
     const int argc = int(n.kids.size());
     if (!e) {
         // name(i[, j]) may be an array element.

@@ -99,7 +99,7 @@ public:
 // - operators, loosest first: .OR.; .AND.; .NOT. !; = == <> # != < > <= >= $; + -; * / %;
 //   ** ^; unary - +. AND, OR, NOT also as words. .AND./.OR. stop at the first operand that
 //   decides. Text "=" and "<"… compare up to the right side's length, "==" exactly.
-// - calls: name(args) from ctx.functions(); @name passes name by reference; alias.method(args)
+// - calls: name(args) from ctx.functions(), else from Registry::global(); @name passes name by reference; alias.method(args)
 //   calls the function registered under "alias.method". iif() evaluates only the branch taken.
 // - .NULL. through an operator gives .NULL. (.NULL. .AND. .F. is .F.).
 // Errors are Traditional Chinese messages that end with the expression and the 1-based

@@ -40,6 +40,8 @@ const Case language[] = {
     {"'ABC' == 'AB'", Value(false)}, {"'AB' == 'AB'", Value(true)}, {"'AB ' == 'AB'", Value(false)},
     {"'ABC' <> 'AB'", Value(false)}, {"'ABC' # 'ABD'", Value(true)}, {"'ABC' != 'AB'", Value(false)},
     {"'ABC' < 'AB'", Value(false)}, {"'ABC' >= 'AB'", Value(true)}, {"'AB' < 'ABC'", Value(true)},
+    {"'abc' = 'ab '", Value(false)}, {"'ab' = 'ab '", Value(false)}, {"'ab ' = 'ab'", Value(true)},
+    {"'' = 'ab'", Value(false)}, {"'  ' = ''", Value(true)}, {"'' = '   '", Value(false)}, {"'ab ' == 'ab'", Value(false)},
     {"'a' > 'B'", Value(true)}, {"0.1 + 0.2 = 0.3", Value(true)}, {"2 <= 1", Value(false)},
     {"d > {^2024-05-02}", Value(true)}, {"{} < d", Value(true)}, {".F. < .T.", Value(true)},
     {"t > d", Value(true)}, {"{^2024-05-03 00:00:00} = d", Value(true)},

@@ -177,16 +177,19 @@ TEST(Registry, LaterRegistrationReplacesTheFunctionOfCompiledExpressions)
     EXPECT_EQ(e.evaluate(ctx), Value(2));
 }
 
-TEST(Registry, ContextMaySupplyItsOwnFunctions)
+TEST(Registry, ContextFunctionsComeBeforeTheProgramWideOnes)
 {
     expr::Registry own;
     own.add(QStringLiteral("len"), [](expr::CallArgs &) { return Value(-1); }, 1, 1);
+    own.add(QStringLiteral("own_fn"), [](expr::CallArgs &a) { return Value(a.count()); });
     expr::MapContext ctx;
     ctx.setRegistry(&own);
-    EXPECT_EQ(expr::evaluate(QStringLiteral("len('abc')"), ctx), Value(-1));
+    const expr::Expression e = expr::Expression::compile(QStringLiteral("str(len('abc'), 2) + upper('a') + str(own_fn(1, 2), 1)"));
+    EXPECT_EQ(e.evaluate(ctx), Value("-1A2"));
+    ctx.setRegistry(nullptr);
     expr::Error err;
-    EXPECT_EQ(expr::evaluate(QStringLiteral("upper('a')"), ctx, &err), Value());
-    EXPECT_TRUE(err.message.startsWith(QStringLiteral("找不到函數 upper")));
+    EXPECT_EQ(e.evaluate(ctx, &err), Value());
+    EXPECT_TRUE(err.message.startsWith(QStringLiteral("找不到函數 own_fn"))) << err.message.toStdString();
 }
 
 TEST(Context, TablesAndArrays)
