@@ -48,6 +48,13 @@ const Registry::Entry *Registry::find(const QString &name) const
     return it == d->entries.constEnd() ? nullptr : it->get();
 }
 
+QStringList Registry::names() const
+{
+    QStringList n = d->entries.keys();
+    n.sort();
+    return n;
+}
+
 std::optional<Value> Context::field(const QString &, const QString &) { return std::nullopt; }
 std::optional<Value> Context::variable(const QString &) { return std::nullopt; }
 bool Context::setVariable(const QString &, const Value &) { return false; }
@@ -78,7 +85,7 @@ using Node = Expression::Node;
 namespace {
 
 constexpr int MaxDepth = 200;
-constexpr int MaxNestedEvaluations = 16;
+constexpr int MaxNestedEvaluations = 8;
 
 QString located(const QString &message, const QString &text, int pos)
 {
@@ -754,6 +761,12 @@ Value Expression::evaluate(Context &ctx, Error *err) const
     } catch (...) {
         return st.fail(msgCallFailed(QString()), 0);
     }
+}
+
+std::optional<Value> Expression::constant() const
+{
+    if (m_root && m_root->kind == Node::Literal) return m_root->value;
+    return std::nullopt;
 }
 
 Value evaluate(const QString &text, Context &ctx, Error *err)

@@ -3,6 +3,7 @@
 #include "db/value.h"
 
 #include <QList>
+#include <QStringList>
 #include <QString>
 
 #include <functional>
@@ -54,7 +55,12 @@ public:
     bool contains(const QString &name) const;
 
     struct Entry { Function fn; int minArgs; int maxArgs; };
+    // The entry stays valid for the life of the registry; a second add() of the same name
+    // replaces its function in place. Register at start-up: add() is not safe while another
+    // thread evaluates.
     const Entry *find(const QString &name) const;
+    // Every registered name in lower case, sorted (the designer's function list).
+    QStringList names() const;
 
 private:
     struct Impl;
@@ -102,6 +108,9 @@ public:
 // - calls: name(args) from ctx.functions(), else from Registry::global(); @name passes name by reference; alias.method(args)
 //   calls the function registered under "alias.method". iif() evaluates only the branch taken.
 // - .NULL. through an operator gives .NULL. (.NULL. .AND. .F. is .F.).
+// - text functions count Big5 bytes; a cut through a two-byte character leaves a blank.
+// evaluate() keeps no state of its own, so one Expression may serve several threads, each
+// with its own Context.
 // Errors are Traditional Chinese messages that end with the expression and the 1-based
 // position; Error::position holds the 0-based one. Nesting deeper than 200 levels is an error.
 class Expression
@@ -116,6 +125,9 @@ public:
     // Evaluates against ctx; on failure returns Null and fills *err (never throws, never
     // shows a message).
     Value evaluate(Context &ctx, Error *err = nullptr) const;
+
+    // The value when the whole expression is one literal ("C2", 12, .T.), else nullopt.
+    std::optional<Value> constant() const;
 
     struct Node;
 private:

@@ -104,6 +104,27 @@ TEST(Expression, LongChainsAndDeepNestingStayWithinBounds)
     }
 }
 
+TEST(Expression, NestingBoundIsExactly200Levels)
+{
+    expr::MapContext ctx;
+    expr::Error err;
+    const QString ok = QStringLiteral("(").repeated(199) + QStringLiteral("7") + QStringLiteral(")").repeated(199);
+    EXPECT_EQ(expr::evaluate(ok, ctx, &err), Value(7)) << err.message.toStdString();
+    const QString deep = QStringLiteral("(").repeated(200) + QStringLiteral("7") + QStringLiteral(")").repeated(200);
+    EXPECT_FALSE(expr::Expression::compile(deep, &err).isValid());
+    EXPECT_EQ(err.position, 200);
+}
+
+TEST(Expression, ConstantIsTheSingleLiteral)
+{
+    struct { const char *text; std::optional<Value> constant; } cases[] = {
+        {"\"C2\"", Value("C2")}, {" 'a1' ", Value("a1")}, {"12", Value(12)}, {"'a' + 'b'", std::nullopt},
+        {"-1", std::nullopt}, {"name", std::nullopt}, {"(", std::nullopt},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(expr::Expression::compile(QString::fromUtf8(c.text)).constant(), c.constant) << c.text;
+}
+
 TEST(Expression, EvaluateFunctionCannotRecurseWithoutEnd)
 {
     expr::MapContext ctx;

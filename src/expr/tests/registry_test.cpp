@@ -10,3 +10,14 @@ TEST(Registry, NamesCompareCaseInsensitively)
     EXPECT_EQ(r.find(QStringLiteral("GETPAGESZ"))->minArgs, 4);
     EXPECT_FALSE(r.contains(QStringLiteral("getpage")));
 }
+
+TEST(Registry, GlobalHoldsTheStandardFunctionsSorted)
+{
+    const QStringList names = expr::Registry::global().names();
+    for (const char *n : {"alltrim", "dtoc", "iif", "str", "strtran", "transform", "recno"})
+        EXPECT_TRUE(names.contains(QLatin1String(n))) << n;
+    QStringList sorted = names;
+    sorted.sort();
+    EXPECT_EQ(names, sorted);
+    EXPECT_EQ(expr::Registry::global().find(QStringLiteral("SUBSTR"))->maxArgs, 3);
+}
