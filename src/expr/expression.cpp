@@ -759,7 +759,7 @@ Value Expression::evaluate(Context &ctx, Error *err) const
         Value v = eval(*m_root, st);
         return st.failed ? Value() : v;
     } catch (...) {
-        return st.fail(msgCallFailed(QString()), 0);
+        return st.fail(msgEvalFailed(), 0);
     }
 }
 

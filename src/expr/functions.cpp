@@ -220,7 +220,7 @@ const Def standard[] = {
     {"rat", 2, 3, true, [](Args &a) {
          return Value(findBytes(a.text(0), a.text(1), a.integer(2, 1), true, Qt::CaseSensitive));
      }},
-    {"occurs", 2, 2, true, [](Args &a) {
+    {"occurs", 2, 2, true, [](Args &a) {   // overlapping, as at() counts its n-th occurrence
          const QString needle = a.text(0), hay = a.text(1);
          int n = 0;
          if (!needle.isEmpty())
@@ -262,7 +262,7 @@ const Def standard[] = {
          }
          return Value(out);
      }},
-    {"chr", 1, 1, true, [](Args &a) {
+    {"chr", 1, 1, true, [](Args &a) {   // 128–255: the Latin-1 character of that code
          const int n = a.integer(0);
          if (n < 0 || n > 255) { a.bad = true; return Value(); }
          return Value(QString(QChar(char16_t(n))));

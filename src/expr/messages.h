@@ -13,6 +13,7 @@ inline QString msgUnterminated() { return QStringLiteral("字串缺少結尾引�
 inline QString msgBadDate() { return QStringLiteral("日期格式錯誤"); }
 inline QString msgNoMacro() { return QStringLiteral("不支援巨集替換"); }
 inline QString msgTooComplex() { return QStringLiteral("運算式太複雜"); }
+inline QString msgEvalFailed() { return QStringLiteral("運算式執行失敗"); }
 inline QString msgInvalid() { return QStringLiteral("運算式無效"); }
 inline QString msgNoVariable(const QString &name) { return QStringLiteral("找不到變數 %1").arg(name); }
 inline QString msgNoField(const QString &name) { return QStringLiteral("找不到欄位 %1").arg(name); }

@@ -29,7 +29,9 @@ bool isAscii(QStringView s)
 QByteArray big5(QStringView s)
 {
     thread_local QStringEncoder enc("windows-950");
-    return enc.isValid() ? QByteArray(enc(s)) : s.toUtf8();
+    if (!enc.isValid()) return s.toUtf8();
+    enc.resetState();
+    return enc(s);
 }
 
 } // namespace
@@ -100,9 +102,10 @@ int compareBig5(QStringView a, QStringView b)
 
 int firstByte(QChar c)
 {
-    if (c.unicode() < 0x100) return c.unicode();
+    if (c.unicode() < 0x80) return c.unicode();
     const QByteArray b = big5(QStringView(&c, 1));
-    return b.isEmpty() ? 0 : int(uchar(b[0]));
+    if (b.size() == 2) return int(uchar(b[0]));
+    return c.unicode() < 0x100 ? c.unicode() : 0;   // not in Big5: a character made by chr()
 }
 
 } // namespace expr

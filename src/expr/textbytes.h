@@ -20,7 +20,8 @@ QString byteMid(QStringView s, int start, int len = -1);
 QString bytePad(QStringView s, int width, char align, QStringView fill = u" ");
 // Orders two texts as their Big5 bytes order (negative, 0, positive).
 int compareBig5(QStringView a, QStringView b);
-// The first Big5 byte of c (its code for a character below 256).
+// The first Big5 byte of c; for a character below 256 that Big5 cannot hold (what chr()
+// gives for 128–255), its code.
 int firstByte(QChar c);
 
 } // namespace expr

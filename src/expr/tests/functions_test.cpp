@@ -115,6 +115,7 @@ const ByteCase bytes[] = {
     {"stuff(zh, 3, 2, 'xy')", "\xA4\xA4xy\xA6\x72"},
     {"transform(zh, 'XXX')", "\xA4\xA4 "},
     {"str(asc(zh))", "       164"},
+    {"str(asc('\xC2\xB0'))", "       162"},   // the degree sign is A258 in Big5
 };
 INSTANTIATE_TEST_SUITE_P(Text, Big5Bytes, ::testing::ValuesIn(bytes));
 
