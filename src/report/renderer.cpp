@@ -2,12 +2,13 @@
 
 #include "report/fonts.h"
 
+#include "expr/functions.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QImageReader>
-#include <QLocale>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -26,37 +27,10 @@ std::optional<db::Value> Globals::get(const QString &name) const
 
 QString formatValue(const db::Value &v, const QString &format)
 {
-    QString fmt = format.trimmed();
-    bool blankZero = false, upper = false;
-    if (fmt.startsWith(u'@')) {
-        const int sp = fmt.indexOf(u' ');
-        const QString fn = fmt.mid(1, sp < 0 ? -1 : sp - 1);
-        blankZero = fn.contains(u'Z', Qt::CaseInsensitive);
-        upper = fn.contains(u'!');
-        fmt = sp < 0 ? QString() : fmt.mid(sp + 1).trimmed();
-    }
-    if (v.isNumber()) {
-        const double d = v.toDouble();
-        if (blankZero && d == 0) return QString();
-        if (fmt.contains(u'9') || fmt.contains(u'#')) {
-            const int dot = fmt.indexOf(u'.');
-            const int decimals = dot < 0 ? 0 : int(fmt.size()) - dot - 1;
-            // Round half away from zero on the decimal value, as the tables do.
-            const double scale = std::pow(10.0, decimals);
-            const double rounded = std::round(std::abs(d) * scale + 1e-9) / scale;
-            QString s = QString::number(rounded, 'f', decimals);
-            if (fmt.contains(u',')) {
-                QLocale c = QLocale::c();
-                c.setNumberOptions({});
-                s = c.toString(rounded, 'f', decimals);
-            }
-            return (d < 0 && rounded != 0 ? QStringLiteral("-") : QString()) + s;
-        }
-        return v.toString();
-    }
-    if (blankZero && v.isEmptyValue()) return QString();
-    const QString s = v.toString();
-    return upper ? s.toUpper() : s;
+    if (format.trimmed().isEmpty()) return v.toString();
+    const QString s = expr::transformValue(v, format);
+    // A number's picture pads it to the picture's width; the field's alignment places it.
+    return v.isNumber() ? s.trimmed() : s;
 }
 
 namespace {

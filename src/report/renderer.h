@@ -86,8 +86,8 @@ private:
 // twice: a counting pass for the total, then the real one.
 RenderResult render(const Layout &layout, DataSource &data, const RenderOptions &options = {});
 
-// The text a field prints for v under a format: numbers by a picture such as "999,999.99"
-// (decimals and grouping), "@Z" blank for zero, "@!" upper case.
+// The text a field prints for v under a format: the TRANSFORM() picture of the expression
+// language ("999,999.99", "@Z", "@!" …), a number without its padding; no format: the value's text.
 QString formatValue(const db::Value &v, const QString &format);
 
 extern const QString kInterruptedMessage; // "使用者中斷列印!"
