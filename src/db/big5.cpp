@@ -3,6 +3,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <optional>
+
 namespace db {
 
 namespace {
@@ -11,6 +13,29 @@ constexpr auto kFlags = QStringConverter::Flag::Stateless;
 
 bool isLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
 
+// One converter pair per thread: opening a code-page converter costs far more than a
+// field's worth of text. Both are stateless, so a call never sees what an earlier one left.
+QStringDecoder &decoder()
+{
+    thread_local QStringDecoder dec("windows-950", kFlags);
+    return dec;
+}
+
+// Encodes s; false when a character cannot be held in Big5. An encoder that has met such
+// a character keeps reporting the error, so it is replaced by a fresh one.
+bool encode(QStringView s, QByteArray &out)
+{
+    // Made in place, never moved: the converter's error callback points at its own state.
+    thread_local std::optional<QStringEncoder> enc;
+    if (!enc)
+        enc.emplace("windows-950", kFlags);
+    out = enc->encode(s);
+    if (!enc->hasError())
+        return true;
+    enc.reset();
+    return false;
+}
+
 // Length of the code point of s starting at i (1 or 2 UTF-16 units).
 qsizetype codePointLength(const QString &s, qsizetype i)
 {
@@ -18,31 +43,25 @@ qsizetype codePointLength(const QString &s, qsizetype i)
 }
 
 // Big5 bytes of one code point, or -1 when Big5 cannot hold it.
-int encodedLength(QStringEncoder &enc, QStringView cp)
+int encodedLength(QStringView cp)
 {
     if (cp.size() == 1 && cp.at(0).unicode() < 0x80)
         return 1;
-    const QByteArray b = enc.encode(cp);
-    if (enc.hasError()) {
-        enc.resetState();
-        return -1;
-    }
-    return int(b.size());
+    QByteArray b;
+    return encode(cp, b) ? int(b.size()) : -1;
 }
 
 } // namespace
 
-QString fromBig5(const QByteArray &bytes)
+QString fromBig5(QByteArrayView bytes)
 {
-    QStringDecoder dec("windows-950", kFlags);
-    return dec.decode(bytes);
+    return decoder().decode(bytes);
 }
 
 QByteArray toBig5(const QString &s, bool *ok)
 {
-    QStringEncoder enc("windows-950", kFlags);
-    QByteArray out = enc.encode(s);
-    const bool good = !enc.hasError();
+    QByteArray out;
+    const bool good = encode(s, out);
     if (ok)
         *ok = good;
     return good ? out : QByteArray();
@@ -50,10 +69,9 @@ QByteArray toBig5(const QString &s, bool *ok)
 
 int firstNonBig5(const QString &s)
 {
-    QStringEncoder enc("windows-950", kFlags);
     for (qsizetype i = 0; i < s.size();) {
         const qsizetype n = codePointLength(s, i);
-        if (encodedLength(enc, QStringView(s).mid(i, n)) < 0)
+        if (encodedLength(QStringView(s).mid(i, n)) < 0)
             return int(i);
         i += n;
     }
@@ -62,11 +80,10 @@ int firstNonBig5(const QString &s)
 
 int big5Len(const QString &s)
 {
-    QStringEncoder enc("windows-950", kFlags);
     int len = 0;
     for (qsizetype i = 0; i < s.size();) {
         const qsizetype n = codePointLength(s, i);
-        const int w = encodedLength(enc, QStringView(s).mid(i, n));
+        const int w = encodedLength(QStringView(s).mid(i, n));
         len += w < 0 ? 2 : w;  // a character Big5 cannot hold is counted as a double-byte one
         i += n;
     }
@@ -75,12 +92,11 @@ int big5Len(const QString &s)
 
 QString big5Left(const QString &s, int maxBytes)
 {
-    QStringEncoder enc("windows-950", kFlags);
     int len = 0;
     qsizetype i = 0;
     while (i < s.size()) {
         const qsizetype n = codePointLength(s, i);
-        const int w = encodedLength(enc, QStringView(s).mid(i, n));
+        const int w = encodedLength(QStringView(s).mid(i, n));
         if (len + (w < 0 ? 2 : w) > maxBytes)
             break;
         len += w < 0 ? 2 : w;

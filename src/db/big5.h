@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 namespace db {
@@ -9,7 +10,7 @@ namespace db {
 // bytes: one for ASCII, two for a Chinese character. User-defined characters (0xFA40…) map
 // to the private-use area as Windows does.
 
-QString fromBig5(const QByteArray &bytes);
+QString fromBig5(QByteArrayView bytes);
 // Encodes s; *ok is false (and the result empty) when a character cannot be held in Big5.
 QByteArray toBig5(const QString &s, bool *ok = nullptr);
 // The first character of s that Big5 cannot hold, or -1.

@@ -107,6 +107,29 @@ bool textBytes(const FieldDef &f, const Value &v, QByteArray &out, QString *err)
     return true;
 }
 
+// The date of a D field's bytes: yyyyMMdd, or a null date when blank, zeros or unreadable.
+QDate storedDate(QByteArrayView b)
+{
+    if (b.size() == 8) {
+        int v[8];
+        bool digits = true;
+        for (int k = 0; k < 8 && digits; ++k) {
+            v[k] = b[k] - '0';
+            digits = v[k] >= 0 && v[k] <= 9;
+        }
+        if (digits) {
+            const int year = v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3];
+            const QDate d(year, v[4] * 10 + v[5], v[6] * 10 + v[7]);
+            return year > 0 && d.isValid() ? d : QDate();
+        }
+    }
+    const QByteArray t = b.toByteArray();
+    if (t.trimmed().isEmpty() || allOf(t, '0') || allOf(t, '\0'))
+        return QDate();
+    const QDate d = QDate::fromString(QString::fromLatin1(t), QStringLiteral("yyyyMMdd"));
+    return d.isValid() ? d : QDate();
+}
+
 bool parseDateText(const QString &t, QDate &d)
 {
     const QString s = t.trimmed();
@@ -229,36 +252,45 @@ bool decodeField(const Structure &s, int i, const QByteArray &raw, MemoStore *me
         out = Value();
         return true;
     }
-    const QByteArray b = raw.mid(f.offset, f.width);
-    const char *p = b.constData();
+    // The common types read the record in place; the others take a copy of the field.
+    const QByteArrayView view(raw.constData() + f.offset, f.width);
     switch (f.type) {
     case 'C': {
         if (f.binary) {
-            out = Value::binary(b);
+            out = Value::binary(view.toByteArray());
             return true;
         }
         // Text ends at a NUL byte (writers in C pad with them); the field stays its full width.
-        const qsizetype nul = b.indexOf('\0');
-        const QByteArray t = nul < 0 ? b : b.left(nul) + QByteArray(f.width - nul, ' ');
-        out = Value(fromBig5(t));
+        const qsizetype nul = view.indexOf('\0');
+        if (nul < 0) {
+            out = Value(fromBig5(view));
+            return true;
+        }
+        out = Value(fromBig5(view.first(nul).toByteArray() + QByteArray(f.width - nul, ' ')));
         return true;
     }
     case 'N':
     case 'F': {
-        QByteArray t = b.trimmed();
-        t.replace(',', '.');
+        const QByteArrayView t = view.trimmed();
         bool ok = false;
-        const double d = t.isEmpty() ? 0.0 : t.toDouble(&ok);
+        double d = 0.0;
+        if (t.contains(','))
+            d = t.toByteArray().replace(',', '.').toDouble(&ok);
+        else if (!t.isEmpty())
+            d = t.toDouble(&ok);
         out = Value(ok ? d : 0.0);  // blank and overflow marks read as 0
         return true;
     }
     case 'D': {
-        QDate d;
-        if (!b.trimmed().isEmpty() && !allOf(b, '0') && !allOf(b, '\0'))
-            d = QDate::fromString(QString::fromLatin1(b), QStringLiteral("yyyyMMdd"));
-        out = Value(d.isValid() ? d : QDate());
+        out = Value(storedDate(view));
         return true;
     }
+    default:
+        break;
+    }
+    const QByteArray b = view.toByteArray();
+    const char *p = b.constData();
+    switch (f.type) {
     case 'L': {
         const char c = b.isEmpty() ? ' ' : b.at(0);
         out = Value(c == 'T' || c == 't' || c == 'Y' || c == 'y');

@@ -71,4 +71,19 @@ TEST(Big5, CutsNeverSplitACharacter)
     EXPECT_EQ(db::big5Len(db::big5PadRight(t, 4)), 4);
 }
 
+// Converters are kept between calls: nothing one call leaves behind may reach the next.
+TEST(Big5, EachCallStandsAlone)
+{
+    EXPECT_EQ(db::fromBig5(bytes("ab\xA4")).left(2), QStringLiteral("ab")); // cut after a lead byte
+    EXPECT_EQ(db::fromBig5(bytes("AB")), QStringLiteral("AB"));
+    bool ok = true;
+    EXPECT_TRUE(db::toBig5(QStringLiteral("\u0410"), &ok).isEmpty());
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(db::toBig5(QString::fromUtf16(u"中文"), &ok), bytes("\xA4\xA4\xA4\xE5"));
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(db::firstNonBig5(QString::fromUtf16(u"a\u0410b\u00E9")), 1);
+    EXPECT_EQ(db::firstNonBig5(QStringLiteral("abc")), -1);
+    EXPECT_EQ(db::big5Len(QString::fromUtf16(u"\u0410中a")), 5);
+}
+
 } // namespace
