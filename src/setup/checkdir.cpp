@@ -1,0 +1,416 @@
+#include "setup/checkdir.h"
+
+#include "catalog/catalog.h"
+#include "common/messages.h"
+#include "db/big5.h"
+#include "platform/ghostscript.h"
+#include "platform/settingsstore.h"
+#include "platform/ziparchive.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QUrl>
+
+namespace setup {
+
+SettingsFolderStore::SettingsFolderStore(platform::SettingsStore &store) : m_store(&store)
+{
+}
+
+SettingsFolderStore::SettingsFolderStore(const QString &iniPath)
+    : m_owned(std::make_unique<platform::SettingsStore>(iniPath)), m_store(m_owned.get())
+{
+}
+
+SettingsFolderStore::~SettingsFolderStore() = default;
+
+QString SettingsFolderStore::value(const QString &name) const
+{
+    return m_store->value(name);
+}
+
+bool SettingsFolderStore::setValue(const QString &name, const QString &text)
+{
+    return m_store->setValue(name, text);
+}
+
+QString SettingsFolderStore::lastError() const
+{
+    return m_store->lastError();
+}
+
+const QList<FolderValue> &folderValues()
+{
+    using P = frame::AppProperties;
+    static const QList<FolderValue> values = {
+        {QStringLiteral("TablesDir"), QStringLiteral("TABLES"), true, &P::TablesDir},
+        {QStringLiteral("ReportsDir"), QStringLiteral("REPORTS"), true, &P::ReportsDir},
+        {QStringLiteral("SeDir"), QStringLiteral("SE"), true, &P::SeDir},
+        {QStringLiteral("PdfDir"), QStringLiteral("PDF"), true, &P::PdfDir},
+        {QStringLiteral("XlsDir"), QStringLiteral("XLS"), true, &P::XlsDir},
+        {QStringLiteral("TemplateDir"), QStringLiteral("Template"), true, &P::TemplateDir},
+        {QStringLiteral("CollectorDir"), QStringLiteral("Collector"), true, &P::CollectorDir},
+        {QStringLiteral("TablesDir2"), QString(), false, &P::TablesDir2},
+        {QStringLiteral("ReportsDir2"), QString(), false, &P::ReportsDir2},
+    };
+    return values;
+}
+
+const FolderValue *folderValue(const QString &name)
+{
+    for (const FolderValue &v : folderValues()) {
+        if (v.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &v;
+    }
+    return nullptr;
+}
+
+QString withTrailingSeparator(const QString &path)
+{
+    if (path.isEmpty() || path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\')))
+        return path;
+    return path + QDir::separator();
+}
+
+QString defaultFolder(const QString &leaf)
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("C:\\RE50\\") + leaf + QLatin1Char('\\');
+#else
+    return QDir::homePath() + QStringLiteral("/RE50/") + leaf + QLatin1Char('/');
+#endif
+}
+
+const QList<ShippedArchive> &shippedArchives()
+{
+    static const QList<ShippedArchive> archives = {
+        {QStringLiteral("Reports.zip"), QStringLiteral("REPORTS.VER"), QStringLiteral("108/02/15"),
+         QStringLiteral("ReportsDir")},
+        {QStringLiteral("SE.zip"), QStringLiteral("SE.VER"), QStringLiteral("099/11/23"), QStringLiteral("SeDir")},
+    };
+    return archives;
+}
+
+// ---- environment -------------------------------------------------------------------------
+
+namespace {
+
+void createOnly(const QString &tablesDir, const QDate &)
+{
+    QDir().mkpath(tablesDir);
+}
+
+DataFolderCheck &installedCheck()
+{
+    static DataFolderCheck check = createOnly;
+    return check;
+}
+
+RightTest &installedRightTest()
+{
+    static RightTest test;
+    return test;
+}
+
+} // namespace
+
+FolderEnvironment &folderEnvironment()
+{
+    static FolderEnvironment env;
+    return env;
+}
+
+FolderStore &programFolderStore()
+{
+    static platform::SettingsStore store;
+    static SettingsFolderStore folders(store);
+    return folders;
+}
+
+FolderEnvironment resolved(const FolderEnvironment &env)
+{
+    FolderEnvironment r = env;
+    if (!r.store)
+        r.store = &programFolderStore();
+    if (r.programDir.isEmpty())
+        r.programDir = QCoreApplication::applicationDirPath();
+    if (!r.properties)
+        r.properties = &frame::properties();
+    if (!r.checkDbf)
+        r.checkDbf = installedCheck();
+    return r;
+}
+
+DataFolderCheck setDataFolderCheck(DataFolderCheck check)
+{
+    DataFolderCheck previous = installedCheck();
+    installedCheck() = check ? std::move(check) : DataFolderCheck(createOnly);
+    return previous;
+}
+
+static FolderStore &environmentStore()
+{
+    FolderStore *s = folderEnvironment().store;
+    return s ? *s : programFolderStore();
+}
+
+QString GetRegValue(const QString &name)
+{
+    return environmentStore().value(name);
+}
+
+bool PutRegValue(const QString &name, const QString &text)
+{
+    return environmentStore().setValue(name, text);
+}
+
+QString SysReg(const QString &name)
+{
+    return GetRegValue(name);
+}
+
+bool SysReg(const QString &name, const QString &value)
+{
+    return PutRegValue(name, value);
+}
+
+// ---- archives ----------------------------------------------------------------------------
+
+static QString firstLine(const QByteArray &bytes)
+{
+    QString text = QString::fromLatin1(bytes);
+    const qsizetype nl = text.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
+    if (nl >= 0)
+        text.truncate(nl);
+    return text.trimmed();
+}
+
+QString shippedVersion(const ShippedArchive &a, const QString &programDir)
+{
+    QFile f(QDir(programDir).filePath(a.versionFile));
+    if (f.open(QIODevice::ReadOnly)) {
+        const QString v = firstLine(f.read(256));
+        if (!v.isEmpty())
+            return v;
+    }
+    return a.version;
+}
+
+bool refreshFromArchive(const ShippedArchive &a, const QString &programDir, const QString &folder,
+                        bool *extracted, QString *err)
+{
+    if (extracted)
+        *extracted = false;
+    const QString version = shippedVersion(a, programDir);
+    const QString versionPath = QDir(folder).filePath(a.versionFile);
+    QFile current(versionPath);
+    if (current.open(QIODevice::ReadOnly)
+        && QString::fromLatin1(current.read(version.size() + 1)).startsWith(version))
+        return true;
+    current.close();
+
+    const QString archive = QDir(programDir).filePath(a.archive);
+    if (!QFileInfo::exists(archive))
+        return true;
+    platform::ZipArchive zip;
+    if (zip.extract(archive, folder) != 1) {
+        if (err)
+            *err = a.archive + QStringLiteral(": ") + zip.lastError();
+        return false;
+    }
+    if (extracted)
+        *extracted = true;
+    QSaveFile out(versionPath);
+    if (!out.open(QIODevice::WriteOnly) || out.write(version.toLatin1()) != version.size() || !out.commit()) {
+        if (err)
+            *err = QStringLiteral("無法寫入 ") + versionPath;
+        return false;
+    }
+    return true;
+}
+
+// ---- CheckDir ----------------------------------------------------------------------------
+
+namespace {
+
+// The text of qx.ini: UTF-8 when it reads as such, else the ANSI code page (Big5).
+QString readLegacyIni(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray bytes = f.readAll();
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8(bytes);
+    if (utf8.hasError())
+        text = db::fromBig5(bytes);
+    return text.trimmed();
+}
+
+struct Problems
+{
+    QStringList unstored;
+    QString storeError;
+    QStringList notCreated;
+    QStringList archives;
+
+    bool empty() const { return unstored.isEmpty() && notCreated.isEmpty() && archives.isEmpty(); }
+    QString text() const
+    {
+        QStringList lines;
+        if (!unstored.isEmpty())
+            lines << QStringLiteral("無法儲存目錄設定: ") + unstored.join(QStringLiteral(", "))
+                  << storeError;
+        for (const QString &f : notCreated)
+            lines << QStringLiteral("無法建立目錄: ") + f;
+        for (const QString &a : archives)
+            lines << QStringLiteral("無法解壓縮: ") + a;
+        return lines.join(QLatin1Char('\n'));
+    }
+};
+
+class FolderSetup
+{
+public:
+    FolderSetup(const FolderEnvironment &env) : m_env(env) {}
+
+    // Reads, defaults and creates one folder, and fills its property.
+    QString setUp(const FolderValue &v, const QString &fallback = QString())
+    {
+        QString path = m_env.store->value(v.name).trimmed();
+        if (path.isEmpty() && !v.defaultLeaf.isEmpty()) {
+            path = fallback.isEmpty() ? defaultFolder(v.defaultLeaf) : fallback;
+            if (!m_env.store->setValue(v.name, path)) {
+                m_problems.unstored << v.name;
+                m_problems.storeError = m_env.store->lastError();
+            }
+        }
+        path = withTrailingSeparator(path);
+        if (v.create && !path.isEmpty() && !QFileInfo(path).isDir() && !QDir().mkpath(path))
+            m_problems.notCreated << QDir::toNativeSeparators(path);
+        m_env.properties->*v.property = path;
+        return path;
+    }
+
+    // The data folder: qx.ini stands in for a missing value and goes once it is stored.
+    QString setUpTables(const FolderValue &v)
+    {
+        const QString ini = QDir(m_env.programDir).filePath(QStringLiteral("qx.ini"));
+        QString fromIni;
+        const bool missing = m_env.store->value(v.name).trimmed().isEmpty();
+        if (missing && QFileInfo::exists(ini))
+            fromIni = readLegacyIni(ini);
+        const int unstored = m_problems.unstored.size();
+        const QString path = setUp(v, fromIni);
+        if (missing && QFileInfo::exists(ini) && m_problems.unstored.size() == unstored)
+            QFile::remove(ini);
+        return path;
+    }
+
+    void unpack(const ShippedArchive &a, const QString &folder)
+    {
+        QString err;
+        if (!refreshFromArchive(a, m_env.programDir, folder, nullptr, &err))
+            m_problems.archives << err;
+    }
+
+    const Problems &problems() const { return m_problems; }
+
+private:
+    const FolderEnvironment &m_env;
+    Problems m_problems;
+};
+
+} // namespace
+
+bool CheckDir(const FolderEnvironment &given)
+{
+    const FolderEnvironment env = resolved(given);
+    FolderSetup s(env);
+    const QList<FolderValue> &values = folderValues();
+    const QList<ShippedArchive> &archives = shippedArchives();
+
+    const QString tables = s.setUpTables(values[0]);
+    const QDate version = catalog::Catalog::instance().dataVersion();
+    env.checkDbf(tables, version.isValid() ? version : QDate(2016, 5, 27));
+
+    for (int i = 1; i < values.size(); ++i) {
+        const QString path = s.setUp(values[i]);
+        for (const ShippedArchive &a : archives) {
+            if (a.folderValue == values[i].name)
+                s.unpack(a, path);
+        }
+    }
+    if (s.problems().empty())
+        return true;
+    common::Alert(s.problems().text());
+    return false;
+}
+
+bool CheckDir()
+{
+    return CheckDir(folderEnvironment());
+}
+
+// ---- converter, rights, update page ------------------------------------------------------
+
+QString GetGsExe(platform::Ghostscript &gs)
+{
+    return gs.isAvailable() ? gs.libraryPath() : QString();
+}
+
+QString GetGsExe()
+{
+    return GetGsExe(platform::Ghostscript::shared());
+}
+
+RightTest setRightTest(RightTest test)
+{
+    RightTest previous = installedRightTest();
+    installedRightTest() = std::move(test);
+    return previous;
+}
+
+bool userAvailable(int right, bool quiet)
+{
+    if (const RightTest &test = installedRightTest())
+        return test(right, quiet);
+    if (frame::hasRight(frame::globals(), right))
+        return true;
+    if (!quiet)
+        common::Alert(QStringLiteral("沒有權限! 無法使用此功能"));
+    return false;
+}
+
+QString updatePageAddress(const QString &base, const QString &product, const QString &version)
+{
+    return base + QStringLiteral("?PD=") + product + QStringLiteral("&VER=") + version;
+}
+
+QString updatePageBase()
+{
+    return GetRegValue(QStringLiteral("UpdatePage")).trimmed();
+}
+
+void app_update()
+{
+    const QString base = updatePageBase();
+    if (base.isEmpty()) {
+        common::Alert(QStringLiteral("未設定線上更新網址"));
+        return;
+    }
+    QString version = QCoreApplication::applicationVersion();
+    if (version.isEmpty())
+        version = QStringLiteral(RE50_VERSION);
+    const QUrl url(updatePageAddress(base, frame::properties().ProductNo, version));
+    if (!url.isValid() || !QDesktopServices::openUrl(url))
+        common::Alert(QStringLiteral("無法開啟網頁: ") + url.toString());
+}
+
+} // namespace setup
