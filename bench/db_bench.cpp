@@ -44,7 +44,8 @@ struct BenchData
 };
 BenchData *g = nullptr;
 
-// Seconds per iteration of the last run of each benchmark, for the ratios.
+// The fastest iteration of each benchmark in seconds, for the ratios: on a busy machine the
+// best of several iterations is the steadiest figure.
 std::map<std::string, double> g_seconds;
 
 db::FieldDef column(const char *name, char type, int width, int decimals = 0)
@@ -183,24 +184,27 @@ public:
     IterationTimer(benchmark::State &state, const char *key) : m_state(state), m_key(key) {}
     ~IterationTimer()
     {
-        if (m_n > 0)
-            g_seconds[m_key] = m_total / double(m_n);
+        if (m_n == 0)
+            return;
+        const auto it = g_seconds.find(m_key);
+        if (it == g_seconds.end() || m_best < it->second)
+            g_seconds[m_key] = m_best;
     }
     void start() { m_t0 = Clock::now(); }
     void stop()
     {
         const double s = std::chrono::duration<double>(Clock::now() - m_t0).count();
         m_state.SetIterationTime(s);
-        m_total += s;
+        m_best = m_n == 0 ? s : std::min(m_best, s);
         ++m_n;
     }
-    double mean() const { return m_n ? m_total / double(m_n) : 0.0; }
+    double best() const { return m_best; }
 
 private:
     benchmark::State &m_state;
     const char *m_key;
     Clock::time_point m_t0;
-    double m_total = 0.0;
+    double m_best = 0.0;
     int m_n = 0;
 };
 
@@ -208,7 +212,7 @@ void setRatio(benchmark::State &state, const IterationTimer &timer, const char *
 {
     const auto it = g_seconds.find(floorName);
     if (it != g_seconds.end() && it->second > 0)
-        state.counters["x_floor"] = timer.mean() / it->second;
+        state.counters["x_floor"] = timer.best() / it->second;
 }
 
 // ---------------------------------------------------------------- 1. open and first rows
@@ -324,7 +328,7 @@ void BM_Seek(benchmark::State &state)
         if (found != kOps)
             state.SkipWithError("a seek missed");
     }
-    state.counters["us_per_seek"] = timer.mean() * 1e6 / kOps;
+    state.counters["us_per_seek"] = timer.best() * 1e6 / kOps;
 }
 
 // ---------------------------------------------------------------- 4. shared appends
@@ -352,7 +356,7 @@ void BM_SharedAppend(benchmark::State &state)
             }
         timer.stop();
     }
-    state.counters["us_per_row"] = timer.mean() * 1e6 / kOps;
+    state.counters["us_per_row"] = timer.best() * 1e6 / kOps;
 }
 
 // ---------------------------------------------------------------- 5. memo reads
@@ -491,7 +495,7 @@ void printSummary()
         {"memo read", "memo", "memo_floor", 0, 0},
         {"index build", "index", "index_floor", 6, 0},
     };
-    std::printf("\nsummary (%d rows)\n", g->rows);
+    std::printf("\nsummary (%d rows, best iteration of each)\n", g->rows);
     for (const Pair &p : pairs) {
         const auto e = g_seconds.find(p.engine);
         if (e == g_seconds.end())

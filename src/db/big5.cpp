@@ -51,11 +51,71 @@ int encodedLength(QStringView cp)
     return encode(cp, b) ? int(b.size()) : -1;
 }
 
+// Every character of the code page that decodes on its own to one UTF-16 unit, read once
+// from the converter: text made only of these is decoded by table lookup. Anything else
+// (unassigned codes, a cut pair, bytes above 0x7F that lead nothing) goes to the converter.
+struct DecodeTable
+{
+    static constexpr int kLeadFirst = 0x81, kLeads = 0xFE - 0x81 + 1;
+    static constexpr int kTrailFirst = 0x40, kTrails = 0xFE - 0x40 + 1;
+    char16_t single[0x80] = {};
+    bool singleOk[0x80] = {};
+    char16_t pair[kLeads][kTrails] = {}; // 0: not by table
+
+    DecodeTable()
+    {
+        QStringDecoder &dec = decoder();
+        for (int c = 0; c < 0x80; ++c) {
+            const char b = char(c);
+            const QString u = dec.decode(QByteArrayView(&b, 1));
+            singleOk[c] = u.size() == 1;
+            single[c] = singleOk[c] ? char16_t(u.at(0).unicode()) : 0;
+        }
+        for (int lead = 0; lead < kLeads; ++lead) {
+            for (int trail = 0; trail < kTrails; ++trail) {
+                const char b[2] = {char(kLeadFirst + lead), char(kTrailFirst + trail)};
+                const QString u = dec.decode(QByteArrayView(b, 2));
+                if (u.size() == 1 && u.at(0) != QChar::ReplacementCharacter && !u.at(0).isSurrogate())
+                    pair[lead][trail] = char16_t(u.at(0).unicode());
+            }
+        }
+    }
+};
+
+const DecodeTable &decodeTable()
+{
+    static const DecodeTable t;
+    return t;
+}
+
 } // namespace
 
 QString fromBig5(QByteArrayView bytes)
 {
-    return decoder().decode(bytes);
+    const DecodeTable &t = decodeTable();
+    const auto *p = reinterpret_cast<const uchar *>(bytes.data());
+    const qsizetype n = bytes.size();
+    QString out(n, Qt::Uninitialized);
+    char16_t *o = reinterpret_cast<char16_t *>(out.data());
+    for (qsizetype i = 0; i < n;) {
+        const uchar c = p[i];
+        if (c < 0x80 && t.singleOk[c]) {
+            *o++ = t.single[c];
+            ++i;
+            continue;
+        }
+        const int lead = c - DecodeTable::kLeadFirst;
+        const int trail = i + 1 < n ? p[i + 1] - DecodeTable::kTrailFirst : -1;
+        const char16_t u = (lead >= 0 && lead < DecodeTable::kLeads && trail >= 0 && trail < DecodeTable::kTrails)
+                               ? t.pair[lead][trail]
+                               : char16_t(0);
+        if (u == 0)
+            return decoder().decode(bytes);
+        *o++ = u;
+        i += 2;
+    }
+    out.truncate(o - reinterpret_cast<char16_t *>(out.data()));
+    return out;
 }
 
 QByteArray toBig5(const QString &s, bool *ok)

@@ -107,6 +107,29 @@ bool textBytes(const FieldDef &f, const Value &v, QByteArray &out, QString *err)
     return true;
 }
 
+// Reads the common form of stored numbers, an optional minus, digits and at most one
+// point, exactly (correctly rounded, as the general reader does). False for anything else.
+bool plainNumber(QByteArrayView t, double &d)
+{
+    const char *b = t.data();
+    const char *e = b + t.size();
+    const char *p = b < e && *b == '-' ? b + 1 : b;
+    int digits = 0;
+    int points = 0;
+    for (const char *q = p; q < e; ++q) {
+        if (*q >= '0' && *q <= '9')
+            ++digits;
+        else if (*q == '.' && ++points == 1)
+            continue;
+        else
+            return false;
+    }
+    if (digits == 0)
+        return false;
+    const auto res = std::from_chars(b, e, d, std::chars_format::fixed);
+    return res.ec == std::errc() && res.ptr == e;
+}
+
 // The date of a D field's bytes: yyyyMMdd, or a null date when blank, zeros or unreadable.
 QDate storedDate(QByteArrayView b)
 {
@@ -274,7 +297,9 @@ bool decodeField(const Structure &s, int i, const QByteArray &raw, MemoStore *me
         const QByteArrayView t = view.trimmed();
         bool ok = false;
         double d = 0.0;
-        if (t.contains(','))
+        if (plainNumber(t, d))
+            ok = true;
+        else if (t.contains(','))
             d = t.toByteArray().replace(',', '.').toDouble(&ok);
         else if (!t.isEmpty())
             d = t.toDouble(&ok);

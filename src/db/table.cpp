@@ -141,6 +141,15 @@ void Table::setEof()
     m_eof = true;
 }
 
+bool Table::standOn(Row &&row)
+{
+    m_cur = std::move(row);
+    m_eof = false;
+    m_bof = false;
+    afterMove();
+    return true;
+}
+
 bool Table::standOn(int recno)
 {
     if (!loadRow(recno, m_cur)) {
@@ -241,18 +250,17 @@ int Table::seqInsertPos(int recno) const
     return m_order->prefixRange(key).first;
 }
 
-int Table::scanFrom(int pos, int step, int visibleToPass, int *foundRecno)
+int Table::scanFrom(int pos, int step, int visibleToPass, Row *found)
 {
     const Range r = range();
     int passed = 0;
     for (; pos >= r.first && pos < r.last && passed < visibleToPass; pos += step) {
         Row row;
-        const int rec = seqRecno(pos);
-        if (!loadRow(rec, row))
+        if (!loadRow(seqRecno(pos), row))
             break;
         if (!visibleRow(row))
             continue;
-        *foundRecno = rec;
+        *found = std::move(row);
         ++passed;
     }
     return passed;
@@ -299,9 +307,9 @@ bool Table::goEdge(bool top)
     if (m_store->isShared())
         syncCount(true);
     const Range r = range();
-    int rec = 0;
-    if (top ? scanFrom(r.first, 1, 1, &rec) : scanFrom(r.last - 1, -1, 1, &rec))
-        return standOn(rec);
+    Row row;
+    if (top ? scanFrom(r.first, 1, 1, &row) : scanFrom(r.last - 1, -1, 1, &row))
+        return standOn(std::move(row));
     standNowhere();
     return false;
 }
@@ -326,17 +334,17 @@ bool Table::skip(int n)
         int p = seqPos(m_cur.recno);
         p = p >= 0 ? p + 1 : seqInsertPos(m_cur.recno);
         p = std::max(p, r.first);
-        int rec = 0;
-        int passed = scanFrom(p, 1, n, &rec);
+        Row row;
+        int passed = scanFrom(p, 1, n, &row);
         // Rows appended elsewhere may follow: read the count again and go on.
         if (passed < n && m_store->isShared() && !m_order) {
             const int old = m_count;
             syncCount(true);
             if (m_count > old)
-                passed += scanFrom(std::max(p, old), 1, n - passed, &rec);
+                passed += scanFrom(std::max(p, old), 1, n - passed, &row);
         }
         if (passed == n)
-            return standOn(rec);
+            return standOn(std::move(row));
         setEof();
         m_bof = false;
         afterMove();
@@ -346,13 +354,12 @@ bool Table::skip(int n)
     if (!m_eof && p < 0)
         p = seqInsertPos(m_cur.recno);
     p = std::min(p, r.last);
-    int rec = 0;
-    if (scanFrom(p - 1, -1, -n, &rec) == -n)
-        return standOn(rec);
+    Row row;
+    if (scanFrom(p - 1, -1, -n, &row) == -n)
+        return standOn(std::move(row));
     // Ran off the top: stand on the first visible row with BOF set.
-    int first = 0;
-    if (scanFrom(r.first, 1, 1, &first)) {
-        standOn(first);
+    if (scanFrom(r.first, 1, 1, &row)) {
+        standOn(std::move(row));
         m_bof = true;
         return false;
     }
@@ -386,12 +393,12 @@ bool Table::seek(const QByteArray &key, bool soft)
             return false;
         if (visibleRow(row)) {
             m_found = true;
-            return standOn(row.recno);
+            return standOn(std::move(row));
         }
     }
-    int rec = 0;
-    if (soft && scanFrom(from, 1, 1, &rec)) {
-        standOn(rec);
+    Row next;
+    if (soft && scanFrom(from, 1, 1, &next)) {
+        standOn(std::move(next));
         return false;
     }
     setEof();

@@ -163,6 +163,7 @@ private:
     void standNowhere(); // EOF and BOF: no visible row
     bool goEdge(bool top);
     bool standOn(int recno);
+    bool standOn(Row &&row); // a row just loaded: stands on it without reading it again
     void afterMove();
 
     bool visibleRow(const Row &row);
@@ -172,7 +173,9 @@ private:
     int seqRecno(int pos) const;
     int seqPos(int recno) const;
     int seqInsertPos(int recno) const;
-    int scanFrom(int pos, int step, int visibleToPass, int *foundRecno);
+    // Walks the order from pos, step by step, until visibleToPass visible rows have gone by;
+    // returns how many did, the last of them in *found.
+    int scanFrom(int pos, int step, int visibleToPass, Row *found);
 
     bool setByIndex(const QList<std::pair<int, Value>> &values);
     bool leaveRow();

@@ -1,6 +1,10 @@
 #include "db/big5.h"
 
+#include <QStringDecoder>
+
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace {
 
@@ -84,6 +88,34 @@ TEST(Big5, EachCallStandsAlone)
     EXPECT_EQ(db::firstNonBig5(QString::fromUtf16(u"a\u0410b\u00E9")), 1);
     EXPECT_EQ(db::firstNonBig5(QStringLiteral("abc")), -1);
     EXPECT_EQ(db::big5Len(QString::fromUtf16(u"\u0410中a")), 5);
+}
+
+// Decoding gives what the code-page converter gives, for every double-byte code (assigned
+// or not) between other text and for random byte strings, cut pairs and stray bytes included.
+TEST(Big5, DecodesAsTheConverterDoes)
+{
+    QStringDecoder reference("windows-950", QStringConverter::Flag::Stateless);
+    auto expected = [&](const QByteArray &b) {
+        QStringDecoder dec("windows-950", QStringConverter::Flag::Stateless);
+        return QString(dec.decode(b));
+    };
+    int mismatches = 0;
+    for (int lead = 0x80; lead <= 0xFF; ++lead)
+        for (int trail = 0x00; trail <= 0xFF; trail += (trail < 0x30 ? 0x10 : 1)) {
+            QByteArray b("a");
+            b.append(char(lead)).append(char(trail)).append("z");
+            if (db::fromBig5(b) != QString(reference.decode(b)) && ++mismatches < 5)
+                ADD_FAILURE() << std::hex << lead << " " << trail;
+        }
+    EXPECT_EQ(mismatches, 0);
+    std::mt19937 rng(5);
+    for (int k = 0; k < 2000; ++k) {
+        QByteArray b;
+        const int n = int(rng() % 12);
+        for (int i = 0; i < n; ++i)
+            b.append(char(rng() % 3 ? 0xA1 + rng() % 0x5E : rng() % 0x100));
+        ASSERT_EQ(db::fromBig5(b), expected(b)) << b.toHex().constData();
+    }
 }
 
 } // namespace

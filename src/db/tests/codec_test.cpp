@@ -222,4 +222,36 @@ TEST(Codec, RawBytesOfAnUnchangedFieldGoBackUntouched)
     EXPECT_EQ(other, QByteArray(" \xA4\x51\xA4\xCA"));
 }
 
+// Stored number and date texts, common and odd, read as the general readers read them.
+TEST(Codec, StoredNumbersAndDatesReadAsWritten)
+{
+    const db::Structure s({fd("n", 'N', 12, 3), fd("d", 'D', 8)});
+    const struct { const char *n; double want; } numbers[] = {
+        {"     123.450", 123.45}, {"      -0.125", -0.125}, {"        7   ", 7}, {"     -.5    ", -0.5},
+        {"  12.        ", 12}, {"   1,5      ", 1.5}, {"    1e3     ", 1000}, {"   +42      ", 42},
+        {"************", 0}, {"            ", 0}, {"  1.2.3     ", 0}, {"      -     ", 0},
+        {"0.1000000000", 0.1}, {"999999999999", 999999999999.0},
+    };
+    for (const auto &c : numbers) {
+        QByteArray raw = db::blankRecord(s);
+        raw.replace(1, 12, QByteArray(c.n).left(12).leftJustified(12, ' '));
+        db::Value v;
+        ASSERT_TRUE(db::decodeField(s, 0, raw, nullptr, v, nullptr));
+        EXPECT_EQ(v.toDouble(), c.want) << c.n;
+    }
+    const struct { const char *d; QDate want; } dates[] = {
+        {"20240229", QDate(2024, 2, 29)}, {"20230229", QDate()}, {"00000000", QDate()}, {"        ", QDate()},
+        {"00010101", QDate(1, 1, 1)}, {"2024 101", QDate()}, {"19991231", QDate(1999, 12, 31)},
+        {"20241301", QDate()},
+    };
+    for (const auto &c : dates) {
+        QByteArray raw = db::blankRecord(s);
+        raw.replace(13, 8, QByteArray(c.d));
+        db::Value v;
+        ASSERT_TRUE(db::decodeField(s, 1, raw, nullptr, v, nullptr));
+        EXPECT_TRUE(v.isDate()) << c.d;
+        EXPECT_EQ(v.toDate(), c.want) << c.d;
+    }
+}
+
 } // namespace
