@@ -1,5 +1,7 @@
 #include "setup/updsystem.h"
 
+#include "setup/fieldbinder.h"
+
 #include "catalog/catalog.h"
 #include "db/copy.h"
 #include "db/session.h"
@@ -38,13 +40,6 @@ QString findFile(const QString &folder, const QString &name)
             return dir.filePath(e);
     }
     return QString();
-}
-
-bool sameValue(const db::Value &stored, const db::Value &rule)
-{
-    if (rule.isText())
-        return stored.toString().trimmed() == rule.toString().trimmed();
-    return stored.toDouble() == rule.toDouble();
 }
 
 bool fail(const db::Table &t, QString *err)
@@ -90,7 +85,7 @@ bool refreshSystemRow(db::Table &system)
             values.append({QString::fromLatin1(f), db::Value(1)});
     }
     for (const catalog::ValueFix &fix : def->fixes()) {
-        if (sameValue(system.value(fix.field), fix.from))
+        if (sameSetting(system.value(fix.field), fix.from))
             values.append({fix.field, fix.to});
     }
     return values.isEmpty() || system.setValues(values);

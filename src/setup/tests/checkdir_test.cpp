@@ -1,4 +1,5 @@
 #include "setup/checkdir.h"
+#include "setup/tests/setuptest.h"
 
 #include "common/messages.h"
 #include "db/big5.h"
@@ -36,34 +37,12 @@ bool makeZip(const QString &path, const QList<std::pair<QByteArray, QByteArray>>
     return zip_close(za) == 0;
 }
 
-// A folder store that can be told to refuse writes, and that records them.
-class FakeStore final : public setup::FolderStore
-{
-public:
-    QString value(const QString &name) const override { return values.value(name.toLower()); }
-    bool setValue(const QString &name, const QString &text) override
-    {
-        writes << name;
-        if (refuse)
-            return false;
-        values[name.toLower()] = text;
-        return true;
-    }
-    QString lastError() const override { return refuse ? QStringLiteral("寫入被拒") : QString(); }
-
-    QHash<QString, QString> values;
-    QStringList writes;
-    bool refuse = false;
-};
-
 // A temporary home (the defaults live below it), program folder and settings file.
 class CheckDirTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        m_home = qgetenv("HOME");
-        qputenv("HOME", QFile::encodeName(root.path()));
         QDir().mkpath(program());
         store = std::make_unique<setup::SettingsFolderStore>(root.filePath(QStringLiteral("re50.ini")));
         env.store = store.get();
@@ -75,12 +54,11 @@ protected:
             reportsExistedAtCheck = QFileInfo(home(QStringLiteral("REPORTS"))).isDir();
         };
     }
-    void TearDown() override { qputenv("HOME", m_home); }
-
     QString program() const { return root.filePath(QStringLiteral("prog")); }
     QString home(const QString &leaf) const { return root.path() + QStringLiteral("/RE50/") + leaf + QLatin1Char('/'); }
 
     QTemporaryDir root;
+    setup::testing::HomeGuard homeGuard{root.path()};
     std::unique_ptr<setup::FolderStore> store;
     frame::AppProperties props;
     setup::FolderEnvironment env;
@@ -88,9 +66,6 @@ protected:
     QDate checkedVersion;
     bool reportsExistedAtCheck = true;
     common::ScriptedMessageSink messages;
-
-private:
-    QByteArray m_home;
 };
 
 TEST_F(CheckDirTest, FreshMachineGetsEveryDefaultStoredAndCreated)
@@ -169,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CheckDirTest, FailedWritesAreToldAndKeepTheLegacyFile)
 {
-    FakeStore refusing;
+    setup::testing::FakeStore refusing;
     refusing.refuse = true;
     env.store = &refusing;
     const QString ini = QDir(program()).filePath(QStringLiteral("qx.ini"));

@@ -1,0 +1,34 @@
+#include "setup/checkdir.h"
+
+#include "frame/globals.h"
+#include "frame/mainclass.h"
+#include "frame/screenregistry.h"
+#include "setup/dirset.h"
+#include "setup/sysset.h"
+#include "setup/timeset.h"
+
+namespace setup {
+
+void registerScreens(frame::ScreenRegistry &registry)
+{
+    registry.add(
+        QStringLiteral("sys_set"),
+        [](QWidget *parent) -> QWidget * { return new SysSet(frame::properties().TablesDir, parent); },
+        QStringLiteral("系統設定"));
+    registry.add(
+        QStringLiteral("time_set"),
+        [](QWidget *parent) -> QWidget * { return new TimeSet(frame::properties().TablesDir, parent); },
+        QStringLiteral("上班時間設定"));
+    registry.add(
+        QStringLiteral("dir_set"), [](QWidget *parent) -> QWidget * { return new DirSet(folderEnvironment(), parent); },
+        QStringLiteral("檔案存放路徑設定..."));
+}
+
+void installHooks(frame::StartupHooks &hooks)
+{
+    hooks.checkDir = [] { CheckDir(); };
+    hooks.gsExe = [] { return GetGsExe(); };
+    registerScreens(frame::ScreenRegistry::instance());
+}
+
+} // namespace setup
