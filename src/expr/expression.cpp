@@ -6,6 +6,7 @@
 
 #include <QHash>
 
+#include <cstdint>
 #include <exception>
 #include <vector>
 
@@ -288,7 +289,7 @@ public:
 
     std::unique_ptr<Node> run()
     {
-        auto n = orExpr();
+        auto n = expression();
         if (n && cur().kind != Tok::End) return fail(msgSyntax(), cur().pos);
         return n;
     }
@@ -327,91 +328,59 @@ private:
         return n;
     }
 
-    // One level of left-associative operators, kept flat so that long chains stay shallow.
-    template <typename Sub, typename Match>
-    std::unique_ptr<Node> chain(Node::Kind kind, Sub sub, Match match)
+    // Binding strength of the binary operator at the current token (0: none).
+    // 1 .OR., 2 .AND., 4 comparisons, 5 + -, 6 * / %, 7 ^; .NOT. sits at 3, unary - + at 8.
+    int binaryLevel(BinOp *op) const
     {
-        auto first = (this->*sub)();
-        if (!first) return nullptr;
-        std::unique_ptr<Node> c;
-        BinOp op;
-        while (match(&op)) {
-            const int pos = cur().pos;
-            ++k;
-            auto rhs = (this->*sub)();
-            if (!rhs) return nullptr;
-            if (!c) {
-                c = make(kind, first->pos);
-                c->kids.push_back(std::move(first));
+        const Token &tk = cur();
+        if (tk.kind == Tok::Or) { *op = BinOp::Or; return 1; }
+        if (tk.kind == Tok::And) { *op = BinOp::And; return 2; }
+        if (tk.kind != Tok::Op) return 0;
+        static const struct { const char *spelling; BinOp op; int level; } ops[] = {
+            {"=", BinOp::Eq, 4}, {"==", BinOp::ExactEq, 4}, {"<>", BinOp::Ne, 4}, {"<", BinOp::Lt, 4},
+            {">", BinOp::Gt, 4}, {"<=", BinOp::Le, 4}, {">=", BinOp::Ge, 4}, {"$", BinOp::Contains, 4},
+            {"+", BinOp::Add, 5}, {"-", BinOp::Sub, 5}, {"*", BinOp::Mul, 6}, {"/", BinOp::Div, 6},
+            {"%", BinOp::Mod, 6}, {"^", BinOp::Pow, 7},
+        };
+        for (const auto &o : ops)
+            if (tk.text == QLatin1String(o.spelling)) { *op = o.op; return o.level; }
+        return 0;
+    }
+
+    // Operators binding at least minLevel, by precedence climbing. Operators of one level
+    // form one flat, left-to-right chain, so long chains stay shallow.
+    std::unique_ptr<Node> expression(int minLevel = 1)
+    {
+        auto lhs = prefixed(minLevel);
+        BinOp op = BinOp::Add;
+        for (int level = binaryLevel(&op); lhs && level >= minLevel; level = binaryLevel(&op)) {
+            const Node::Kind kind = level == 1 ? Node::Or : (level == 2 ? Node::And : Node::Chain);
+            auto c = make(kind, lhs->pos);
+            c->kids.push_back(std::move(lhs));
+            while (binaryLevel(&op) == level) {
+                c->ops.push_back(op);
+                c->opPos.push_back(cur().pos);
+                ++k;
+                auto rhs = expression(level + 1);
+                if (!rhs) return nullptr;
+                c->kids.push_back(std::move(rhs));
             }
-            c->kids.push_back(std::move(rhs));
-            c->ops.push_back(op);
-            c->opPos.push_back(pos);
+            lhs = std::move(c);
         }
-        return c ? std::move(c) : std::move(first);
+        return lhs;
     }
 
-    template <Tok K>
-    bool tokIs(BinOp *op) { *op = K == Tok::And ? BinOp::And : BinOp::Or; return cur().kind == K; }
-
-    bool opIn(BinOp *op, std::initializer_list<std::pair<const char *, BinOp>> set)
+    // .NOT. (looser than the comparisons), unary - and +, then a primary.
+    std::unique_ptr<Node> prefixed(int minLevel)
     {
-        if (cur().kind != Tok::Op) return false;
-        for (const auto &[sp, o] : set)
-            if (cur().text == QLatin1String(sp)) { *op = o; return true; }
-        return false;
-    }
-
-    std::unique_ptr<Node> orExpr()
-    {
-        return chain(Node::Or, &Parser::andExpr, [this](BinOp *o) { return tokIs<Tok::Or>(o); });
-    }
-    std::unique_ptr<Node> andExpr()
-    {
-        return chain(Node::And, &Parser::notExpr, [this](BinOp *o) { return tokIs<Tok::And>(o); });
-    }
-    std::unique_ptr<Node> notExpr()
-    {
-        if (cur().kind != Tok::Not) return compare();
+        const bool isNot = cur().kind == Tok::Not && minLevel <= 3;
+        const bool isSign = isOp("-") || isOp("+");
+        if (!isNot && !isSign) return primary();
         Deeper d(*this);
         if (d.tooDeep()) return fail(msgTooComplex(), cur().pos);
-        auto n = make(Node::Not, cur().pos);
+        auto n = make(isNot ? Node::Not : (isOp("-") ? Node::Negate : Node::Plus), cur().pos);
         ++k;
-        auto x = notExpr();
-        if (!x) return nullptr;
-        n->kids.push_back(std::move(x));
-        return n;
-    }
-    std::unique_ptr<Node> compare()
-    {
-        return chain(Node::Chain, &Parser::additive, [this](BinOp *o) {
-            return opIn(o, {{"=", BinOp::Eq}, {"==", BinOp::ExactEq}, {"<>", BinOp::Ne}, {"<", BinOp::Lt},
-                            {">", BinOp::Gt}, {"<=", BinOp::Le}, {">=", BinOp::Ge}, {"$", BinOp::Contains}});
-        });
-    }
-    std::unique_ptr<Node> additive()
-    {
-        return chain(Node::Chain, &Parser::multiplicative,
-                     [this](BinOp *o) { return opIn(o, {{"+", BinOp::Add}, {"-", BinOp::Sub}}); });
-    }
-    std::unique_ptr<Node> multiplicative()
-    {
-        return chain(Node::Chain, &Parser::power, [this](BinOp *o) {
-            return opIn(o, {{"*", BinOp::Mul}, {"/", BinOp::Div}, {"%", BinOp::Mod}});
-        });
-    }
-    std::unique_ptr<Node> power()
-    {
-        return chain(Node::Chain, &Parser::unary, [this](BinOp *o) { return opIn(o, {{"^", BinOp::Pow}}); });
-    }
-    std::unique_ptr<Node> unary()
-    {
-        if (!isOp("-") && !isOp("+")) return primary();
-        Deeper d(*this);
-        if (d.tooDeep()) return fail(msgTooComplex(), cur().pos);
-        auto n = make(isOp("-") ? Node::Negate : Node::Plus, cur().pos);
-        ++k;
-        auto x = unary();
+        auto x = isNot ? expression(3) : prefixed(8);
         if (!x) return nullptr;
         n->kids.push_back(std::move(x));
         return n;
@@ -447,7 +416,7 @@ private:
                 if (!dottedName(&r->alias, &r->name)) return false;
                 n->kids.push_back(std::move(r));
             } else {
-                auto a = orExpr();
+                auto a = expression();
                 if (!a) return false;
                 n->kids.push_back(std::move(a));
             }
@@ -473,7 +442,7 @@ private:
         case Tok::LParen: {
             const int open = tk.pos;
             ++k;
-            auto n = orExpr();
+            auto n = expression();
             if (!n) return nullptr;
             if (cur().kind != Tok::RParen)
                 return fail(cur().kind == Tok::End ? msgNoClose() : msgSyntax(), cur().kind == Tok::End ? open : cur().pos);
@@ -514,6 +483,21 @@ private:
 // ---------------------------------------------------------------- evaluator
 
 thread_local int t_nested = 0;
+// Where the outermost evaluation of this thread began: nested calls and evaluate() share
+// one stack budget.
+thread_local std::uintptr_t t_stackBase = 0;
+#if defined(__SANITIZE_ADDRESS__) || !defined(NDEBUG)
+constexpr std::uintptr_t MaxEvalStack = 2 * 1024 * 1024;   // the fatter frames of checked builds
+#else
+constexpr std::uintptr_t MaxEvalStack = 256 * 1024;
+#endif
+
+inline bool stackExhausted()
+{
+    char probe;
+    const std::uintptr_t here = reinterpret_cast<std::uintptr_t>(&probe);
+    return (here > t_stackBase ? here - t_stackBase : t_stackBase - here) > MaxEvalStack;
+}
 
 struct State
 {
@@ -594,7 +578,7 @@ private:
     unsigned *refsAreFields;
 };
 
-Value callFunction(const Node &n, State &st)
+Q_NEVER_INLINE Value callFunction(const Node &n, State &st)
 {
     // The context's functions first, then the program-wide ones.
     const Registry::Entry *e = st.global ? nullptr : st.reg.find(n.name);
@@ -616,7 +600,7 @@ Value callFunction(const Node &n, State &st)
     }
     if (argc < e->minArgs || (e->maxArgs >= 0 && argc > e->maxArgs)) return st.fail(msgArgCount(n.name), n.pos);
 
-    constexpr int Inline = 8;
+    constexpr int Inline = 4;
     Value inlineVals[Inline];
     std::vector<Value> heapVals;
     Value *vals = inlineVals;
@@ -652,71 +636,97 @@ Value callFunction(const Node &n, State &st)
     return result;
 }
 
-Value eval(const Node &n, State &st)
+// Each kind in a function of its own, so that the frame of eval(), which every level of
+// nesting passes through, stays small.
+Q_NEVER_INLINE Value evalName(const Node &n, State &st)
 {
-    switch (n.kind) {
-    case Node::Literal: return n.value;
-    case Node::Name:
-    case Node::Ref: {
-        bool isField;
-        if (auto v = lookup(n, st, &isField)) return std::move(*v);
-        return unknownName(n, st);
+    bool isField;
+    if (auto v = lookup(n, st, &isField)) return std::move(*v);
+    return unknownName(n, st);
+}
+
+Q_NEVER_INLINE Value evalUnary(const Node &n, State &st)
+{
+    Value x = eval(*n.kids[0], st);
+    if (st.failed || x.isNull()) return Value();
+    if (n.kind == Node::Not) {
+        if (!x.isLogical()) return st.fail(msgMismatch(), n.pos);
+        return Value(!x.toBool());
     }
-    case Node::Negate:
-    case Node::Plus:
-    case Node::Not: {
-        Value x = eval(*n.kids[0], st);
-        if (st.failed || x.isNull()) return Value();
-        if (n.kind == Node::Not) {
-            if (!x.isLogical()) return st.fail(msgMismatch(), n.pos);
-            return Value(!x.toBool());
-        }
-        if (!x.isNumber()) return st.fail(msgMismatch(), n.pos);
-        return n.kind == Node::Negate ? Value(-x.toDouble()) : x;
+    if (!x.isNumber()) return st.fail(msgMismatch(), n.pos);
+    return n.kind == Node::Negate ? Value(-x.toDouble()) : x;
+}
+
+// Left to right, stopping at the first operand that decides; .NULL. is unknown.
+Q_NEVER_INLINE Value evalLogic(const Node &n, State &st)
+{
+    const bool isAnd = n.kind == Node::And;
+    bool sawNull = false;
+    for (size_t i = 0; i < n.kids.size(); ++i) {
+        const Value x = eval(*n.kids[i], st);
+        if (st.failed) return Value();
+        if (x.isNull()) { sawNull = true; continue; }
+        if (!x.isLogical()) return st.fail(msgMismatch(), i ? n.opPos[i - 1] : n.kids[i]->pos);
+        if (x.toBool() != isAnd) return Value(!isAnd);
     }
-    case Node::And:
-    case Node::Or: {
-        // Left to right, stopping at the first operand that decides; .NULL. is unknown.
-        const bool isAnd = n.kind == Node::And;
-        bool sawNull = false;
-        for (size_t i = 0; i < n.kids.size(); ++i) {
-            const Value x = eval(*n.kids[i], st);
-            if (st.failed) return Value();
-            if (x.isNull()) { sawNull = true; continue; }
-            if (!x.isLogical()) return st.fail(msgMismatch(), i ? n.opPos[i - 1] : n.kids[i]->pos);
-            if (x.toBool() != isAnd) return Value(!isAnd);
-        }
-        return sawNull ? Value() : Value(isAnd);
+    return sawNull ? Value() : Value(isAnd);
+}
+
+Q_NEVER_INLINE Value evalChain(const Node &n, State &st)
+{
+    Value acc = eval(*n.kids[0], st);
+    for (size_t i = 1; i < n.kids.size() && !st.failed; ++i) {
+        const Value rhs = eval(*n.kids[i], st);
+        if (st.failed) break;
+        QString msg;
+        acc = applyBinary(n.ops[i - 1], acc, rhs, &msg);
+        if (!msg.isEmpty()) return st.fail(msg, n.opPos[i - 1]);
     }
-    case Node::Chain: {
-        Value acc = eval(*n.kids[0], st);
-        for (size_t i = 1; i < n.kids.size() && !st.failed; ++i) {
-            const Value rhs = eval(*n.kids[i], st);
-            if (st.failed) break;
-            QString msg;
-            acc = applyBinary(n.ops[i - 1], acc, rhs, &msg);
-            if (!msg.isEmpty()) return st.fail(msg, n.opPos[i - 1]);
-        }
-        return st.failed ? Value() : acc;
-    }
-    case Node::Iif: {
+    return st.failed ? Value() : acc;
+}
+
+Q_NEVER_INLINE Value evalIif(const Node &n, State &st)
+{
+    bool take = false;
+    {
         const Value c = eval(*n.kids[0], st);
         if (st.failed) return Value();
         if (!c.isLogical() && !c.isNull()) return st.fail(msgMismatch(), n.kids[0]->pos);
-        return eval(*n.kids[c.toBool() ? 1 : 2], st);
+        take = c.toBool();
     }
+    return eval(*n.kids[take ? 1 : 2], st);
+}
+
+Q_NEVER_INLINE Value evalIndex(const Node &n, State &st)
+{
+    int idx[2] = {0, 0};
+    for (size_t i = 0; i < n.kids.size(); ++i) {
+        const Value a = eval(*n.kids[i], st);
+        if (st.failed) return Value();
+        if (!a.isNumber()) return st.fail(msgMismatch(), n.kids[i]->pos);
+        idx[i] = int(a.toDouble());
+    }
+    if (auto v = st.ctx.element(n.name, idx[0], idx[1])) return std::move(*v);
+    return st.fail(msgNoVariable(QStringLiteral("%1[%2]").arg(n.name).arg(idx[0])), n.pos);
+}
+
+Value eval(const Node &n, State &st)
+{
+    if (n.kind == Node::Literal) return n.value;
+    if (stackExhausted()) return st.fail(msgTooComplex(), n.pos);
+    switch (n.kind) {
+    case Node::Literal: return n.value;
+    case Node::Name:
+    case Node::Ref: return evalName(n, st);
+    case Node::Negate:
+    case Node::Plus:
+    case Node::Not: return evalUnary(n, st);
+    case Node::And:
+    case Node::Or: return evalLogic(n, st);
+    case Node::Chain: return evalChain(n, st);
+    case Node::Iif: return evalIif(n, st);
     case Node::Call: return callFunction(n, st);
-    case Node::Index: {
-        int idx[2] = {0, 0};
-        for (size_t i = 0; i < n.kids.size(); ++i) {
-            const Value a = eval(*n.kids[i], st);
-            if (st.failed) return Value();
-            if (!a.isNumber()) return st.fail(msgMismatch(), n.kids[i]->pos);
-            idx[i] = int(a.toDouble());
-        }
-        if (auto v = st.ctx.element(n.name, idx[0], idx[1])) return std::move(*v);
-        return st.fail(msgNoVariable(QStringLiteral("%1[%2]").arg(n.name).arg(idx[0])), n.pos);
-    }
+    case Node::Index: return evalIndex(n, st);
     }
     return Value();
 }
@@ -754,6 +764,8 @@ Value Expression::evaluate(Context &ctx, Error *err) const
     State st{ctx, m_text, err, reg, &reg == &Registry::global()};
     if (!m_root) return st.fail(msgInvalid(), 0);
     if (t_nested >= MaxNestedEvaluations) return st.fail(msgTooComplex(), 0);
+    char base;
+    if (t_nested == 0) t_stackBase = reinterpret_cast<std::uintptr_t>(&base);
     struct Nest { Nest() { ++t_nested; } ~Nest() { --t_nested; } } nest;
     try {
         Value v = eval(*m_root, st);

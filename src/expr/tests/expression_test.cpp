@@ -1,5 +1,7 @@
 #include "testcontext.h"
 
+#include <QThread>
+
 using exprtest::Case;
 using exprtest::EvalTable;
 using expr::Value;
@@ -115,6 +117,30 @@ TEST(Expression, NestingBoundIsExactly200Levels)
     EXPECT_EQ(err.position, 200);
 }
 
+// The deepest expressions the parser accepts evaluate on a thread with a small stack.
+TEST(Expression, DeepestAcceptedNestingFitsASmallStack)
+{
+#if defined(__SANITIZE_ADDRESS__) || !defined(NDEBUG)
+    GTEST_SKIP() << "frames of checked builds are larger";
+#endif
+    Value results[3];
+    QThread *t = QThread::create([&results] {
+        expr::MapContext ctx;
+        ctx.variables().insert(QStringLiteral("inner"),
+                               Value(QStringLiteral("abs(").repeated(190) + QStringLiteral("-2") + QStringLiteral(")").repeated(190)));
+        results[0] = expr::evaluate(QStringLiteral("(").repeated(199) + QStringLiteral("7") + QStringLiteral(")").repeated(199), ctx);
+        results[1] = expr::evaluate(QStringLiteral("abs(").repeated(190) + QStringLiteral("-1") + QStringLiteral(")").repeated(190), ctx);
+        results[2] = expr::evaluate(QStringLiteral("abs(").repeated(150) + QStringLiteral("evaluate(inner)") + QStringLiteral(")").repeated(150), ctx);
+    });
+    t->setStackSize(512 * 1024);
+    t->start();
+    ASSERT_TRUE(t->wait());
+    delete t;
+    EXPECT_EQ(results[0], Value(7));
+    EXPECT_EQ(results[1], Value(1));
+    EXPECT_EQ(results[2], Value(2));
+}
+
 TEST(Expression, ConstantIsTheSingleLiteral)
 {
     struct { const char *text; std::optional<Value> constant; } cases[] = {
@@ -132,6 +158,19 @@ TEST(Expression, EvaluateFunctionCannotRecurseWithoutEnd)
     expr::Error err;
     EXPECT_EQ(expr::evaluate(QStringLiteral("evaluate(self)"), ctx, &err), Value());
     EXPECT_TRUE(err.message.contains(QStringLiteral("運算式太複雜"))) << err.message.toStdString();
+
+    // Nested evaluations share one stack budget: six texts of 190 nested calls each.
+    const QString open = QStringLiteral("abs(").repeated(190), close = QStringLiteral(")").repeated(190);
+    ctx.variables().insert(QStringLiteral("e6"), Value("-1"));
+    for (int i = 5; i >= 1; --i)
+        ctx.variables().insert(QStringLiteral("e%1").arg(i), Value(open + QStringLiteral("evaluate(e%1)").arg(i + 1) + close));
+    const Value v = expr::evaluate(QStringLiteral("evaluate(e1)"), ctx, &err);
+#if defined(NDEBUG) && !defined(__SANITIZE_ADDRESS__)
+    EXPECT_TRUE(err.message.contains(QStringLiteral("運算式太複雜"))) << err.message.toStdString();
+#endif
+    if (!err.isError()) {
+        EXPECT_EQ(v, Value(1));
+    }
 }
 
 } // namespace
