@@ -1,0 +1,369 @@
+#include "ui/mirelform.h"
+
+#include "common/tablehelpers.h"
+#include "frame/mainwindow.h"
+#include "ui/mireltoolbar.h"
+#include "ui/savequestion.h"
+#include "ui/screenhost.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace ui {
+
+QString layoutFolder()
+{
+    return common::helperAppDir();
+}
+
+void applyEnvironment(db::DataSession &session)
+{
+    db::SessionSettings &s = session.settings();
+    s.deletedHidden = true;
+    s.exact = false;
+    s.nearSeek = false;
+}
+
+Mirelform::Mirelform(const QString &name, QWidget *parent) : QWidget(parent), m_name(name), m_body(new QWidget(this))
+{
+    setObjectName(name);
+    setWindowIcon(frame::programIcon());
+    setFocusPolicy(Qt::StrongFocus);
+    m_body->setObjectName(QStringLiteral("body"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_body);
+    installEventFilter(this);
+    applyEnvironment(m_session);
+}
+
+Mirelform::~Mirelform()
+{
+    if (m_keyPreview)
+        qApp->removeEventFilter(this);
+    if (!m_unloaded)
+        unload(m_lastGeometry);
+}
+
+void Mirelform::setUpdated(bool changed)
+{
+    m_updated = changed;
+    if (Mireltoolbar *tb = mainToolbar())
+        tb->CommandSave()->setEnabled(changed);
+}
+
+void Mirelform::setKeyPreview(bool on)
+{
+    if (on == m_keyPreview)
+        return;
+    m_keyPreview = on;
+    if (on)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
+}
+
+void Mirelform::setScrollBars(ScrollBars bars)
+{
+    m_scrollBars = bars;
+    auto *layout = static_cast<QVBoxLayout *>(this->layout());
+    if (bars == ScrollBars::None) {
+        if (m_scroll) {
+            m_scroll->takeWidget();
+            layout->removeWidget(m_scroll);
+            delete m_scroll;
+            m_scroll = nullptr;
+            m_body->setParent(this);
+            layout->addWidget(m_body);
+            m_body->show();
+        }
+        return;
+    }
+    if (!m_scroll) {
+        layout->removeWidget(m_body);
+        m_scroll = new QScrollArea(this);
+        m_scroll->setObjectName(QStringLiteral("scrollArea"));
+        m_scroll->setFrameShape(QFrame::NoFrame);
+        m_scroll->setWidgetResizable(true);
+        m_scroll->setWidget(m_body);
+        layout->addWidget(m_scroll);
+    }
+    const bool vertical = bars == ScrollBars::Vertical || bars == ScrollBars::Both;
+    const bool horizontal = bars == ScrollBars::Horizontal || bars == ScrollBars::Both;
+    // The vertical bar stays shown, so that the visible width is the same whenever it is taken.
+    m_scroll->setVerticalScrollBarPolicy(vertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    m_scroll->setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+}
+
+bool Mirelform::hasVerticalBar() const
+{
+    return m_scroll && (m_scrollBars == ScrollBars::Vertical || m_scrollBars == ScrollBars::Both);
+}
+
+int Mirelform::verticalBarExtent() const
+{
+    return hasVerticalBar() ? m_scroll->verticalScrollBar()->sizeHint().width() : 0;
+}
+
+void Mirelform::FileRevert()
+{
+    setUpdated(false);
+}
+
+bool Mirelform::FileSave()
+{
+    setUpdated(false);
+    return true;
+}
+
+int Mirelform::gorecno(int n)
+{
+    db::Table *t = m_session.current();
+    if (!t)
+        return 0;
+    t->goTo(n);
+    return t->recno();
+}
+
+bool Mirelform::queryClose()
+{
+    if (!m_updated)
+        return true;
+    const QString title = screenWindow() ? screenWindow()->windowTitle() : QString();
+    switch (askSaveQuestion(title)) {
+    case SaveAnswer::Yes:
+        return FileSave();
+    case SaveAnswer::No:
+        FileRevert();
+        return true;
+    case SaveAnswer::Cancel:
+        break;
+    }
+    return false;
+}
+
+QMdiSubWindow *Mirelform::subWindow() const
+{
+    return m_sub ? m_sub.data() : qobject_cast<QMdiSubWindow *>(parentWidget());
+}
+
+WindowGeometry Mirelform::currentGeometry() const
+{
+    const QWidget *frameWidget = subWindow() ? static_cast<const QWidget *>(subWindow()) : this;
+    return WindowGeometry{frameWidget->x(), frameWidget->y(), width() - verticalBarExtent(), height()};
+}
+
+QString Mirelform::geometryPath() const
+{
+    return layoutFolder() + ini_file;
+}
+
+void Mirelform::load()
+{
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    m_sub = qobject_cast<QMdiSubWindow *>(parentWidget());
+    applyEnvironment(m_session);
+    if (Mireltoolbar *tb = mainToolbar()) {
+        m_backup = tb->controlstatus();
+        m_backupTaken = true;
+        tb->Refresh(toolbarcontrolstring, false);
+    }
+    restoreGeometryRecord();
+    if (m_sub) {
+        m_sub->installEventFilter(this);
+        connect(m_sub, &QMdiSubWindow::aboutToActivate, this, [this] {
+            if (m_modal)
+                reinstallMenu();
+        });
+    }
+    m_lastGeometry = currentGeometry();
+}
+
+void Mirelform::resizeClient(int w, int h)
+{
+    QWidget *frameWidget = subWindow() ? static_cast<QWidget *>(subWindow()) : this;
+    if (frameWidget->layout())
+        frameWidget->layout()->activate();
+    const QSize extra = frameWidget == this ? QSize() : frameWidget->size() - size();
+    frameWidget->resize(QSize(w, h) + extra);
+}
+
+void Mirelform::centreInArea()
+{
+    QMdiSubWindow *sub = subWindow();
+    if (!sub || !sub->mdiArea())
+        return;
+    const QSize room = sub->mdiArea()->viewport()->size();
+    sub->move(std::max(0, (room.width() - sub->width()) / 2), std::max(0, (room.height() - sub->height()) / 2));
+}
+
+void Mirelform::restoreGeometryRecord()
+{
+    QWidget *frameWidget = subWindow() ? static_cast<QWidget *>(subWindow()) : this;
+    if (m_autoCenter) {
+        centreInArea();
+    } else if (const auto g = findGeometry(readGeometryFile(geometryPath()), m_name)) {
+        frameWidget->move(std::max(0, g->left), std::max(0, g->top));
+        if (m_sizable)
+            resizeClient(g->width + verticalBarExtent(), g->height);
+    }
+    if (frameWidget->x() < 0 || frameWidget->y() < 0)
+        frameWidget->move(std::max(0, frameWidget->x()), std::max(0, frameWidget->y()));
+    if (!m_sizable && frameWidget != this)
+        frameWidget->setFixedSize(frameWidget->size());
+}
+
+void Mirelform::saveGeometryRecord(const WindowGeometry &geometry)
+{
+    if (m_autoCenter)
+        return;
+    const QString path = geometryPath();
+    writeGeometryFile(path, storeGeometry(readGeometryFile(path), m_name, geometry));
+}
+
+void Mirelform::unload(const WindowGeometry &geometry)
+{
+    if (m_unloaded)
+        return;
+    m_unloaded = true;
+    if (m_loaded) {
+        saveGeometryRecord(geometry);
+        if (Mireltoolbar *tb = mainToolbar(); tb && m_backupTaken)
+            tb->Refresh(m_backup, true);
+    }
+    if (m_result)
+        *m_result = m_tag;
+    if (m_loop)
+        m_loop->quit();
+    emit unloaded(m_tag);
+}
+
+QString Mirelform::exec()
+{
+    if (m_unloaded)
+        return m_tag;
+    if (!subWindow() && !parentWidget())
+        showScreen(this);
+    if (QMdiSubWindow *sub = subWindow())
+        sub->show();
+    else
+        show();
+    load();
+
+    m_modal = true;
+    enterModal(this);
+    QList<QPointer<QMdiSubWindow>> disabled;
+    QMdiSubWindow *own = subWindow();
+    if (QMdiArea *area = own ? own->mdiArea() : nullptr) {
+        for (QMdiSubWindow *other : area->subWindowList())
+            if (other != own && other->isEnabled()) {
+                other->setEnabled(false);
+                disabled << other;
+            }
+        area->setActiveSubWindow(own);
+    }
+    reinstallMenu();
+
+    const auto result = std::make_shared<QString>(m_tag);
+    m_result = result;
+    const QPointer<Mirelform> self(this);
+    QEventLoop loop;
+    m_loop = &loop;
+    if (!m_unloaded)
+        loop.exec(QEventLoop::DialogExec);
+    if (self) {
+        m_loop = nullptr;
+        m_modal = false;
+        m_result.reset();
+    }
+    leaveModal(this);
+    for (const QPointer<QMdiSubWindow> &other : disabled)
+        if (other)
+            other->setEnabled(true);
+    return *result;
+}
+
+void Mirelform::formKeyPress(QKeyEvent *event)
+{
+    const bool down = event->key() == Qt::Key_PageDown;
+    if ((!down && event->key() != Qt::Key_PageUp) || !hasVerticalBar()) {
+        event->ignore();
+        return;
+    }
+    QScrollBar *bar = m_scroll->verticalScrollBar();
+    const int step = height() * 3 / 4;
+    bar->setValue(down ? bar->value() + step : std::max(0, bar->value() - step));
+    event->accept();
+}
+
+void Mirelform::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_loaded)
+        load();
+}
+
+void Mirelform::closeEvent(QCloseEvent *event)
+{
+    if (m_unloaded) {
+        event->accept();
+        return;
+    }
+    if (!queryClose()) {
+        event->ignore();
+        return;
+    }
+    unload(currentGeometry());
+    event->accept();
+    if (QMdiSubWindow *sub = subWindow())
+        sub->close();
+}
+
+void Mirelform::keyPressEvent(QKeyEvent *event)
+{
+    if (event == m_previewed) {
+        event->ignore();
+        return;
+    }
+    formKeyPress(event);
+}
+
+void Mirelform::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    if (m_modal)
+        reinstallMenu();
+}
+
+bool Mirelform::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::Move || type == QEvent::Resize) && m_loaded && !m_unloaded
+        && (watched == this || watched == m_sub.data())) {
+        m_lastGeometry = currentGeometry();
+    } else if (type == QEvent::KeyPress && m_keyPreview && watched != this && watched->isWidgetType()
+               && isAncestorOf(static_cast<QWidget *>(watched)) && event != m_previewed) {
+        // Key preview: the form sees the key first, the control still receives it.
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool accepted = key->isAccepted();
+        formKeyPress(key);
+        key->setAccepted(accepted);
+        m_previewed = event;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace ui

@@ -1,0 +1,139 @@
+#include "ui/screenhost.h"
+
+#include "frame/mainwindow.h"
+#include "frame/screenregistry.h"
+#include "ui/mirelform.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+
+namespace ui {
+
+namespace {
+
+QPointer<frame::MainWindow> &windowSlot()
+{
+    static QPointer<frame::MainWindow> window;
+    return window;
+}
+
+QList<QPointer<Mirelform>> &modalStack()
+{
+    static QList<QPointer<Mirelform>> stack;
+    return stack;
+}
+
+std::function<void()> &menuInstaller()
+{
+    static std::function<void()> installer;
+    return installer;
+}
+
+} // namespace
+
+void setScreenWindow(frame::MainWindow *window)
+{
+    windowSlot() = window;
+}
+
+frame::MainWindow *screenWindow()
+{
+    return windowSlot().data();
+}
+
+QMdiArea *screenArea()
+{
+    return screenWindow() ? screenWindow()->mdiArea() : nullptr;
+}
+
+QWidget *findScreen(const QString &name)
+{
+    return screenWindow() ? screenWindow()->findScreen(name) : nullptr;
+}
+
+QMdiSubWindow *showScreen(QWidget *screen)
+{
+    QMdiArea *area = screenArea();
+    if (!area || !screen)
+        return nullptr;
+    QMdiSubWindow *sub = area->addSubWindow(screen);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->show();
+    return sub;
+}
+
+QWidget *openScreen(const QString &name)
+{
+    if (!screenArea())
+        return nullptr;
+    QWidget *screen = frame::ScreenRegistry::instance().create(name);
+    showScreen(screen);
+    return screen;
+}
+
+QWidget *runform(const QString &name)
+{
+    if (QWidget *open = findScreen(name)) {
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(open->parentWidget())) {
+            sub->showNormal();
+            screenArea()->setActiveSubWindow(sub);
+            sub->raise();
+        }
+        return open;
+    }
+    return openScreen(name);
+}
+
+QList<Mirelform *> modalScreens()
+{
+    QList<Mirelform *> out;
+    for (const QPointer<Mirelform> &m : modalStack())
+        if (m)
+            out << m.data();
+    return out;
+}
+
+void enterModal(Mirelform *screen)
+{
+    modalStack().append(screen);
+}
+
+void leaveModal(Mirelform *screen)
+{
+    modalStack().removeIf([screen](const QPointer<Mirelform> &m) { return !m || m.data() == screen; });
+}
+
+Mirelform *activeScreen()
+{
+    const QList<Mirelform *> modal = modalScreens();
+    if (!modal.isEmpty())
+        return modal.last();
+    QMdiArea *area = screenArea();
+    QMdiSubWindow *sub = area ? area->currentSubWindow() : nullptr;
+    return sub ? qobject_cast<Mirelform *>(sub->widget()) : nullptr;
+}
+
+QString doModal(const QString &name)
+{
+    auto *form = qobject_cast<Mirelform *>(openScreen(name));
+    return form ? form->exec() : QString();
+}
+
+void setMenuInstaller(std::function<void()> installer)
+{
+    menuInstaller() = std::move(installer);
+}
+
+void reinstallMenu()
+{
+    if (!menuInstaller())
+        return;
+    try {
+        menuInstaller()();
+    } catch (...) {
+        // A failure of the menu's installation leaves the screen as it is.
+    }
+}
+
+} // namespace ui
