@@ -3,6 +3,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <optional>
 
 namespace db {
@@ -23,8 +24,15 @@ QStringDecoder &decoder()
 
 // Encodes s; false when a character cannot be held in Big5. An encoder that has met such
 // a character keeps reporting the error, so it is replaced by a fresh one.
+bool asciiIsIdentity();
+
 bool encode(QStringView s, QByteArray &out)
 {
+    // ASCII text is its own encoding.
+    if (asciiIsIdentity() && std::all_of(s.begin(), s.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+        out = s.toLatin1();
+        return true;
+    }
     // Made in place, never moved: the converter's error callback points at its own state.
     thread_local std::optional<QStringEncoder> enc;
     if (!enc)
@@ -86,6 +94,18 @@ const DecodeTable &decodeTable()
 {
     static const DecodeTable t;
     return t;
+}
+
+bool asciiIsIdentity()
+{
+    static const bool identity = [] {
+        const DecodeTable &t = decodeTable();
+        for (int c = 0; c < 0x80; ++c)
+            if (!t.singleOk[c] || t.single[c] != char16_t(c))
+                return false;
+        return true;
+    }();
+    return identity;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace db {
 
@@ -105,6 +106,19 @@ bool textBytes(const FieldDef &f, const Value &v, QByteArray &out, QString *err)
         return false;
     }
     return true;
+}
+
+// d as yyyyMMdd; years outside 1..9999 as the general formatter writes them.
+QByteArray dateText(const QDate &d)
+{
+    int y = 0, m = 0, day = 0;
+    d.getDate(&y, &m, &day);
+    if (y < 1 || y > 9999)
+        return d.toString(QStringLiteral("yyyyMMdd")).toLatin1();
+    const char text[8] = {char('0' + y / 1000), char('0' + y / 100 % 10), char('0' + y / 10 % 10),
+                          char('0' + y % 10),   char('0' + m / 10),       char('0' + m % 10),
+                          char('0' + day / 10), char('0' + day % 10)};
+    return QByteArray(text, 8);
 }
 
 // Reads the common form of stored numbers, an optional minus, digits and at most one
@@ -393,23 +407,19 @@ bool encodeField(const Structure &s, int i, const Value &v, QByteArray &raw, Mem
         return false;
     }
     const FieldDef &f = s.field(i);
-    QByteArray r = raw;
     QByteArray bytes;
 
     if (v.isNull() && f.type != '0') {
-        if (f.isMemo()) {
-            // a memo set to null keeps no value; its blocks are left for compaction
-        }
-        r.replace(f.offset, f.width, blankBytes(f));
+        // a memo set to null keeps no value; its blocks are left for compaction
+        raw.replace(f.offset, f.width, blankBytes(f));
         if (f.nullBit >= 0)
-            setBitAt(s, r, f.nullBit, true);
+            setBitAt(s, raw, f.nullBit, true);
         else if ((f.type == 'V' || f.type == 'Q') && f.varBit >= 0)
-            setBitAt(s, r, f.varBit, true);
-        raw = r;
+            setBitAt(s, raw, f.varBit, true);
         return true;
     }
-    if (f.nullBit >= 0)
-        setBitAt(s, r, f.nullBit, false);
+    // raw changes only once the field's bytes are ready, so a refusal leaves it as it was.
+    std::optional<bool> varBit;
 
     switch (f.type) {
     case 'C': {
@@ -440,7 +450,7 @@ bool encodeField(const Structure &s, int i, const Value &v, QByteArray &raw, Mem
             setError(err, fieldMsg(f, "資料型態不符"));
             return false;
         }
-        bytes = d.isValid() ? d.toString(QStringLiteral("yyyyMMdd")).toLatin1() : QByteArray(8, ' ');
+        bytes = d.isValid() ? dateText(d) : QByteArray(8, ' ');
         if (bytes.size() != 8) {
             setError(err, fieldMsg(f, "日期超出範圍"));
             return false;
@@ -524,10 +534,10 @@ bool encodeField(const Structure &s, int i, const Value &v, QByteArray &raw, Mem
             const int len = int(bytes.size()) > f.width - 1 ? f.width - 1 : int(bytes.size());
             bytes = bytes.left(len).leftJustified(f.width, '\0');
             bytes[f.width - 1] = char(len);
-            setBitAt(s, r, f.varBit, true);
+            varBit = true;
         } else {
             bytes = bytes.leftJustified(f.width, binary ? '\0' : ' ');
-            setBitAt(s, r, f.varBit, false);
+            varBit = false;
         }
         break;
     }
@@ -540,8 +550,11 @@ bool encodeField(const Structure &s, int i, const Value &v, QByteArray &raw, Mem
         break;
     }
     }
-    r.replace(f.offset, f.width, bytes);
-    raw = r;
+    if (f.nullBit >= 0)
+        setBitAt(s, raw, f.nullBit, false);
+    if (varBit)
+        setBitAt(s, raw, f.varBit, *varBit);
+    raw.replace(f.offset, f.width, bytes);
     return true;
 }
 

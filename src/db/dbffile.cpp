@@ -8,6 +8,8 @@
 #include <QtEndian>
 
 #include <cerrno>
+#include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -86,6 +88,19 @@ QString ioError(const QString &path, const char *what)
         .arg(QDir::toNativeSeparators(path), QString::fromUtf8(what), QString::fromLocal8Bit(strerror(errno)));
 }
 
+// Today's date, asked of the system at most once a second: asking looks up the time zone.
+QDate today()
+{
+    thread_local qint64 second = -1;
+    thread_local QDate date;
+    const qint64 now = qint64(::time(nullptr));
+    if (now != second) {
+        date = QDate::currentDate();
+        second = now;
+    }
+    return date;
+}
+
 QDate headerDate(const uchar *h)
 {
     int year = 1900 + h[1];
@@ -136,7 +151,7 @@ QByteArray newHeader(const Structure &s, quint8 type, QString *err)
     QByteArray h(32 + 32 * n + 1 + kBacklink, '\0');
     uchar *p = reinterpret_cast<uchar *>(h.data());
     p[0] = type;
-    putDate(p + 1, QDate::currentDate());
+    putDate(p + 1, today());
     qToLittleEndian<quint16>(quint16(h.size()), p + 8);
     qToLittleEndian<quint16>(quint16(s.recordLength()), p + 10);
     p[28] = s.hasMemo() ? 0x02 : 0x00;
@@ -433,7 +448,11 @@ bool DbfFile::refreshCount()
     if (!readAt(m_fd, 0, reinterpret_cast<char *>(h), 8))
         return false;
     m_count = qFromLittleEndian<quint32>(h + 4);
-    m_lastUpdate = headerDate(h);
+    if (!m_dateBytesKnown || std::memcmp(m_dateBytes, h + 1, 3) != 0) {
+        m_lastUpdate = headerDate(h);
+        std::memcpy(m_dateBytes, h + 1, 3);
+        m_dateBytesKnown = true;
+    }
     return true;
 }
 
@@ -465,11 +484,12 @@ bool DbfFile::read(int recno, QByteArray &raw, QString *err)
 bool DbfFile::writeHeaderCountAndDate(quint32 count)
 {
     uchar h[7];
-    putDate(h, QDate::currentDate());
+    putDate(h, today());
     qToLittleEndian<quint32>(count, h + 3);
     if (!writeAt(m_fd, 1, reinterpret_cast<const char *>(h), 7))
         return false;
-    m_lastUpdate = QDate::currentDate();
+    m_lastUpdate = today();
+    m_dateBytesKnown = false;
     m_dateStamped = true;
     return true;
 }
@@ -497,11 +517,13 @@ bool DbfFile::write(int recno, const QByteArray &raw, QString *err)
     bool ok = writeAt(m_fd, qint64(m_headerLen) + qint64(recno - 1) * m_recLen, raw.constData(), m_recLen);
     if (ok && !m_dateStamped) {
         uchar d[3];
-        putDate(d, QDate::currentDate());
+        putDate(d, today());
         ok = writeAt(m_fd, 1, reinterpret_cast<const char *>(d), 3);
         m_dateStamped = ok;
-        if (ok)
-            m_lastUpdate = QDate::currentDate();
+        if (ok) {
+            m_lastUpdate = today();
+            m_dateBytesKnown = false;
+        }
     }
     if (takeLock)
         unlockRange(m_fd, lockByte, 1);
@@ -877,7 +899,8 @@ bool DbfFile::rewrite(bool keepRows, bool dropDeleted, QString *err)
     m_memoFd = std::exchange(fresh->m_memoFd, -1);
     m_memoPath = memoPathFor(m_path);
     m_count = fresh->m_count;
-    m_lastUpdate = QDate::currentDate();
+    m_lastUpdate = today();
+    m_dateBytesKnown = false;
     m_recordLocks.clear();
     if (!keepRows)
         writeHeaderCountAndDate(0);

@@ -100,6 +100,8 @@ private:
     quint8 m_type = 0;
     quint8 m_codePage = 0;
     QDate m_lastUpdate;
+    quint8 m_dateBytes[3] = {0, 0, 0}; // the header date bytes m_lastUpdate was last read from
+    bool m_dateBytesKnown = false;
     int m_headerLen = 0;
     int m_recLen = 0;
     quint32 m_count = 0;

@@ -152,6 +152,25 @@ KeyFunction concat(const QList<KeyFunction> &parts)
 
 } // namespace keys
 
+namespace {
+// Byte order of two keys, their heads deciding when they differ.
+inline int compareEntryKeys(const QByteArray &a, quint64 ha, const QByteArray &b, quint64 hb)
+{
+    if (ha != hb)
+        return ha < hb ? -1 : 1;
+    return a.compare(b);
+}
+} // namespace
+
+quint64 Order::headOf(const QByteArray &key)
+{
+    quint64 h = 0;
+    const qsizetype n = std::min<qsizetype>(key.size(), 8);
+    for (qsizetype i = 0; i < 8; ++i)
+        h = (h << 8) | (i < n ? uchar(key[i]) : 0u);
+    return h;
+}
+
 void Order::clear()
 {
     m_entries.clear();
@@ -167,19 +186,20 @@ void Order::build(std::vector<std::pair<int, std::optional<QByteArray>>> rows)
             m_keys.resize(recno + 1);
         m_keys[recno] = key;
         if (key)
-            m_entries.push_back({*key, recno});
+            m_entries.emplace_back(*key, recno);
     }
     std::sort(m_entries.begin(), m_entries.end(), [](const Entry &a, const Entry &b) {
-        const int c = a.key.compare(b.key);
+        const int c = compareEntryKeys(a.key, a.head, b.key, b.head);
         return c != 0 ? c < 0 : a.recno < b.recno;
     });
 }
 
 int Order::storagePosition(const QByteArray &key, int recno) const
 {
+    const quint64 head = headOf(key);
     auto it = std::lower_bound(m_entries.begin(), m_entries.end(), std::pair(&key, recno),
-                               [](const Entry &e, const std::pair<const QByteArray *, int> &k) {
-                                   const int c = e.key.compare(*k.first);
+                               [head](const Entry &e, const std::pair<const QByteArray *, int> &k) {
+                                   const int c = compareEntryKeys(e.key, e.head, *k.first, head);
                                    return c != 0 ? c < 0 : e.recno < k.second;
                                });
     return int(it - m_entries.begin());
@@ -201,7 +221,7 @@ void Order::set(int recno, const std::optional<QByteArray> &key)
     }
     if (key) {
         const int at = storagePosition(*key, recno);
-        m_entries.insert(m_entries.begin() + at, Entry{*key, recno});
+        m_entries.insert(m_entries.begin() + at, Entry(*key, recno));
     }
     old = key;
 }
@@ -236,10 +256,27 @@ int Order::positionOf(int recno) const
 
 std::pair<int, int> Order::prefixRange(const QByteArray &prefix) const
 {
-    auto lo = std::lower_bound(m_entries.begin(), m_entries.end(), prefix,
-                               [](const Entry &e, const QByteArray &p) { return e.key < p; });
-    auto hi = std::partition_point(lo, m_entries.end(),
-                                   [&prefix](const Entry &e) { return e.key.startsWith(prefix); });
+    const quint64 head = headOf(prefix);
+    const auto end = m_entries.end();
+    const auto lo = std::lower_bound(m_entries.begin(), end, prefix, [head](const Entry &e, const QByteArray &p) {
+        return compareEntryKeys(e.key, e.head, p, head) < 0;
+    });
+    // The keys that begin with prefix follow lo, usually few: gallop over them, then search
+    // the last stretch.
+    const int headBytes = int(std::min<qsizetype>(prefix.size(), 8));
+    const quint64 mask = headBytes == 0 ? 0 : ~quint64(0) << (8 * (8 - headBytes));
+    const auto begins = [&](const Entry &e) {
+        if ((e.head & mask) != (head & mask))
+            return false;
+        return headBytes == prefix.size() ? e.key.size() >= prefix.size() : e.key.startsWith(prefix);
+    };
+    auto from = lo;
+    auto probe = lo;
+    for (std::ptrdiff_t step = 1; probe != end && begins(*probe); step *= 2) {
+        from = probe;
+        probe = end - probe > step ? probe + step : end;
+    }
+    const auto hi = std::partition_point(from, probe, begins);
     const int a = int(lo - m_entries.begin());
     const int b = int(hi - m_entries.begin());
     if (!m_tag.descending)

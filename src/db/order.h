@@ -85,9 +85,14 @@ public:
 private:
     struct Entry
     {
+        Entry(const QByteArray &k, int r) : key(k), head(headOf(k)), recno(r) {}
         QByteArray key;
+        quint64 head; // the first key bytes as a number, kept beside the handle for the searches
         int recno;
     };
+    // The first 8 bytes of key big-endian, zero-padded: when two heads differ they order
+    // their keys as a byte comparison would.
+    static quint64 headOf(const QByteArray &key);
     int storageIndex(int pos) const { return m_tag.descending ? size() - 1 - pos : pos; }
     int storagePosition(const QByteArray &key, int recno) const;
 

@@ -69,7 +69,9 @@ bool Table::fail(const QString &text) const
 
 int Table::fieldIndex(const QString &name) const
 {
-    return m_fieldIndex.value(name.toUpper(), -1);
+    // Names are mostly asked in the stored (upper) case: look that up before converting.
+    const auto it = m_fieldIndex.constFind(name);
+    return it != m_fieldIndex.cend() ? *it : m_fieldIndex.value(name.toUpper(), -1);
 }
 
 Order *Table::findOrder(const QString &name) const
@@ -383,7 +385,7 @@ bool Table::seek(const QByteArray &key, bool soft)
         syncCount(true);
     const Range r = range();
     const auto [a, b] = m_order->prefixRange(key);
-    const QByteArray trimmed = rightTrimmed(key);
+    const QByteArray trimmed = settings().exact ? rightTrimmed(key) : QByteArray();
     const int from = std::max(a, r.first);
     for (int pos = from; pos < std::min(b, r.last); ++pos) {
         if (settings().exact && rightTrimmed(m_order->keyAt(pos)) != trimmed)
@@ -627,9 +629,17 @@ bool Table::appendRaw(const QByteArray &raw)
     if (rec <= 0)
         return fail(e);
     m_store->unlockRecord(rec);
-    syncCount(false);
-    if (m_count < rec) // a store that does not count its own appends yet
-        syncCount(true);
+    // When the count moved by one, the only new row is this one and it holds the bytes just
+    // written: no need to read it back.
+    const bool onlyThis = rec == m_count + 1 && m_store->recordCount(false) == rec;
+    if (onlyThis) {
+        m_count = rec;
+        indexRow(Row{rec, raw, raw});
+    } else {
+        syncCount(false);
+        if (m_count < rec) // a store that does not count its own appends yet
+            syncCount(true);
+    }
     if (m_buffering != Buffering::None) {
         Pending p;
         p.base = raw;
@@ -637,7 +647,7 @@ bool Table::appendRaw(const QByteArray &raw)
         p.appended = true;
         m_pending[rec] = p;
     }
-    return standOn(rec);
+    return onlyThis ? standOn(Row{rec, raw, raw}) : standOn(rec);
 }
 
 bool Table::zap()

@@ -1,6 +1,7 @@
 #include "db/big5.h"
 
 #include <QStringDecoder>
+#include <QStringEncoder>
 
 #include <gtest/gtest.h>
 
@@ -115,6 +116,26 @@ TEST(Big5, DecodesAsTheConverterDoes)
         for (int i = 0; i < n; ++i)
             b.append(char(rng() % 3 ? 0xA1 + rng() % 0x5E : rng() % 0x100));
         ASSERT_EQ(db::fromBig5(b), expected(b)) << b.toHex().constData();
+    }
+}
+
+// Encoding gives what the code-page converter gives, ASCII included.
+TEST(Big5, EncodesAsTheConverterDoes)
+{
+    std::mt19937 rng(9);
+    const QString pool = QString::fromUtf16(u"中文測試電機\u3000\uE000\u0410\u00E9");
+    for (int k = 0; k < 600; ++k) {
+        QString text;
+        const int n = int(rng() % 8);
+        for (int i = 0; i < n; ++i)
+            text += rng() % 2 ? QChar(char16_t(rng() % 0x80)) : pool.at(int(rng() % pool.size()));
+        QStringEncoder enc("windows-950", QStringConverter::Flag::Stateless);
+        const QByteArray want = enc.encode(text);
+        bool ok = false;
+        const QByteArray got = db::toBig5(text, &ok);
+        ASSERT_EQ(ok, !enc.hasError()) << qPrintable(text);
+        if (ok)
+            ASSERT_EQ(got, want) << qPrintable(text);
     }
 }
 

@@ -244,6 +244,11 @@ TEST(Codec, StoredNumbersAndDatesReadAsWritten)
         {"00010101", QDate(1, 1, 1)}, {"2024 101", QDate()}, {"19991231", QDate(1999, 12, 31)},
         {"20241301", QDate()},
     };
+    for (const QDate &d : {QDate(1, 1, 1), QDate(999, 5, 7), QDate(2024, 2, 29), QDate(9999, 12, 31)}) {
+        QByteArray raw = db::blankRecord(s);
+        ASSERT_TRUE(db::encodeField(s, 1, db::Value(d), raw, nullptr, nullptr));
+        EXPECT_EQ(raw.mid(13, 8), d.toString(QStringLiteral("yyyyMMdd")).toLatin1());
+    }
     for (const auto &c : dates) {
         QByteArray raw = db::blankRecord(s);
         raw.replace(13, 8, QByteArray(c.d));

@@ -1,0 +1,97 @@
+#include "db/order.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+namespace {
+
+// Keys over a small alphabet, so that many share long heads, some are prefixes of others
+// and some hold NUL or high bytes (which must sort above ASCII).
+QByteArray randomKey(std::mt19937 &rng)
+{
+    static const char alphabet[] = {'A', 'B', '\0', '\xA4', 'a'};
+    QByteArray k;
+    const int n = int(rng() % 12);
+    for (int i = 0; i < n; ++i)
+        k.append(alphabet[rng() % 5]);
+    return k;
+}
+
+struct Expected
+{
+    std::vector<std::pair<QByteArray, int>> sorted; // by key bytes, then recno
+    std::pair<int, int> range(const QByteArray &prefix, bool descending) const
+    {
+        int first = 0;
+        while (first < int(sorted.size()) && sorted[first].first < prefix)
+            ++first;
+        int last = first;
+        while (last < int(sorted.size()) && sorted[last].first.startsWith(prefix))
+            ++last;
+        const int n = int(sorted.size());
+        return descending ? std::pair(n - last, n - first) : std::pair(first, last);
+    }
+};
+
+void checkAgainst(const db::Order &o, const Expected &e, std::mt19937 &rng)
+{
+    ASSERT_EQ(o.size(), int(e.sorted.size()));
+    for (int pos = 0; pos < o.size(); ++pos) {
+        const int i = o.descending() ? o.size() - 1 - pos : pos;
+        ASSERT_EQ(o.keyAt(pos), e.sorted[i].first) << pos;
+        ASSERT_EQ(o.recnoAt(pos), e.sorted[i].second) << pos;
+        ASSERT_EQ(o.positionOf(e.sorted[i].second), pos);
+    }
+    for (int k = 0; k < 300; ++k) {
+        QByteArray prefix = randomKey(rng);
+        prefix.truncate(int(rng() % 12));
+        EXPECT_EQ(o.prefixRange(prefix), e.range(prefix, o.descending())) << prefix.toHex().constData();
+    }
+}
+
+// Sorting, searching and keeping entries in place agree with a plain byte-order model,
+// for keys that tie on their first 8 bytes as well as for those that do not.
+TEST(Order, AgreesWithByteOrderAfterBuildAndChanges)
+{
+    for (const bool descending : {false, true}) {
+        std::mt19937 rng(descending ? 2 : 1);
+        db::IndexTag tag;
+        tag.name = QStringLiteral("K");
+        tag.descending = descending;
+        db::Order o(tag);
+        std::vector<std::pair<int, std::optional<QByteArray>>> rows;
+        std::vector<std::optional<QByteArray>> model(1);
+        for (int r = 1; r <= 400; ++r) {
+            std::optional<QByteArray> key;
+            if (rng() % 10)
+                key = randomKey(rng);
+            rows.emplace_back(r, key);
+            model.push_back(key);
+        }
+        o.build(rows);
+        auto expected = [&] {
+            Expected e;
+            for (int r = 1; r < int(model.size()); ++r)
+                if (model[r])
+                    e.sorted.emplace_back(*model[r], r);
+            std::sort(e.sorted.begin(), e.sorted.end());
+            return e;
+        };
+        checkAgainst(o, expected(), rng);
+        for (int k = 0; k < 200; ++k) {
+            const int r = 1 + int(rng() % 420);
+            std::optional<QByteArray> key;
+            if (rng() % 4)
+                key = randomKey(rng);
+            o.set(r, key);
+            if (r >= int(model.size()))
+                model.resize(r + 1);
+            model[r] = key;
+        }
+        checkAgainst(o, expected(), rng);
+    }
+}
+
+} // namespace
