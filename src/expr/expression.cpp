@@ -93,6 +93,36 @@ QString located(const QString &message, const QString &text, int pos)
     return QStringLiteral("%1（運算式：%2，位置 %3）").arg(message, text, QString::number(pos + 1));
 }
 
+thread_local int t_nested = 0;
+// Where the outermost compile or evaluation of this thread began: nested calls, evaluate()
+// and the parser share one stack budget.
+thread_local std::uintptr_t t_stackBase = 0;
+#if defined(__SANITIZE_ADDRESS__) || !defined(NDEBUG)
+constexpr std::uintptr_t MaxStackUse = 2 * 1024 * 1024;   // the fatter frames of checked builds
+#else
+constexpr std::uintptr_t MaxStackUse = 256 * 1024;
+#endif
+
+inline bool stackExhausted()
+{
+    char probe;
+    const std::uintptr_t here = reinterpret_cast<std::uintptr_t>(&probe);
+    return (here > t_stackBase ? here - t_stackBase : t_stackBase - here) > MaxStackUse;
+}
+
+// Sets the stack base when no compile or evaluation is running on this thread.
+struct StackScope
+{
+    StackScope()
+    {
+        if (t_active++ == 0) t_stackBase = reinterpret_cast<std::uintptr_t>(&marker);
+    }
+    ~StackScope() { --t_active; }
+    char marker = 0;
+    static thread_local int t_active;
+};
+thread_local int StackScope::t_active = 0;
+
 // ---------------------------------------------------------------- lexer
 
 enum class Tok { End, Literal, Name, Op, LParen, RParen, LBracket, RBracket, Comma, At, Dot, Arrow,
@@ -317,7 +347,7 @@ private:
         Parser &p;
         explicit Deeper(Parser &pp) : p(pp) { ++p.depth; }
         ~Deeper() { --p.depth; }
-        bool tooDeep() const { return p.depth > MaxDepth; }
+        bool tooDeep() const { return p.depth > MaxDepth || stackExhausted(); }
     };
 
     static std::unique_ptr<Node> make(Node::Kind kind, int pos)
@@ -482,22 +512,6 @@ private:
 
 // ---------------------------------------------------------------- evaluator
 
-thread_local int t_nested = 0;
-// Where the outermost evaluation of this thread began: nested calls and evaluate() share
-// one stack budget.
-thread_local std::uintptr_t t_stackBase = 0;
-#if defined(__SANITIZE_ADDRESS__) || !defined(NDEBUG)
-constexpr std::uintptr_t MaxEvalStack = 2 * 1024 * 1024;   // the fatter frames of checked builds
-#else
-constexpr std::uintptr_t MaxEvalStack = 256 * 1024;
-#endif
-
-inline bool stackExhausted()
-{
-    char probe;
-    const std::uintptr_t here = reinterpret_cast<std::uintptr_t>(&probe);
-    return (here > t_stackBase ? here - t_stackBase : t_stackBase - here) > MaxEvalStack;
-}
 
 struct State
 {
@@ -747,6 +761,7 @@ Expression Expression::compile(const QString &text, Error *err)
         if (err) *err = Error{located(msg, text, where), where};
         return e;
     }
+    StackScope scope;
     Parser p(text, std::move(toks));
     std::unique_ptr<Node> root = p.run();
     if (!root) {
@@ -764,8 +779,7 @@ Value Expression::evaluate(Context &ctx, Error *err) const
     State st{ctx, m_text, err, reg, &reg == &Registry::global()};
     if (!m_root) return st.fail(msgInvalid(), 0);
     if (t_nested >= MaxNestedEvaluations) return st.fail(msgTooComplex(), 0);
-    char base;
-    if (t_nested == 0) t_stackBase = reinterpret_cast<std::uintptr_t>(&base);
+    StackScope scope;
     struct Nest { Nest() { ++t_nested; } ~Nest() { --t_nested; } } nest;
     try {
         Value v = eval(*m_root, st);
