@@ -2,7 +2,10 @@
 
 #include "db/big5.h"
 
+#include <QVarLengthArray>
 #include <QtEndian>
+
+#include <algorithm>
 
 #include <charconv>
 #include <cmath>
@@ -186,49 +189,55 @@ bool parseDateText(const QString &t, QDate &d)
 
 QByteArray formatNumber(double v, int width, int decimals)
 {
-    const QByteArray stars(qMax(width, 0), '*');
     if (!std::isfinite(v) || std::fabs(v) >= 1e21 || width <= 0 || decimals < 0)
-        return stars;
+        return QByteArray(qMax(width, 0), '*');
     char buf[64];
     const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
     if (res.ec != std::errc())
-        return stars;
-    std::string text(buf, res.ptr);
-    const bool negative = !text.empty() && text[0] == '-';
-    if (negative)
-        text.erase(0, 1);
-    const size_t dot = text.find('.');
-    std::string intPart = dot == std::string::npos ? text : text.substr(0, dot);
-    std::string frac = dot == std::string::npos ? std::string() : text.substr(dot + 1);
-    bool roundUp = false;
-    if (int(frac.size()) > decimals) {
-        roundUp = frac[decimals] >= '5';
-        frac.resize(decimals);
-    }
-    frac.append(decimals - frac.size(), '0');
-    std::string digits = intPart + frac;
-    if (roundUp) {
-        int i = int(digits.size()) - 1;
-        for (; i >= 0; --i) {
-            if (digits[i] == '9') {
-                digits[i] = '0';
-            } else {
-                ++digits[i];
-                break;
-            }
+        return QByteArray(width, '*');
+    const bool negative = buf[0] == '-';
+    const char *text = buf + (negative ? 1 : 0);
+    const char *end = res.ptr;
+    const char *dot = std::find(text, end, '.');
+    const char *frac = dot == end ? end : dot + 1;
+    const int intLen = int(dot - text);
+    const int fracLen = int(end - frac);
+    // The digits of the integer part and `decimals` fraction digits, rounded half up on the
+    // next digit of the shortest decimal form; one spare place in front for a carry.
+    QVarLengthArray<char, 96> digits(1 + intLen + decimals);
+    char *d = digits.data() + 1;
+    std::memcpy(d, text, size_t(intLen));
+    for (int k = 0; k < decimals; ++k)
+        d[intLen + k] = k < fracLen ? frac[k] : '0';
+    int n = intLen + decimals;
+    if (fracLen > decimals && frac[decimals] >= '5') {
+        int i = n - 1;
+        for (; i >= 0 && d[i] == '9'; --i)
+            d[i] = '0';
+        if (i >= 0) {
+            ++d[i];
+        } else {
+            --d;
+            *d = '1';
+            ++n;
         }
-        if (i < 0)
-            digits.insert(digits.begin(), '1');
     }
-    intPart = digits.substr(0, digits.size() - decimals);
-    frac = digits.substr(digits.size() - decimals);
-    const bool zero = digits.find_first_not_of('0') == std::string::npos;
-    std::string out = (negative && !zero ? "-" : "") + intPart;
-    if (decimals > 0)
-        out += "." + frac;
-    if (int(out.size()) > width)
-        return stars;
-    return QByteArray(out.data(), qsizetype(out.size())).rightJustified(width, ' ');
+    const int whole = n - decimals;
+    const bool zero = std::all_of(d, d + n, [](char c) { return c == '0'; });
+    const int len = (negative && !zero ? 1 : 0) + whole + (decimals > 0 ? 1 + decimals : 0);
+    if (len > width)
+        return QByteArray(width, '*');
+    QByteArray out(width, ' ');
+    char *o = out.data() + (width - len);
+    if (negative && !zero)
+        *o++ = '-';
+    std::memcpy(o, d, size_t(whole));
+    o += whole;
+    if (decimals > 0) {
+        *o++ = '.';
+        std::memcpy(o, d + whole, size_t(decimals));
+    }
+    return out;
 }
 
 QByteArray blankRecord(const Structure &s)

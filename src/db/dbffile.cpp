@@ -12,6 +12,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace db {
@@ -63,6 +64,23 @@ bool writeAt(int fd, qint64 off, const char *buf, qint64 len)
         done += n;
     }
     return true;
+}
+
+// Writes bytes followed by one more byte at off, in one call when the system takes it whole.
+bool writeWithTail(int fd, qint64 off, const QByteArray &bytes, char tail)
+{
+    iovec iov[2] = {{const_cast<char *>(bytes.constData()), size_t(bytes.size())}, {&tail, 1}};
+    ssize_t n;
+    do {
+        n = ::pwritev(fd, iov, 2, off_t(off));
+    } while (n < 0 && errno == EINTR);
+    if (n == bytes.size() + 1)
+        return true;
+    if (n < 0)
+        return false;
+    if (n < bytes.size() && !writeAt(fd, off + n, bytes.constData() + n, bytes.size() - n))
+        return false;
+    return writeAt(fd, off + bytes.size(), &tail, 1);
 }
 
 qint64 fileSize(int fd)
@@ -555,9 +573,7 @@ int DbfFile::append(const QByteArray &raw, QString *err)
             unlockRange(m_fd, hb, 1);
         return 0;
     }
-    QByteArray buf = raw;
-    buf.append(char(0x1A));
-    ok = ok && writeAt(m_fd, qint64(m_headerLen) + qint64(m_count) * m_recLen, buf.constData(), buf.size());
+    ok = ok && writeWithTail(m_fd, qint64(m_headerLen) + qint64(m_count) * m_recLen, raw, char(0x1A));
     ok = ok && writeHeaderCountAndDate(m_count + 1);
     if (ok)
         ++m_count;
