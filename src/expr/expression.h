@@ -105,14 +105,16 @@ public:
 // - operators, loosest first: .OR.; .AND.; .NOT. !; = == <> # != < > <= >= $; + -; * / %;
 //   ** ^; unary - +. AND, OR, NOT also as words. .AND./.OR. stop at the first operand that
 //   decides. Text "=" and "<"… compare up to the right side's length, "==" exactly.
-// - calls: name(args) from ctx.functions(), else from Registry::global(); @name passes name by reference; alias.method(args)
-//   calls the function registered under "alias.method". iif() evaluates only the branch taken.
+// - calls: name(args) from ctx.functions(), else from Registry::global(); @name passes name
+//   by reference; alias.method(args) calls the function registered under "alias.method".
+//   iif() evaluates only the branch taken.
 // - .NULL. through an operator gives .NULL. (.NULL. .AND. .F. is .F.).
 // - text functions count Big5 bytes; a cut through a two-byte character leaves a blank.
 // evaluate() keeps no state of its own, so one Expression may serve several threads, each
 // with its own Context.
 // Errors are Traditional Chinese messages that end with the expression and the 1-based
-// position; Error::position holds the 0-based one. Nesting deeper than 200 levels is an error.
+// position; Error::position holds the 0-based one. Nesting deeper than 200 levels, and
+// nested evaluations beyond a fixed stack budget, are errors ("運算式太複雜").
 class Expression
 {
 public:
