@@ -83,6 +83,23 @@ bool writeWithTail(int fd, qint64 off, const QByteArray &bytes, char tail)
     return writeAt(fd, off + bytes.size(), &tail, 1);
 }
 
+// Reads up to len bytes at off; fewer only at the end of the file. -1 on error.
+qint64 readSome(int fd, qint64 off, char *buf, qint64 len)
+{
+    qint64 done = 0;
+    while (done < len) {
+        const ssize_t n = ::pread(fd, buf + done, size_t(len - done), off_t(off + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
 qint64 fileSize(int fd)
 {
     struct stat st {};
@@ -655,23 +672,30 @@ bool DbfFile::readMemoBlock(quint32 block, QByteArray &data, int *blockType, QSt
         setError(err, QStringLiteral("備註檔 %1 正由其他使用者寫入").arg(QDir::toNativeSeparators(m_memoPath)));
         return false;
     }
-    const qint64 size = fileSize(m_memoFd);
     const qint64 off = qint64(block) * m_blockSize;
-    bool ok = off >= (m_memoKind == MemoKind::Fpt ? kFptHeader : m_blockSize) && off < size;
+    bool ok = off >= (m_memoKind == MemoKind::Fpt ? kFptHeader : m_blockSize);
     if (ok && m_memoKind == MemoKind::Fpt) {
-        uchar h[8];
-        ok = off + 8 <= size && readAt(m_memoFd, off, reinterpret_cast<char *>(h), 8);
-        const quint32 len = ok ? qFromBigEndian<quint32>(h + 4) : 0;
-        ok = ok && off + 8 + qint64(len) <= size;
+        // One read brings the block header and, mostly, the whole value; the file's size is
+        // asked only for a value longer than that read.
+        char first[512];
+        const qint64 got = readSome(m_memoFd, off, first, sizeof first);
+        ok = got >= 8;
+        const quint32 len = ok ? qFromBigEndian<quint32>(first + 4) : 0;
+        const qint64 end = off + 8 + qint64(len);
+        ok = ok && (8 + qint64(len) <= got || (got == qint64(sizeof first) && end <= fileSize(m_memoFd)));
         if (ok) {
             if (blockType)
-                *blockType = int(qFromBigEndian<quint32>(h));
+                *blockType = int(qFromBigEndian<quint32>(first));
+            const qint64 inFirst = qMin<qint64>(len, got - 8);
             data.resize(qsizetype(len));
-            ok = readAt(m_memoFd, off + 8, data.data(), len);
+            std::memcpy(data.data(), first + 8, size_t(inFirst));
+            ok = inFirst == len || readAt(m_memoFd, off + 8 + inFirst, data.data() + inFirst, len - inFirst);
         }
     } else if (ok) {
+        const qint64 size = fileSize(m_memoFd);
+        ok = off < size;
         uchar h[8] = {};
-        const bool counted = m_memoKind == MemoKind::Dbt4 && off + 8 <= size
+        const bool counted = ok && m_memoKind == MemoKind::Dbt4 && off + 8 <= size
                              && readAt(m_memoFd, off, reinterpret_cast<char *>(h), 8)
                              && h[0] == 0xFF && h[1] == 0xFF && h[2] == 0x08 && h[3] == 0x00;
         if (counted) {
