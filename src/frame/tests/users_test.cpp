@@ -1,5 +1,6 @@
 #include "usersfixture.h"
 
+#include "frame/login.h"
 #include "frame/rights.h"
 #include "platform/shell.h"
 
@@ -361,6 +362,24 @@ TEST_F(UsersTest, EmployeeAccountsUntouchedWhileUnlinked)
     ASSERT_EQ(list.size(), 1);
     EXPECT_EQ(list[0].loginname, QStringLiteral("a01"));
     EXPECT_EQ(list[0].flag, 2);
+}
+
+} // namespace
+
+namespace {
+
+// The start-up's hooks work on the run's data folder.
+TEST_F(UsersTest, StartupHooksUseTheRunsDataFolder)
+{
+    addEmployee(QStringLiteral("_GONE"), QStringLiteral("G1"), QStringLiteral("x"), QDate::currentDate().addDays(-1));
+    addAccount(QStringLiteral("g1"), QString(), 64, 0, QStringLiteral("_GONE"));
+    frame::removeLeaveUserHook()();
+    EXPECT_FALSE(account(QStringLiteral("_GONE")));
+
+    frame::globals().username = QStringLiteral("someone");
+    ASSERT_TRUE(frame::loginHook()());
+    EXPECT_FALSE(frame::globals().checkuser);
+    EXPECT_EQ(frame::globals().username, frame::GetUser());
 }
 
 } // namespace
