@@ -262,6 +262,18 @@ const Def standard[] = {
          }
          return Value(out);
      }},
+    {"isdigit", 1, 1, true, [](Args &a) {
+         const QString s = a.text(0);
+         return Value(!s.isEmpty() && s[0].unicode() >= '0' && s[0].unicode() <= '9');
+     }},
+    {"isalpha", 1, 1, true, [](Args &a) {
+         const QString s = a.text(0);
+         return Value(!s.isEmpty() && s[0].unicode() < 0x80 && s[0].isLetter());
+     }},
+    {"isblank", 1, 1, false, [](Args &a) {
+         const Value &v = a.at(0);
+         return Value(v.isText() ? v.toString().trimmed().isEmpty() : v.isEmptyValue());
+     }},
     {"chr", 1, 1, true, [](Args &a) {   // 128–255: the Latin-1 character of that code
          const int n = a.integer(0);
          if (n < 0 || n > 255) { a.bad = true; return Value(); }

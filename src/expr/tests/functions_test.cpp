@@ -31,7 +31,9 @@ const Case standard[] = {
     {"strtran('a-b-c-d', '-', '+', 1, 1)", Value("a+b-c-d")}, {"stuff('abcdef', 2, 3, 'XY')", Value("aXYef")},
     {"stuff('abc', 4, 0, 'd')", Value("abcd")}, {"chrtran('abcabc', 'ab', 'X')", Value("XcXc")},
     {"chr(65) + chr(13) + chr(10)", Value("A\r\n")}, {"asc('A')", Value(65)}, {"asc('')", Value(0)},
-    {"asc(chr(186))", Value(186)},
+    {"asc(chr(186))", Value(186)}, {"isdigit('7a')", Value(true)}, {"isdigit('a7')", Value(false)},
+    {"isdigit('')", Value(false)}, {"isalpha('a1')", Value(true)}, {"isalpha('1a')", Value(false)},
+    {"isblank('  ')", Value(true)}, {"isblank(' x')", Value(false)},
     // numbers
     {"str(12.5)", Value("        13")}, {"str(-12.5)", Value("       -13")}, {"str(2.675, 6, 2)", Value("  2.68")},
     {"str(1.005, 5, 2)", Value(" 1.01")}, {"str(123.456, 5, 2)", Value("123.5")}, {"str(123456, 5)", Value("*****")},
