@@ -1,8 +1,9 @@
 #include "setup/checkdir.h"
 
-#include "catalog/catalog.h"
 #include "common/messages.h"
 #include "db/big5.h"
+#include "db/session.h"
+#include "frame/datafolder.h"
 #include "platform/ghostscript.h"
 #include "platform/settingsstore.h"
 #include "platform/ziparchive.h"
@@ -99,27 +100,6 @@ const QList<ShippedArchive> &shippedArchives()
 
 // ---- environment -------------------------------------------------------------------------
 
-namespace {
-
-void createOnly(const QString &tablesDir, const QDate &)
-{
-    QDir().mkpath(tablesDir);
-}
-
-DataFolderCheck &installedCheck()
-{
-    static DataFolderCheck check = createOnly;
-    return check;
-}
-
-RightTest &installedRightTest()
-{
-    static RightTest test;
-    return test;
-}
-
-} // namespace
-
 FolderEnvironment &folderEnvironment()
 {
     static FolderEnvironment env;
@@ -143,15 +123,11 @@ FolderEnvironment resolved(const FolderEnvironment &env)
     if (!r.properties)
         r.properties = &frame::properties();
     if (!r.checkDbf)
-        r.checkDbf = installedCheck();
+        r.checkDbf = [](const QString &tablesDir, const QDate &version) {
+            db::DataSession session;
+            frame::CheckDbf(session, tablesDir, version);
+        };
     return r;
-}
-
-DataFolderCheck setDataFolderCheck(DataFolderCheck check)
-{
-    DataFolderCheck previous = installedCheck();
-    installedCheck() = check ? std::move(check) : DataFolderCheck(createOnly);
-    return previous;
 }
 
 static FolderStore &environmentStore()
@@ -337,8 +313,7 @@ bool CheckDir(const FolderEnvironment &given)
     const QList<ShippedArchive> &archives = shippedArchives();
 
     const QString tables = s.setUpTables(values[0]);
-    const QDate version = catalog::Catalog::instance().dataVersion();
-    env.checkDbf(tables, version.isValid() ? version : QDate(2016, 5, 27));
+    env.checkDbf(tables, frame::programDataVersion());
 
     for (int i = 1; i < values.size(); ++i) {
         const QString path = s.setUp(values[i]);
@@ -368,24 +343,6 @@ QString GetGsExe(platform::Ghostscript &gs)
 QString GetGsExe()
 {
     return GetGsExe(platform::Ghostscript::shared());
-}
-
-RightTest setRightTest(RightTest test)
-{
-    RightTest previous = installedRightTest();
-    installedRightTest() = std::move(test);
-    return previous;
-}
-
-bool userAvailable(int right, bool quiet)
-{
-    if (const RightTest &test = installedRightTest())
-        return test(right, quiet);
-    if (frame::hasRight(frame::globals(), right))
-        return true;
-    if (!quiet)
-        common::Alert(QStringLiteral("沒有權限! 無法使用此功能"));
-    return false;
 }
 
 QString updatePageAddress(const QString &base, const QString &product, const QString &version)

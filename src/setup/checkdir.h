@@ -85,7 +85,7 @@ const QList<ShippedArchive> &shippedArchives();
 using DataFolderCheck = std::function<void(const QString &tablesDir, const QDate &version)>;
 
 // What CheckDir works with. Empty members take the program's own: the settings store of the
-// program key, the executable's folder, frame::properties(), the installed data-folder check.
+// program key, the executable's folder, frame::properties(), frame::CheckDbf.
 struct FolderEnvironment
 {
     FolderStore *store = nullptr;
@@ -99,10 +99,6 @@ struct FolderEnvironment
 // are filled in by resolved().
 FolderEnvironment &folderEnvironment();
 FolderEnvironment resolved(const FolderEnvironment &env);
-
-// Replaces the data-folder check that CheckDir calls (empty restores the default, which only
-// creates the folder) and returns the previous one.
-DataFolderCheck setDataFolderCheck(DataFolderCheck check);
 
 // The program key of the running program.
 FolderStore &programFolderStore();
@@ -140,13 +136,6 @@ bool CheckDir();
 QString GetGsExe(platform::Ghostscript &gs);
 QString GetGsExe();
 
-// The rights test of the screens: true when right n is granted; unless quiet, a missing right
-// is told. Replaceable (the login part installs its own); empty restores the default, which
-// asks frame::hasRight and says "沒有權限! 無法使用此功能".
-using RightTest = std::function<bool(int right, bool quiet)>;
-RightTest setRightTest(RightTest test);
-bool userAvailable(int right, bool quiet = false);
-
 // The address of the update page: base + "?PD=" + product + "&VER=" + version.
 QString updatePageAddress(const QString &base, const QString &product, const QString &version);
 // The update page's base address: the value "UpdatePage" of the program key.
@@ -156,8 +145,9 @@ void app_update();
 
 // Registers the screens of this folder (sys_set, time_set, dir_set) in registry.
 void registerScreens(frame::ScreenRegistry &registry);
-// Fills the start-up's folder and converter steps (CheckDir, GetGsExe) and registers the
-// screens in the program's registry.
+// Fills the start-up's folder and converter steps (CheckDir, GetGsExe), installs updsystem as
+// the data-folder check's refresh of the settings table, and registers the screens in the
+// program's registry.
 void installHooks(frame::StartupHooks &hooks);
 
 } // namespace setup

@@ -55,19 +55,21 @@ QString pickFolder(QWidget *parent, const QString &prompt, const QString &start)
     return QFileDialog::getExistingDirectory(parent, prompt, start, QFileDialog::ShowDirsOnly);
 }
 
-DirSet::DirSet(const FolderEnvironment &env, QWidget *parent) : QWidget(parent), m_env(resolved(env))
+DirSet::DirSet(const FolderEnvironment &env, QWidget *parent)
+    : ui::Mirelform(QStringLiteral("dir_set"), parent), m_env(resolved(env))
 {
     setWindowTitle(QStringLiteral("檔案存放路徑設定..."));
-    setObjectName(QStringLiteral("dir_set"));
-    auto *outer = new QVBoxLayout(this);
+    toolbarcontrolstring = QStringLiteral("|DSP");
+    setSizable(false);
+    auto *outer = new QVBoxLayout(body());
     auto *grid = new QGridLayout;
     outer->addLayout(grid);
     const QList<DirSetRow> &rows = dirSetRows();
     for (int i = 0; i < rows.size(); ++i) {
-        auto *b = new QPushButton(dirSetButtonCaption(rows[i]), this);
+        auto *b = new QPushButton(dirSetButtonCaption(rows[i]), body());
         b->setObjectName(QStringLiteral("btn_") + rows[i].folderValue);
         b->setAutoDefault(false);
-        auto *box = new QLineEdit(this);
+        auto *box = new QLineEdit(body());
         box->setObjectName(rows[i].folderValue);
         box->setReadOnly(true);
         box->setFocusPolicy(Qt::NoFocus);
@@ -82,10 +84,10 @@ DirSet::DirSet(const FolderEnvironment &env, QWidget *parent) : QWidget(parent),
     }
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    m_ok = new QPushButton(QStringLiteral("&O 確定"), this);
+    m_ok = new QPushButton(QStringLiteral("&O 確定"), body());
     m_ok->setObjectName(QStringLiteral("ok"));
     m_ok->setDefault(true);
-    m_cancel = new QPushButton(QStringLiteral("&X 取消"), this);
+    m_cancel = new QPushButton(QStringLiteral("&X 取消"), body());
     m_cancel->setObjectName(QStringLiteral("cancel"));
     buttons->addWidget(m_ok);
     buttons->addWidget(m_cancel);
@@ -144,7 +146,7 @@ void DirSet::cancel()
     close();
 }
 
-void DirSet::keyPressEvent(QKeyEvent *event)
+void DirSet::formKeyPress(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape) {
         cancel();
@@ -154,7 +156,7 @@ void DirSet::keyPressEvent(QKeyEvent *event)
         accept();
         return;
     }
-    QWidget::keyPressEvent(event);
+    ui::Mirelform::formKeyPress(event);
 }
 
 void dir_set(QWidget *parent)

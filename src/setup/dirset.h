@@ -1,6 +1,7 @@
 #pragma once
 
 #include "setup/checkdir.h"
+#include "ui/mirelform.h"
 
 #include <QList>
 #include <QString>
@@ -39,8 +40,8 @@ QString pickFolder(QWidget *parent, const QString &prompt, const QString &start)
 // showing the folder, filled from the application properties. A button picks a folder into its
 // box; "O 確定" stores the boxes (trimmed) in the properties and the settings store, in the write
 // order, then runs CheckDir and the add-on's folder procedure and closes; "X 取消" (or Esc)
-// closes without changes.
-class DirSet final : public QWidget
+// closes without changes. Delete, Save and Print of the main toolbar are off while it is open.
+class DirSet final : public ui::Mirelform
 {
     Q_OBJECT
 public:
@@ -60,7 +61,7 @@ public:
     void cancel();
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
+    void formKeyPress(QKeyEvent *event) override;
 
 private:
     FolderEnvironment m_env;

@@ -1,11 +1,13 @@
 #include "setup/checkdir.h"
 
+#include "frame/datafolder.h"
 #include "frame/globals.h"
 #include "frame/mainclass.h"
 #include "frame/screenregistry.h"
 #include "setup/dirset.h"
 #include "setup/sysset.h"
 #include "setup/timeset.h"
+#include "setup/updsystem.h"
 
 namespace setup {
 
@@ -28,6 +30,7 @@ void installHooks(frame::StartupHooks &hooks)
 {
     hooks.checkDir = [] { CheckDir(); };
     hooks.gsExe = [] { return GetGsExe(); };
+    frame::setUpdSystemHook([](const QString &dir) { return updsystem(dir, resolved(folderEnvironment()).programDir); });
     registerScreens(frame::ScreenRegistry::instance());
 }
 

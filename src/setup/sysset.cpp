@@ -2,6 +2,7 @@
 
 #include "common/messages.h"
 #include "frame/globals.h"
+#include "frame/rights.h"
 #include "setup/checkdir.h"
 #include "setup/fieldbinder.h"
 #include "setup/updsystem.h"
@@ -9,14 +10,11 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QEventLoop>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QScreen>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -175,17 +173,16 @@ QString dayWithoutDayWarning()
     return QStringLiteral("未設定日(D)將使日流水號(d)設定失效");
 }
 
-SysSet::SysSet(const QString &tablesDir, QWidget *parent) : QWidget(parent)
+SysSet::SysSet(const QString &tablesDir, QWidget *parent) : ui::Mirelform(QStringLiteral("sys_set"), parent)
 {
     setWindowTitle(QStringLiteral("系統設定"));
-    setObjectName(QStringLiteral("sys_set"));
     QString err;
-    m_table = m_session.open(systemTablePath(tablesDir), QStringLiteral("system"), &err);
+    m_table = session().open(systemTablePath(tablesDir), QStringLiteral("system"), &err);
     if (!m_table)
         common::Alert(err);
     m_binder = new FieldBinder(m_table, this);
 
-    auto *columns = new QHBoxLayout(this);
+    auto *columns = new QHBoxLayout(body());
     QVBoxLayout *column[3];
     for (QVBoxLayout *&c : column) {
         c = new QVBoxLayout;
@@ -195,12 +192,12 @@ SysSet::SysSet(const QString &tablesDir, QWidget *parent) : QWidget(parent)
         QVBoxLayout *into = column[c.column];
         switch (c.kind) {
         case Kind::Note:
-            into->addWidget(noteLabel(c.caption, this));
+            into->addWidget(noteLabel(c.caption, body()));
             break;
         case Kind::Spin: {
             auto *row = new QHBoxLayout;
-            row->addWidget(new QLabel(c.caption, this));
-            auto *box = new QSpinBox(this);
+            row->addWidget(new QLabel(c.caption, body()));
+            auto *box = new QSpinBox(body());
             box->setObjectName(controlName(c.field));
             box->setRange(c.minimum, c.maximum);
             row->addWidget(box);
@@ -209,19 +206,19 @@ SysSet::SysSet(const QString &tablesDir, QWidget *parent) : QWidget(parent)
             break;
         }
         case Kind::Check: {
-            auto *box = new QCheckBox(c.caption, this);
+            auto *box = new QCheckBox(c.caption, body());
             box->setObjectName(controlName(c.field));
             box->setToolTip(c.toolTip);
             into->addWidget(box);
             for (const QString &n : c.notes)
-                into->addWidget(noteLabel(n, this));
+                into->addWidget(noteLabel(n, body()));
             m_binder->bindCheck(box, c.field);
             break;
         }
         case Kind::Checks:
         case Kind::Bits:
         case Kind::Options: {
-            auto *group = new QGroupBox(c.caption, this);
+            auto *group = new QGroupBox(c.caption, body());
             group->setObjectName(c.field.isEmpty() ? c.fields.value(0) : c.field);
             auto *inner = new QVBoxLayout(group);
             auto *buttons = new QButtonGroup(group);
@@ -253,13 +250,13 @@ SysSet::SysSet(const QString &tablesDir, QWidget *parent) : QWidget(parent)
             break;
         }
         case Kind::Text: {
-            into->addWidget(new QLabel(c.caption, this));
-            auto *edit = new QLineEdit(this);
+            into->addWidget(new QLabel(c.caption, body()));
+            auto *edit = new QLineEdit(body());
             edit->setObjectName(controlName(c.field));
             edit->setMaxLength(c.maximum);
             into->addWidget(edit);
             for (const QString &n : c.notes)
-                into->addWidget(noteLabel(n, this));
+                into->addWidget(noteLabel(n, body()));
             m_binder->bindText(edit, c.field, {}, [](const QString &stored) {
                 if (dayWithoutDay(stored))
                     common::Alert(dayWithoutDayWarning());
@@ -285,30 +282,18 @@ SysSet::~SysSet()
 void SysSet::closeEvent(QCloseEvent *event)
 {
     m_binder->commitAll();
-    event->accept();
+    ui::Mirelform::closeEvent(event);
 }
 
-void runModal(QWidget *screen)
+void runModal(ui::Mirelform *screen)
 {
-    screen->setWindowFlag(Qt::Window);
-    screen->setWindowFlag(Qt::WindowMinMaxButtonsHint, false);
-    screen->setWindowModality(Qt::ApplicationModal);
-    screen->setAttribute(Qt::WA_DeleteOnClose);
-    screen->adjustSize();
-    if (QScreen *s = QGuiApplication::primaryScreen()) {
-        QRect r = screen->frameGeometry();
-        r.moveCenter(s->availableGeometry().center());
-        screen->move(r.topLeft());
-    }
-    QEventLoop loop;
-    QObject::connect(screen, &QObject::destroyed, &loop, &QEventLoop::quit);
-    screen->show();
-    loop.exec();
+    screen->exec();
+    delete screen;
 }
 
 bool sys_set(QWidget *parent)
 {
-    if (!userAvailable(15))
+    if (!frame::UserAvalible(15))
         return false;
     runModal(new SysSet(frame::properties().TablesDir, parent));
     return true;

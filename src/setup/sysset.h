@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/session.h"
+#include "ui/mirelform.h"
 
 #include <QList>
 #include <QString>
@@ -46,7 +47,7 @@ QString dayWithoutDayWarning();
 // The settings screen "系統設定": every control bound to one field of the settings row of the
 // data folder tablesDir, written as soon as it is left; no buttons, nothing asked at closing.
 // The row is opened shared in the screen's own set of open tables.
-class SysSet final : public QWidget
+class SysSet final : public ui::Mirelform
 {
     Q_OBJECT
 public:
@@ -63,7 +64,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    db::DataSession m_session;
     db::Table *m_table = nullptr;
     FieldBinder *m_binder = nullptr;
 };
@@ -72,8 +72,7 @@ private:
 // the settings screen of the data folder modally. False when the right is missing.
 bool sys_set(QWidget *parent = nullptr);
 
-// Shows screen as a modal window centred on the screen and returns when it is closed (the screen
-// is deleted then).
-void runModal(QWidget *screen);
+// Runs screen as a modal screen and deletes it when it has closed.
+void runModal(ui::Mirelform *screen);
 
 } // namespace setup

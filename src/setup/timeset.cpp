@@ -2,6 +2,7 @@
 
 #include "common/messages.h"
 #include "frame/globals.h"
+#include "frame/rights.h"
 #include "setup/checkdir.h"
 #include "setup/fieldbinder.h"
 #include "setup/sysset.h"
@@ -25,15 +26,15 @@ QString storedClockTime(const QString &shown)
     return digits;
 }
 
-TimeSet::TimeSet(db::Table *system, QWidget *parent) : QWidget(parent)
+TimeSet::TimeSet(db::Table *system, QWidget *parent) : ui::Mirelform(QStringLiteral("time_set"), parent)
 {
     build(system);
 }
 
-TimeSet::TimeSet(const QString &tablesDir, QWidget *parent) : QWidget(parent)
+TimeSet::TimeSet(const QString &tablesDir, QWidget *parent) : ui::Mirelform(QStringLiteral("time_set"), parent)
 {
     QString err;
-    db::Table *system = m_session.open(systemTablePath(tablesDir), QStringLiteral("system"), &err);
+    db::Table *system = session().open(systemTablePath(tablesDir), QStringLiteral("system"), &err);
     if (!system)
         common::Alert(err);
     build(system);
@@ -47,9 +48,8 @@ TimeSet::~TimeSet()
 void TimeSet::build(db::Table *system)
 {
     setWindowTitle(QStringLiteral("上班時間設定"));
-    setObjectName(QStringLiteral("time_set"));
     m_binder = new FieldBinder(system, this);
-    auto *grid = new QGridLayout(this);
+    auto *grid = new QGridLayout(body());
     const struct
     {
         const char *caption;
@@ -58,12 +58,12 @@ void TimeSet::build(db::Table *system)
     } lines[] = {{"上班時間 :", "ntime_b", "ntime_e"}, {"午休時間 :", "btime_b", "btime_e"}};
     int row = 0;
     for (const auto &line : lines) {
-        grid->addWidget(new QLabel(QString::fromUtf8(line.caption), this), row, 0);
+        grid->addWidget(new QLabel(QString::fromUtf8(line.caption), body()), row, 0);
         int column = 1;
         for (const char *field : {line.from, line.to}) {
             if (column == 2)
-                grid->addWidget(new QLabel(QStringLiteral("～"), this), row, column++);
-            auto *edit = new QLineEdit(this);
+                grid->addWidget(new QLabel(QStringLiteral("～"), body()), row, column++);
+            auto *edit = new QLineEdit(body());
             edit->setObjectName(QString::fromLatin1(field));
             edit->setInputMask(QStringLiteral("99:99"));
             edit->installEventFilter(this);
@@ -72,7 +72,7 @@ void TimeSet::build(db::Table *system)
         }
         ++row;
     }
-    m_editable = system && userAvailable(14, true);
+    m_editable = system && frame::UserAvalible(14, true);
     m_binder->load();
     m_binder->setReadOnly(!m_editable);
 }
@@ -88,13 +88,13 @@ bool TimeSet::eventFilter(QObject *watched, QEvent *event)
         if (auto *edit = qobject_cast<QLineEdit *>(watched))
             QTimer::singleShot(0, edit, &QLineEdit::selectAll);   // after the click has placed the cursor
     }
-    return QWidget::eventFilter(watched, event);
+    return ui::Mirelform::eventFilter(watched, event);
 }
 
 void TimeSet::closeEvent(QCloseEvent *event)
 {
     m_binder->commitAll();
-    event->accept();
+    ui::Mirelform::closeEvent(event);
 }
 
 void time_set(db::Table &system, QWidget *parent)

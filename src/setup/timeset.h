@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/session.h"
+#include "ui/mirelform.h"
 
 #include <QString>
 #include <QWidget>
@@ -18,7 +19,7 @@ QString storedClockTime(const QString &shown);
 // lunch break (ntime_b, ntime_e, btime_b, btime_e), four digits each shown as HH:MM, written
 // into the settings row as soon as a box is left. The boxes are read-only unless the user holds
 // right 14. No buttons; nothing asked at closing.
-class TimeSet final : public QWidget
+class TimeSet final : public ui::Mirelform
 {
     Q_OBJECT
 public:
@@ -38,7 +39,6 @@ protected:
 private:
     void build(db::Table *system);
 
-    db::DataSession m_session;
     FieldBinder *m_binder = nullptr;
     bool m_editable = false;
 };

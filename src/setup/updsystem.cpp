@@ -5,6 +5,7 @@
 #include "catalog/catalog.h"
 #include "db/copy.h"
 #include "db/session.h"
+#include "frame/datafolder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -28,20 +29,6 @@ const catalog::TableDef *systemDef(QString *err)
     return def;
 }
 
-// The file of name in folder, found without regard to case; empty when there is none.
-QString findFile(const QString &folder, const QString &name)
-{
-    const QDir dir(folder);
-    if (dir.exists(name))
-        return dir.filePath(name);
-    const QStringList entries = dir.entryList(QDir::Files);
-    for (const QString &e : entries) {
-        if (e.compare(name, Qt::CaseInsensitive) == 0)
-            return dir.filePath(e);
-    }
-    return QString();
-}
-
 bool fail(const db::Table &t, QString *err)
 {
     if (err)
@@ -53,7 +40,7 @@ bool fail(const db::Table &t, QString *err)
 
 QString systemTablePath(const QString &tablesDir)
 {
-    const QString found = findFile(tablesDir, QStringLiteral("system.dbf"));
+    const QString found = frame::tableFile(tablesDir, QStringLiteral("system"));
     return found.isEmpty() ? QDir(tablesDir).filePath(QStringLiteral("system.dbf")) : found;
 }
 
@@ -106,7 +93,7 @@ bool updsystem(const QString &tablesDir, const QString &programDir, QString *err
     db::OpenOptions options;
     options.exclusive = true;   // the file is rewritten: nobody else may hold it
     if (!QFileInfo::exists(path)) {
-        source = findFile(programDir, QStringLiteral("system.dbf"));
+        source = frame::tableFile(programDir, QStringLiteral("system"));
         options = db::OpenOptions{false, true};
     }
     if (!source.isEmpty()) {

@@ -6,7 +6,9 @@
 
 #include "common/messages.h"
 #include "db/session.h"
+#include "frame/datafolder.h"
 #include "frame/globals.h"
+#include "frame/mainclass.h"
 #include "frame/screenregistry.h"
 
 #include <QApplication>
@@ -415,6 +417,35 @@ TEST(ScreenRegistration, ScreensOpenByName)
         EXPECT_FALSE(registry.isPlaceholder(QString::fromLatin1(name))) << name;
     }
     EXPECT_EQ(registry.title(QStringLiteral("sys_set")), QStringLiteral("系統設定"));
+}
+
+TEST(InstallHooks, FillsTheStartUpAndTheSettingsRefresh)
+{
+    frame::StartupHooks hooks;
+    setup::installHooks(hooks);
+    EXPECT_TRUE(hooks.checkDir);
+    EXPECT_TRUE(hooks.gsExe);
+    EXPECT_FALSE(frame::ScreenRegistry::instance().isPlaceholder(QStringLiteral("dir_set")));
+
+    // The data-folder check now refreshes the settings table with our rules: the mark of an
+    // early version is taken away once its defaults are brought up.
+    QTemporaryDir dir;
+    QString err;
+    ASSERT_TRUE(setup::updsystem(dir.path(), dir.path(), &err));
+    {
+        db::DataSession s;
+        db::Table *t = s.open(setup::systemTablePath(dir.path()), QString(), &err);
+        ASSERT_TRUE(t);
+        t->goTop();
+        ASSERT_TRUE(t->setValue(QStringLiteral("cal20_flag"), 1));
+    }
+    EXPECT_TRUE(frame::updsystem(dir.path()));
+    db::DataSession s;
+    db::Table *t = s.open(setup::systemTablePath(dir.path()), QString(), &err);
+    ASSERT_TRUE(t);
+    t->goTop();
+    EXPECT_EQ(qint64(t->value(QStringLiteral("cal20_flag")).toDouble()), (1 << 7) | (1 << 8));
+    frame::setUpdSystemHook({});
 }
 
 } // namespace
