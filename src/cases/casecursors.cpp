@@ -2,6 +2,8 @@
 
 #include "catalog/catalog.h"
 #include "catalog/tagadapter.h"
+#include "common/recordid.h"
+#include "common/treehelpers.h"
 
 #include "db/order.h"
 #include "db/session.h"
@@ -133,6 +135,11 @@ bool relateDetails(db::DataSession &session, QString *err)
         }
     }
     return true;
+}
+
+bool renewItemIds(db::DataSession &session)
+{
+    return common::renew_eq_id(session, cat().testTableNames(), [] { return common::newId(); });
 }
 
 } // namespace cases

@@ -42,4 +42,8 @@ QStringList detailCursorNames();
 // when T_MAIN or a detail cursor is not open.
 bool relateDetails(db::DataSession &session, QString *err = nullptr);
 
+// Gives every item of T_MAIN (deleted ones too) a new record id and renames it in every
+// other test table, so that a copied case shares no item id with its source.
+bool renewItemIds(db::DataSession &session);
+
 } // namespace cases

@@ -2,6 +2,7 @@
 
 #include "catalog/catalog.h"
 #include "catalog/templatewriter.h"
+#include "common/recordid.h"
 #include "common/treehelpers.h"
 
 #include "db/copy.h"
@@ -9,6 +10,7 @@
 #include "db/table.h"
 
 #include <QDir>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -226,4 +228,47 @@ TEST(CaseCursors, SplitPhaseConnectionSurvivesAFileRoundTrip)
     ASSERT_TRUE(t && t->goTop());
     EXPECT_EQ(t->rawField(f), split);
     EXPECT_EQ(common::GetConType(back, "_T"), QStringLiteral("--") + common::kSplitPhaseSign);
+}
+
+TEST(CaseCursors, RenewedItemsKeepTheirRowsThroughTheRelation)
+{
+    db::DataSession s;
+    ASSERT_TRUE(newcursor(s, CursorWidths{}));
+    ASSERT_TRUE(relateDetails(s));
+    db::Table *items = s.table("T_MAIN");
+    struct Item { const char *id; int type; int rows; };
+    const Item made[] = {{"_A", 1, 1}, {"_B", 14, 3}, {"_C", 18, 2}, {"_D", 13, 0}};
+    for (const Item &it : made) {
+        items->appendValues({{"eq_id", it.id}, {"t_type", it.type}});
+        for (const QString &name : common::detailTablesOf(it.type))
+            for (int r = 1; r <= it.rows; ++r) {
+                db::Table *t = s.table(name);
+                ASSERT_TRUE(t->appendValues({{"eq_id", it.id}}));
+                for (const char *number : {"ckt_no", "order_no"}) {
+                    if (t->fieldIndex(number) >= 0) {
+                        ASSERT_TRUE(t->setValue(number, r));
+                    }
+                }
+            }
+    }
+    ASSERT_TRUE(renewItemIds(s));
+
+    QSet<QString> ids;
+    for (int r = 1; r <= items->recordCount(); ++r) {
+        items->goTo(r);
+        const QString id = items->value("eq_id").toString();
+        EXPECT_TRUE(common::isRecordId(id)) << id.toStdString();
+        ids.insert(id);
+        const Item &it = made[r - 1];
+        for (const QString &name : common::detailTablesOf(it.type)) {
+            db::Table *t = s.table(name);
+            int rows = 0;
+            for (bool ok = !t->eof(); ok; ok = t->skip() && !t->eof()) {
+                EXPECT_EQ(t->value("eq_id").toString(), id);
+                ++rows;
+            }
+            EXPECT_EQ(rows, it.rows) << name.toStdString() << " of " << it.id;
+        }
+    }
+    EXPECT_EQ(ids.size(), 4);
 }
