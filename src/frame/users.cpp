@@ -263,22 +263,23 @@ LoginMatch matchLogin(const QString &tablesDir, const QString &loginName, const 
 bool storePassword(const QString &tablesDir, const QString &loginName, const QString &password,
                    QString *err)
 {
+    const QString failed = QStringLiteral("密碼無法存檔: ");
     db::DataSession session;
     QString why;
     db::Table *t = openTable(session, tablesDir, kUser, false, &why);
     if (!t)
-        return setError(err, why);
+        return setError(err, failed + why);
     const int field = t->fieldIndex(QStringLiteral("password"));
     if (field < 0)
-        return setError(err, t->store().path());
+        return setError(err, failed + t->store().path());
     if (rtrim(loginName).isEmpty()
         || !locate(*t, [&](const db::Table &row) { return sameLogin(row, loginName); }))
         return setError(err, invalidLoginMessage());
     const std::optional<QString> protectedForm = protectPassword(password);
     if (!protectedForm || protectedForm->size() > t->structure().field(field).width)
-        return setError(err, t->store().path());
+        return setError(err, failed + t->store().path());
     if (!t->setValue(field, *protectedForm))
-        return setError(err, t->lastError());
+        return setError(err, failed + t->lastError());
     return true;
 }
 

@@ -200,4 +200,14 @@ TEST_F(LoginScreenTest, PasswordButtonOpensSetPwThenLogsIn)
     }
 }
 
+// A password that cannot be stored is told and the screen stays.
+TEST_F(LoginScreenTest, SetPwTellsAFailedStore)
+{
+    frame::SetPasswordDialog pw(tablesDir, QStringLiteral("ghost"), QStringLiteral("x"));
+    pw.show();
+    QTest::mouseClick(pw.okButton(), Qt::LeftButton);
+    EXPECT_TRUE(pw.isVisible());
+    EXPECT_EQ(messages->texts(), QStringList{frame::invalidLoginMessage()});
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "frame/login.h"
 #include "frame/rights.h"
+#include "db/dbffile.h"
 #include "platform/shell.h"
 
 #include <QFile>
@@ -380,6 +381,41 @@ TEST_F(UsersTest, StartupHooksUseTheRunsDataFolder)
     ASSERT_TRUE(frame::loginHook()());
     EXPECT_FALSE(frame::globals().checkuser);
     EXPECT_EQ(frame::globals().username, frame::GetUser());
+}
+
+} // namespace
+
+namespace {
+
+// An older user table whose password field is too narrow for the protected form: nothing is
+// ever cut into it; the clear value keeps working.
+TEST_F(UsersTest, ProtectedFormNeverCutToANarrowField)
+{
+    QList<db::FieldDef> fields;
+    for (const auto &[name, width] : {std::pair{"U_ID", 10}, {"LOGINNAME", 14}, {"USERNAME", 12}, {"PASSWORD", 20}}) {
+        db::FieldDef f;
+        f.name = QString::fromLatin1(name);
+        f.width = width;
+        fields << f;
+    }
+    for (const char *name : {"FLAG", "FLAG_PRO"}) {
+        db::FieldDef f;
+        f.name = QString::fromLatin1(name);
+        f.type = 'I';
+        f.width = 4;
+        fields << f;
+    }
+    QString err;
+    ASSERT_TRUE(db::DbfFile::create(frame::dataTablePath(tablesDir, QStringLiteral("user")), db::Structure(fields),
+                                    true, &err)) << err.toStdString();
+    addAccount(QStringLiteral("ann"), QStringLiteral("abc"), 2, 0, QStringLiteral("_A"));
+
+    EXPECT_EQ(frame::matchLogin(tablesDir, QStringLiteral("ann"), QStringLiteral("abc")).outcome,
+              frame::LoginOutcome::Accepted);
+    EXPECT_EQ(storedPassword(QStringLiteral("_A")), QStringLiteral("abc"));
+    EXPECT_FALSE(frame::storePassword(tablesDir, QStringLiteral("ann"), QStringLiteral("new"), &err));
+    EXPECT_TRUE(err.startsWith(QStringLiteral("密碼無法存檔")));
+    EXPECT_EQ(storedPassword(QStringLiteral("_A")), QStringLiteral("abc"));
 }
 
 } // namespace
