@@ -38,18 +38,26 @@ bool knownType(quint8 type)
 
 QByteArray nativePath(const QString &p) { return QFile::encodeName(p); }
 
-bool readAt(int fd, qint64 off, char *buf, qint64 len)
+// Reads up to len bytes at off; fewer only at the end of the file. -1 on error.
+qint64 readSome(int fd, qint64 off, char *buf, qint64 len)
 {
     qint64 done = 0;
     while (done < len) {
         const ssize_t n = ::pread(fd, buf + done, size_t(len - done), off_t(off + done));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            return false;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
         done += n;
     }
-    return true;
+    return done;
+}
+
+bool readAt(int fd, qint64 off, char *buf, qint64 len)
+{
+    return readSome(fd, off, buf, len) == len;
 }
 
 bool writeAt(int fd, qint64 off, const char *buf, qint64 len)
@@ -83,22 +91,6 @@ bool writeWithTail(int fd, qint64 off, const QByteArray &bytes, char tail)
     return writeAt(fd, off + bytes.size(), &tail, 1);
 }
 
-// Reads up to len bytes at off; fewer only at the end of the file. -1 on error.
-qint64 readSome(int fd, qint64 off, char *buf, qint64 len)
-{
-    qint64 done = 0;
-    while (done < len) {
-        const ssize_t n = ::pread(fd, buf + done, size_t(len - done), off_t(off + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return -1;
-        if (n == 0)
-            break;
-        done += n;
-    }
-    return done;
-}
 
 qint64 fileSize(int fd)
 {
@@ -467,6 +459,7 @@ DbfFile::~DbfFile() { closeFiles(); }
 
 void DbfFile::closeFiles()
 {
+    m_aheadCount = 0;
     // Closing the descriptors drops every lock this handle holds.
     if (m_memoFd >= 0)
         ::close(m_memoFd);
@@ -508,11 +501,38 @@ bool DbfFile::read(int recno, QByteArray &raw, QString *err)
             return false;
         }
     }
+    const int previous = std::exchange(m_lastRead, recno);
+    const bool walking = previous > 0 && (recno == previous + 1 || recno == previous - 1);
+    const bool held = recno >= m_aheadFirst && recno - m_aheadFirst < m_aheadCount;
+    if (m_mode == OpenMode::Exclusive && (held || (walking && readAhead(recno, recno < previous)))) {
+        raw.resize(m_recLen);
+        std::memcpy(raw.data(), m_ahead.constData() + qint64(recno - m_aheadFirst) * m_recLen, size_t(m_recLen));
+        return true;
+    }
     raw.resize(m_recLen);
     if (!readAt(m_fd, qint64(m_headerLen) + qint64(recno - 1) * m_recLen, raw.data(), m_recLen)) {
         setError(err, damaged(m_path, "記錄不完整"));
         return false;
     }
+    return true;
+}
+
+// Reads the stretch of records a walk reaching recno goes on to (after it going forward,
+// before it going back). False, with nothing kept, when the read fails.
+bool DbfFile::readAhead(int recno, bool back)
+{
+    constexpr int kAheadBytes = 64 * 1024;
+    const int span = qMax(1, kAheadBytes / m_recLen);
+    const int first = back ? qMax(1, recno - span + 1) : recno;
+    const int n = qMin<qint64>(span, qint64(m_count) - first + 1);
+    m_aheadCount = 0;
+    if (n < 1)
+        return false;
+    m_ahead.resize(qsizetype(n) * m_recLen);
+    if (!readAt(m_fd, qint64(m_headerLen) + qint64(first - 1) * m_recLen, m_ahead.data(), m_ahead.size()))
+        return false;
+    m_aheadFirst = first;
+    m_aheadCount = n;
     return true;
 }
 
@@ -550,6 +570,8 @@ bool DbfFile::write(int recno, const QByteArray &raw, QString *err)
         return false;
     }
     bool ok = writeAt(m_fd, qint64(m_headerLen) + qint64(recno - 1) * m_recLen, raw.constData(), m_recLen);
+    if (ok && recno >= m_aheadFirst && recno - m_aheadFirst < m_aheadCount)
+        std::memcpy(m_ahead.data() + qint64(recno - m_aheadFirst) * m_recLen, raw.constData(), size_t(m_recLen));
     if (ok && !m_dateStamped) {
         uchar d[3];
         putDate(d, today());

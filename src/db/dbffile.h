@@ -86,6 +86,7 @@ private:
     bool refreshCount();
     bool writeHeaderCountAndDate(quint32 count);
     bool needsLocks() const { return m_mode == OpenMode::Shared && !m_tableLocked; }
+    bool readAhead(int recno, bool back);
     bool rewrite(bool keepRows, bool dropDeleted, QString *err);
     void closeFiles();
 
@@ -110,6 +111,12 @@ private:
     bool m_tableLocked = false;
     bool m_dateStamped = false;
     std::set<int> m_recordLocks;
+    // Records read ahead of a walk through the file, kept only while the file is held
+    // exclusively (no one else can change them): m_aheadCount records from m_aheadFirst.
+    QByteArray m_ahead;
+    int m_aheadFirst = 0;
+    int m_aheadCount = 0;
+    int m_lastRead = 0;
 };
 
 } // namespace db
