@@ -376,6 +376,11 @@ QDate readVersion(const QString &path, bool *ok)
 
 bool stampVersion(const QString &path, const QDate &v_date, QString *err)
 {
+    // a version table without its date field is brought to the catalogue's layout first
+    const catalog::TableDef *qx = cat().table(QStringLiteral("qx"));
+    if (qx && storedLayout(path).indexOf(QStringLiteral("dbf_vd")) < 0
+        && !db::rebuildTable(path, qx->structure(), err))
+        return false;
     db::DataSession session;
     db::Table *t = session.open(path, QStringLiteral("qx"), err);
     if (!t)

@@ -145,6 +145,7 @@ TEST_F(DataFolderTest, OldTablesAreRebuiltByFieldNameWithoutDeletedRows)
     for (const auto &r : rows)
         EXPECT_EQ(trimmed(r.value(name("place"))), QString());          // a field the old table lacked
     EXPECT_EQ(stamped(), QDate(2016, 5, 27));
+    EXPECT_TRUE(statusTexts.contains(dir + name("customer")));
     const QStringList backups = subFolders(dir, name("backup-"));
     ASSERT_EQ(backups.size(), 1);
     EXPECT_TRUE(fieldNames(dir + backups[0] + name("/CUSTOMER.DBF")).contains(name("old_fld")));
@@ -233,6 +234,21 @@ TEST_F(DataFolderTest, MissingTemplateArchiveIsToldAndNoVersionIsWritten)
     EXPECT_TRUE(sink.texts()[0].contains(name("qx.tbz")));
     EXPECT_TRUE(frame::tableFile(dir, name("qx")).isEmpty());
     EXPECT_TRUE(frame::tableFile(dir, name("customer")).isEmpty());
+}
+
+TEST_F(DataFolderTest, VersionTableWithoutItsDateFieldIsUpgradedOnceAndStamped)
+{
+    ASSERT_TRUE(check());
+    makeTable(dir + name("qx.dbf"), {field("other", 'C', 4)}, {{{name("other"), name("x")}}});
+    addRows(dir, name("dw_invoice"), {{{name("quo_id"), name("_Q1")}, {name("rate"), 2000000}}});
+    common::ScriptedMessageSink sink;
+    ASSERT_TRUE(check());
+    EXPECT_TRUE(sink.requests().isEmpty()) << sink.texts().join(u'|').toStdString();
+    EXPECT_EQ(stamped(), QDate(2016, 5, 27));
+    EXPECT_EQ(rowsOf(dir, name("dw_invoice")).value(0).value(name("rate")).toDouble(), 0);
+    const auto before = snapshot(dir);
+    ASSERT_TRUE(check());
+    EXPECT_EQ(snapshot(dir), before);
 }
 
 TEST(UpdSystemHook, ReplacesTheRefreshAndRestoresTheDefault)
