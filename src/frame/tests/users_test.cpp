@@ -48,6 +48,7 @@ const AvailCase availCases[] = {
     {true, 1 << 6, 7, true, false, false},    // missing, silent
     {true, 1, 0, false, false, true},         // bit 0 grants nothing
     {true, qint64(1) << 24, 24, true, true, false},
+    {true, 0, 1, false, false, true},         // an account with add-on rights only
 };
 
 class UserAvalibleTest : public ::testing::TestWithParam<AvailCase>
