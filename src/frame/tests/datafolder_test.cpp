@@ -128,8 +128,14 @@ TEST_F(DataFolderTest, OldTablesAreRebuiltByFieldNameWithoutDeletedRows)
                {{name("cust_id"), name("_C2")}, {name("customer"), S("已刪除")}},
                {{name("cust_id"), name("_C3")}, {name("customer"), S("丙")}}},
               {1});
+    {
+        QFile cdx(dir + name("CUSTOMER.CDX")); // a structural index of the older program
+        ASSERT_TRUE(cdx.open(QIODevice::WriteOnly));
+        cdx.write("index");
+    }
     common::ScriptedMessageSink sink;
     ASSERT_TRUE(check());
+    EXPECT_FALSE(QFileInfo::exists(dir + name("CUSTOMER.CDX")));
     EXPECT_TRUE(sink.requests().isEmpty()) << sink.texts().join(u'|').toStdString();
 
     const QString path = frame::tableFile(dir, name("customer"));
@@ -149,6 +155,7 @@ TEST_F(DataFolderTest, OldTablesAreRebuiltByFieldNameWithoutDeletedRows)
     const QStringList backups = subFolders(dir, name("backup-"));
     ASSERT_EQ(backups.size(), 1);
     EXPECT_TRUE(fieldNames(dir + backups[0] + name("/CUSTOMER.DBF")).contains(name("old_fld")));
+    EXPECT_TRUE(QFileInfo::exists(dir + backups[0] + name("/CUSTOMER.CDX")));
 }
 
 TEST_F(DataFolderTest, CurrentFolderWithAnOtherLayoutIsRebuiltWithoutMigrations)
