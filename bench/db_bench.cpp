@@ -307,10 +307,10 @@ void BM_ScanExclusive(benchmark::State &state) { scanBody(state, true); }
 
 // ---------------------------------------------------------------- 3. seeks
 
-void BM_Seek(benchmark::State &state)
+void seekBody(benchmark::State &state, bool exclusive)
 {
     db::DataSession s;
-    db::Table *t = openTable(s, g->table, false, {idTag()}, state);
+    db::Table *t = openTable(s, g->table, exclusive, {idTag()}, state);
     if (!t)
         return;
     t->setOrder(QStringLiteral("RECID"));
@@ -318,7 +318,7 @@ void BM_Seek(benchmark::State &state)
     std::vector<QByteArray> keys;
     for (int i = 0; i < kOps; ++i)
         keys.push_back(g->ids[rng() % g->ids.size()]);
-    IterationTimer timer(state, "seek");
+    IterationTimer timer(state, exclusive ? "seek_exclusive" : "seek");
     for (auto _ : state) {
         timer.start();
         int found = 0;
@@ -330,6 +330,9 @@ void BM_Seek(benchmark::State &state)
     }
     state.counters["us_per_seek"] = timer.best() * 1e6 / kOps;
 }
+
+void BM_Seek(benchmark::State &state) { seekBody(state, false); }
+void BM_SeekExclusive(benchmark::State &state) { seekBody(state, true); }
 
 // ---------------------------------------------------------------- 4. shared appends
 
@@ -469,6 +472,7 @@ BENCHMARK(BM_ScanFloor)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanShared)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanExclusive)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Seek)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SeekExclusive)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SharedAppend)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_MemoReadFloor)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemoRead)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -490,7 +494,8 @@ void printSummary()
         {"open + order + 50 rows", "open", nullptr, 0, 1},
         {"scan (shared)", "scan_shared", "scan_floor", 4, 0},
         {"scan (exclusive)", "scan_exclusive", "scan_floor", 4, 0},
-        {"seek", "seek", nullptr, 3, kOps},
+        {"seek (shared)", "seek", nullptr, 3, kOps},
+        {"seek (exclusive)", "seek_exclusive", nullptr, 3, kOps},
         {"shared append", "append", nullptr, 10, kOps},
         {"memo read", "memo", "memo_floor", 0, 0},
         {"index build", "index", "index_floor", 6, 0},

@@ -3,6 +3,8 @@
 #include "db/big5.h"
 #include "db/table.h"
 
+#include <QtEndian>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -153,22 +155,33 @@ KeyFunction concat(const QList<KeyFunction> &parts)
 } // namespace keys
 
 namespace {
-// Byte order of two keys, their heads deciding when they differ.
-inline int compareEntryKeys(const QByteArray &a, quint64 ha, const QByteArray &b, quint64 hb)
-{
-    if (ha != hb)
-        return ha < hb ? -1 : 1;
-    return a.compare(b);
-}
+constexpr qsizetype kHeadBytes = 16;
+
 } // namespace
 
-quint64 Order::headOf(const QByteArray &key)
+// Byte order of two keys from their heads, reading the key bytes only past the heads.
+int Order::compareKeys(const QByteArray &a, const Head &ha, const QByteArray &b, const Head &hb)
 {
-    quint64 h = 0;
-    const qsizetype n = std::min<qsizetype>(key.size(), 8);
-    for (qsizetype i = 0; i < 8; ++i)
-        h = (h << 8) | (i < n ? uchar(key[i]) : 0u);
-    return h;
+    if (ha.hi != hb.hi)
+        return ha.hi < hb.hi ? -1 : 1;
+    if (ha.lo != hb.lo)
+        return ha.lo < hb.lo ? -1 : 1;
+    if (a.size() <= kHeadBytes && b.size() <= kHeadBytes) // equal heads: the shorter is a prefix
+        return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+    return a.compare(b);
+}
+
+Order::Head Order::maskOf(qsizetype n)
+{
+    auto bits = [](qsizetype k) { return k <= 0 ? quint64(0) : k >= 8 ? ~quint64(0) : ~quint64(0) << (8 * (8 - k)); };
+    return {bits(n), bits(n - 8)};
+}
+
+Order::Head Order::Head::of(const QByteArray &key)
+{
+    uchar b[kHeadBytes] = {};
+    std::memcpy(b, key.constData(), size_t(std::min(key.size(), kHeadBytes)));
+    return {qFromBigEndian<quint64>(b), qFromBigEndian<quint64>(b + 8)};
 }
 
 void Order::clear()
@@ -189,17 +202,17 @@ void Order::build(std::vector<std::pair<int, std::optional<QByteArray>>> rows)
             m_entries.emplace_back(*key, recno);
     }
     std::sort(m_entries.begin(), m_entries.end(), [](const Entry &a, const Entry &b) {
-        const int c = compareEntryKeys(a.key, a.head, b.key, b.head);
+        const int c = compareKeys(a.key, a.head, b.key, b.head);
         return c != 0 ? c < 0 : a.recno < b.recno;
     });
 }
 
 int Order::storagePosition(const QByteArray &key, int recno) const
 {
-    const quint64 head = headOf(key);
+    const Head head = Head::of(key);
     auto it = std::lower_bound(m_entries.begin(), m_entries.end(), std::pair(&key, recno),
                                [head](const Entry &e, const std::pair<const QByteArray *, int> &k) {
-                                   const int c = compareEntryKeys(e.key, e.head, *k.first, head);
+                                   const int c = compareKeys(e.key, e.head, *k.first, head);
                                    return c != 0 ? c < 0 : e.recno < k.second;
                                });
     return int(it - m_entries.begin());
@@ -256,19 +269,18 @@ int Order::positionOf(int recno) const
 
 std::pair<int, int> Order::prefixRange(const QByteArray &prefix) const
 {
-    const quint64 head = headOf(prefix);
+    const Head head = Head::of(prefix);
     const auto end = m_entries.end();
-    const auto lo = std::lower_bound(m_entries.begin(), end, prefix, [head](const Entry &e, const QByteArray &p) {
-        return compareEntryKeys(e.key, e.head, p, head) < 0;
+    const auto lo = std::lower_bound(m_entries.begin(), end, prefix, [&head](const Entry &e, const QByteArray &p) {
+        return compareKeys(e.key, e.head, p, head) < 0;
     });
     // The keys that begin with prefix follow lo, usually few: gallop over them, then search
     // the last stretch.
-    const int headBytes = int(std::min<qsizetype>(prefix.size(), 8));
-    const quint64 mask = headBytes == 0 ? 0 : ~quint64(0) << (8 * (8 - headBytes));
+    const Head mask = maskOf(prefix.size());
     const auto begins = [&](const Entry &e) {
-        if ((e.head & mask) != (head & mask))
+        if ((e.head.hi & mask.hi) != (head.hi & mask.hi) || (e.head.lo & mask.lo) != (head.lo & mask.lo))
             return false;
-        return headBytes == prefix.size() ? e.key.size() >= prefix.size() : e.key.startsWith(prefix);
+        return prefix.size() <= kHeadBytes ? e.key.size() >= prefix.size() : e.key.startsWith(prefix);
     };
     auto from = lo;
     auto probe = lo;

@@ -83,16 +83,24 @@ public:
     std::pair<int, int> prefixRange(const QByteArray &prefix) const;
 
 private:
+    // The first 16 bytes of a key as two big-endian numbers, zero-padded: when two heads
+    // differ they order their keys as a byte comparison would, and keys of at most 16 bytes
+    // are told apart by head and length alone.
+    struct Head
+    {
+        quint64 hi = 0;
+        quint64 lo = 0;
+        static Head of(const QByteArray &key);
+    };
+    static int compareKeys(const QByteArray &a, const Head &ha, const QByteArray &b, const Head &hb);
+    static Head maskOf(qsizetype n); // the bits of a head that hold its first n key bytes
     struct Entry
     {
-        Entry(const QByteArray &k, int r) : key(k), head(headOf(k)), recno(r) {}
+        Entry(const QByteArray &k, int r) : key(k), head(Head::of(k)), recno(r) {}
         QByteArray key;
-        quint64 head; // the first key bytes as a number, kept beside the handle for the searches
+        Head head; // kept beside the handle, so that searches seldom reach the key bytes
         int recno;
     };
-    // The first 8 bytes of key big-endian, zero-padded: when two heads differ they order
-    // their keys as a byte comparison would.
-    static quint64 headOf(const QByteArray &key);
     int storageIndex(int pos) const { return m_tag.descending ? size() - 1 - pos : pos; }
     int storagePosition(const QByteArray &key, int recno) const;
 

@@ -7,13 +7,14 @@
 
 namespace {
 
-// Keys over a small alphabet, so that many share long heads, some are prefixes of others
+// Keys of up to 23 bytes over a small alphabet, so that many share long heads, some are prefixes of others
 // and some hold NUL or high bytes (which must sort above ASCII).
 QByteArray randomKey(std::mt19937 &rng)
 {
     static const char alphabet[] = {'A', 'B', '\0', '\xA4', 'a'};
-    QByteArray k;
-    const int n = int(rng() % 12);
+    // A third share their first 16 bytes, so that ties past the head are compared too.
+    QByteArray k = rng() % 3 == 0 ? QByteArray("AB\0\xA4" "AB\0\xA4" "AB\0\xA4" "ABAB", 16) : QByteArray();
+    const int n = int(rng() % 24) - int(k.size()) / 2;
     for (int i = 0; i < n; ++i)
         k.append(alphabet[rng() % 5]);
     return k;
@@ -46,7 +47,7 @@ void checkAgainst(const db::Order &o, const Expected &e, std::mt19937 &rng)
     }
     for (int k = 0; k < 300; ++k) {
         QByteArray prefix = randomKey(rng);
-        prefix.truncate(int(rng() % 12));
+        prefix.truncate(int(rng() % 26));
         EXPECT_EQ(o.prefixRange(prefix), e.range(prefix, o.descending())) << prefix.toHex().constData();
     }
 }
