@@ -1,0 +1,225 @@
+#include "ui/mirelcombobox.h"
+
+#include "common/messages.h"
+#include "db/table.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QWheelEvent>
+
+namespace ui {
+
+namespace {
+
+QString cleanText(QString s)
+{
+    s = s.trimmed();
+    s.remove(QLatin1Char('\r'));
+    s.remove(QLatin1Char('\n'));
+    s.remove(QLatin1Char('\t'));
+    return s;
+}
+
+QString shownOf(const QComboBox *c)
+{
+    return c->isEditable() ? c->lineEdit()->text() : c->currentText();
+}
+
+void showText(QComboBox *c, const QString &text)
+{
+    if (c->isEditable()) {
+        c->setEditText(text);
+        return;
+    }
+    const int i = c->findText(text);
+    c->setCurrentIndex(i);
+}
+
+// The field's value as the text a combo shows: texts without trailing blanks.
+std::optional<QString> fieldText(const QWidget *c, const FieldBinding &b)
+{
+    const std::optional<db::Value> v = b.read(c);
+    if (!v)
+        return std::nullopt;
+    QString s = v->toString();
+    while (!s.isEmpty() && s.back() == QLatin1Char(' '))
+        s.chop(1);
+    return s;
+}
+
+// Writes text into the bound field (as a number for a numeric field) when it differs.
+void writeText(const QWidget *c, const FieldBinding &b, const QString &text)
+{
+    int i = -1;
+    db::Table *t = b.table(c, &i);
+    if (!t || t->eof())
+        return;
+    const db::FieldDef &f = t->structure().field(i);
+    const bool numeric = f.type == 'N' || f.type == 'F' || f.type == 'I' || f.type == 'Y' || f.type == 'B';
+    const db::Value v = numeric ? db::Value(text.trimmed().toDouble()) : db::Value(text);
+    const std::optional<QString> now = fieldText(c, b);
+    if (now && (numeric ? t->value(i).toDouble() == v.toDouble() : *now == text))
+        return;
+    if (!t->setValue(i, v))
+        common::Alert(t->lastError());
+}
+
+bool isEnter(const QKeyEvent *e)
+{
+    return (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier;
+}
+
+} // namespace
+
+Mirelcombobox::Mirelcombobox(QWidget *parent) : ScreenControl<QComboBox>(parent), m_policy(focusPolicy())
+{
+    setAcceptDrops(true);
+    connect(this, &QComboBox::activated, this, [this] { validate(); });
+}
+
+QString Mirelcombobox::shownText() const
+{
+    return shownOf(this);
+}
+
+void Mirelcombobox::setShownText(const QString &text)
+{
+    showText(this, text);
+}
+
+void Mirelcombobox::refresh()
+{
+    setfilterword();
+    setitems();
+    if (const std::optional<QString> v = fieldText(this, m_binding))
+        setShownText(*v);
+    if (reportMode(this)) {
+        setReadOnly(reportLocked(this, green_field));
+        if (m_readOnly) {
+            QPalette pal = palette();
+            pal.setColor(QPalette::Base, inactiveGrey());
+            pal.setColor(QPalette::Button, inactiveGrey());
+            setPalette(pal);
+        }
+    }
+    setFocusPolicy(reportFocusAllowed(this, green_field) ? m_policy : Qt::NoFocus);
+}
+
+void Mirelcombobox::setReadOnly(bool on)
+{
+    m_readOnly = on;
+    if (isEditable())
+        lineEdit()->setReadOnly(on);
+}
+
+void Mirelcombobox::validate()
+{
+    if (shownText() == oldvalue)
+        return;
+    const QString clean = cleanText(shownText());
+    if (clean != shownText())
+        setShownText(clean);
+    writeText(this, m_binding, clean);
+    uservalid();
+    const QString kept = shownText();
+    setitems();
+    if (shownText() != kept)
+        setShownText(kept);
+    markUpdated(this);
+    oldvalue = shownText();
+}
+
+void Mirelcombobox::showPopup()
+{
+    if (!m_readOnly)
+        QComboBox::showPopup();
+}
+
+void Mirelcombobox::focusInEvent(QFocusEvent *e)
+{
+    ScreenControl<QComboBox>::focusInEvent(e);
+    if (!reportFocusAllowed(this, green_field)) {
+        e->reason() == Qt::BacktabFocusReason ? focusPreviousChild() : focusNextChild();
+        return;
+    }
+    oldvalue = shownText();
+    setfilterword();
+    setitems();
+    if (shownText() != oldvalue)
+        setShownText(oldvalue);
+    usergotfocus();
+}
+
+void Mirelcombobox::focusOutEvent(QFocusEvent *e)
+{
+    ScreenControl<QComboBox>::focusOutEvent(e);
+    if (validatesOnLeave(e->reason()))
+        validate();
+}
+
+void Mirelcombobox::keyPressEvent(QKeyEvent *e)
+{
+    if (isEnter(e)) {
+        focusNextChild();
+        e->accept();
+        return;
+    }
+    if (e->key() == Qt::Key_Down || e->key() == Qt::Key_Up) {
+        const int next = currentIndex() + (e->key() == Qt::Key_Down ? 1 : -1);
+        if (!m_readOnly && next >= 0 && next < count())
+            setCurrentIndex(next);
+        e->accept();
+        return;
+    }
+    if (m_readOnly && e->key() != Qt::Key_Tab && e->key() != Qt::Key_Backtab) {
+        e->accept();
+        return;
+    }
+    ScreenControl<QComboBox>::keyPressEvent(e);
+}
+
+void Mirelcombobox::wheelEvent(QWheelEvent *e)
+{
+    if (m_readOnly)
+        e->accept();
+    else
+        ScreenControl<QComboBox>::wheelEvent(e);
+}
+
+// --- b_combobox ---------------------------------------------------------------------------
+
+b_combobox::b_combobox(QWidget *parent) : ScreenControl<QComboBox>(parent)
+{
+    connect(this, &QComboBox::activated, this, [this] { writeField(); });
+}
+
+void b_combobox::refresh()
+{
+    if (const std::optional<QString> v = fieldText(this, m_binding))
+        showText(this, *v);
+}
+
+void b_combobox::writeField()
+{
+    writeText(this, m_binding, shownOf(this));
+}
+
+void b_combobox::focusOutEvent(QFocusEvent *e)
+{
+    ScreenControl<QComboBox>::focusOutEvent(e);
+    if (validatesOnLeave(e->reason()))
+        writeField();
+}
+
+void b_combobox::keyPressEvent(QKeyEvent *e)
+{
+    if (isEnter(e)) {
+        focusNextChild();
+        e->accept();
+        return;
+    }
+    ScreenControl<QComboBox>::keyPressEvent(e);
+}
+
+} // namespace ui
