@@ -97,6 +97,7 @@ void Mirelform::setScrollBars(ScrollBars bars)
         m_scroll->setFrameShape(QFrame::NoFrame);
         m_scroll->setWidgetResizable(true);
         m_scroll->setWidget(m_body);
+        m_scroll->installEventFilter(this);
         layout->addWidget(m_scroll);
     }
     const bool vertical = bars == ScrollBars::Vertical || bars == ScrollBars::Both;
@@ -194,11 +195,10 @@ void Mirelform::load()
 
 void Mirelform::resizeClient(int w, int h)
 {
-    QWidget *frameWidget = subWindow() ? static_cast<QWidget *>(subWindow()) : this;
-    if (frameWidget->layout())
-        frameWidget->layout()->activate();
-    const QSize extra = frameWidget == this ? QSize() : frameWidget->size() - size();
-    frameWidget->resize(QSize(w, h) + extra);
+    if (QMdiSubWindow *sub = subWindow())
+        sub->resize(QSize(w, h) + sub->size() - sub->contentsRect().size());
+    else
+        resize(w, h);
 }
 
 void Mirelform::centreInArea()
@@ -217,7 +217,7 @@ void Mirelform::restoreGeometryRecord()
         centreInArea();
     } else if (const auto g = findGeometry(readGeometryFile(geometryPath()), m_name)) {
         frameWidget->move(std::max(0, g->left), std::max(0, g->top));
-        if (m_sizable)
+        if (m_sizable && g->width > 0 && g->height > 0)
             resizeClient(g->width + verticalBarExtent(), g->height);
     }
     if (frameWidget->x() < 0 || frameWidget->y() < 0)
@@ -351,6 +351,15 @@ void Mirelform::focusInEvent(QFocusEvent *event)
 bool Mirelform::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress && watched == m_scroll) {
+        // The form's page keys replace the scroll area's own page step.
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_PageDown || key->key() == Qt::Key_PageUp) {
+            if (event != m_previewed)
+                formKeyPress(key);
+            return true;
+        }
+    }
     if ((type == QEvent::Move || type == QEvent::Resize) && m_loaded && !m_unloaded
         && (watched == this || watched == m_sub.data())) {
         m_lastGeometry = currentGeometry();

@@ -53,7 +53,7 @@ public:
     bool updated() const override { return m_updated; }
     void setUpdated(bool changed);
 
-    QString toolbarcontrolstring;            // applied to the main toolbar at load
+    QString toolbarcontrolstring = QStringLiteral("|");   // applied at load; "|" holds no letters
     QString ini_file = QStringLiteral("re50.ini");
     int imemode = 0;
     QString activegrid;
@@ -139,7 +139,7 @@ private:
     QWidget *m_body = nullptr;
     QScrollArea *m_scroll = nullptr;
     bool m_updated = false;
-    QString m_backup;
+    QString m_backup = QStringLiteral("|");
     bool m_backupTaken = false;
     QString m_tag;
     bool m_autoCenter = true;

@@ -57,8 +57,13 @@ QMdiSubWindow *showScreen(QWidget *screen)
     QMdiArea *area = screenArea();
     if (!area || !screen)
         return nullptr;
+    // The sub-window takes the size the screen was given, not its (often empty) size hint.
+    const bool sized = screen->testAttribute(Qt::WA_Resized);
+    const QSize design = screen->size();
     QMdiSubWindow *sub = area->addSubWindow(screen);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    if (sized)
+        sub->resize(design + sub->size() - sub->contentsRect().size());
     sub->show();
     return sub;
 }
