@@ -10,6 +10,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -220,8 +221,13 @@ SysSet::SysSet(const QString &tablesDir, QWidget *parent) : ui::Mirelform(QStrin
         case Kind::Options: {
             auto *group = new QGroupBox(c.caption, body());
             group->setObjectName(c.field.isEmpty() ? c.fields.value(0) : c.field);
-            auto *inner = new QVBoxLayout(group);
+            auto *inner = new QGridLayout(group);
             auto *buttons = new QButtonGroup(group);
+            // Short choices side by side, long lists three to a line, long captions one per line.
+            qsizetype captionLength = 0;
+            for (const auto &choice : c.choices)
+                captionLength += choice.second.size();
+            const int perLine = c.choices.size() > 3 ? 3 : (captionLength <= 16 ? int(c.choices.size()) : 1);
             for (int i = 0; i < c.choices.size(); ++i) {
                 const auto &[number, text] = c.choices[i];
                 QAbstractButton *b = nullptr;
@@ -240,10 +246,10 @@ SysSet::SysSet(const QString &tablesDir, QWidget *parent) : ui::Mirelform(QStrin
                         m_binder->bindCheck(box, c.fields[i]);
                     }
                 }
-                inner->addWidget(b);
+                inner->addWidget(b, i / perLine, i % perLine);
             }
             for (const QString &n : c.notes)
-                inner->addWidget(noteLabel(n, group));
+                inner->addWidget(noteLabel(n, group), inner->rowCount(), 0, 1, perLine);
             if (c.kind == Kind::Options)
                 m_binder->bindOptions(buttons, c.field, c.zeroAsFirst);
             into->addWidget(group);
