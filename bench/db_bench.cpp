@@ -336,10 +336,16 @@ void BM_SeekExclusive(benchmark::State &state) { seekBody(state, true); }
 
 // ---------------------------------------------------------------- 4. shared appends
 
-void BM_SharedAppend(benchmark::State &state)
+// Appends to a work area without tags, or with one on the Chinese name (rows land all
+// over the order).
+void appendBody(benchmark::State &state, bool tagged)
 {
+    db::IndexTag byName;
+    byName.name = QStringLiteral("NAME");
+    byName.key = db::keys::field(QStringLiteral("NAME"));
     db::DataSession s;
-    db::Table *t = openTable(s, g->appendTable, false, {}, state);
+    db::Table *t = openTable(s, g->appendTable, false, tagged ? QList<db::IndexTag>{byName} : QList<db::IndexTag>{},
+                             state);
     if (!t)
         return;
     std::mt19937 rng(11);
@@ -349,7 +355,7 @@ void BM_SharedAppend(benchmark::State &state)
         v.removeLast(); // no memo: the row itself
         rows.push_back(v);
     }
-    IterationTimer timer(state, "append");
+    IterationTimer timer(state, tagged ? "append_tagged" : "append");
     for (auto _ : state) {
         timer.start();
         for (int i = 0; i < kOps; ++i)
@@ -361,6 +367,9 @@ void BM_SharedAppend(benchmark::State &state)
     }
     state.counters["us_per_row"] = timer.best() * 1e6 / kOps;
 }
+
+void BM_SharedAppend(benchmark::State &state) { appendBody(state, false); }
+void BM_SharedAppendTagged(benchmark::State &state) { appendBody(state, true); }
 
 // ---------------------------------------------------------------- 5. memo reads
 
@@ -474,6 +483,7 @@ BENCHMARK(BM_ScanExclusive)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Seek)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SeekExclusive)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SharedAppend)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SharedAppendTagged)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_MemoReadFloor)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemoRead)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexBuildFloor)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -497,6 +507,7 @@ void printSummary()
         {"seek (shared)", "seek", nullptr, 3, kOps},
         {"seek (exclusive)", "seek_exclusive", nullptr, 3, kOps},
         {"shared append", "append", nullptr, 10, kOps},
+        {"shared append, 1 tag", "append_tagged", nullptr, 10, kOps},
         {"memo read", "memo", "memo_floor", 0, 0},
         {"index build", "index", "index_floor", 6, 0},
     };

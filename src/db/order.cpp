@@ -184,38 +184,75 @@ Order::Head Order::Head::of(const QByteArray &key)
     return {qFromBigEndian<quint64>(b), qFromBigEndian<quint64>(b + 8)};
 }
 
+namespace {
+constexpr int kBlockEntries = 512; // entries a block is cut to; it is split at twice that
+} // namespace
+
 void Order::clear()
 {
-    m_entries.clear();
+    m_blocks.clear();
+    m_starts.clear();
     m_keys.clear();
+}
+
+void Order::recount(int fromBlock)
+{
+    m_starts.resize(m_blocks.size() + 1);
+    if (fromBlock <= 0) {
+        m_starts[0] = 0;
+        fromBlock = 0;
+    }
+    for (int b = fromBlock; b < int(m_blocks.size()); ++b)
+        m_starts[b + 1] = m_starts[b] + int(m_blocks[b].size());
 }
 
 void Order::build(std::vector<std::pair<int, std::optional<QByteArray>>> rows)
 {
     clear();
-    m_entries.reserve(rows.size());
+    std::vector<Entry> all;
+    all.reserve(rows.size());
     for (auto &[recno, key] : rows) {
         if (recno >= int(m_keys.size()))
             m_keys.resize(recno + 1);
         m_keys[recno] = key;
         if (key)
-            m_entries.emplace_back(*key, recno);
+            all.emplace_back(*key, recno);
     }
-    std::sort(m_entries.begin(), m_entries.end(), [](const Entry &a, const Entry &b) {
+    std::sort(all.begin(), all.end(), [](const Entry &a, const Entry &b) {
         const int c = compareKeys(a.key, a.head, b.key, b.head);
         return c != 0 ? c < 0 : a.recno < b.recno;
     });
+    for (size_t i = 0; i < all.size(); i += kBlockEntries) {
+        const auto from = all.begin() + qsizetype(i);
+        const auto to = all.size() - i > size_t(kBlockEntries) ? from + kBlockEntries : all.end();
+        m_blocks.emplace_back(std::make_move_iterator(from), std::make_move_iterator(to));
+    }
+    recount(0);
 }
 
-int Order::storagePosition(const QByteArray &key, int recno) const
+const Order::Entry &Order::entryAt(int index) const
+{
+    const int b = int(std::upper_bound(m_starts.begin(), m_starts.end() - 1, index) - m_starts.begin()) - 1;
+    return m_blocks[b][index - m_starts[b]];
+}
+
+template <typename Less>
+Order::Place Order::firstNotBelow(Less less) const
+{
+    const auto block = std::partition_point(m_blocks.begin(), m_blocks.end(),
+                                            [&less](const Block &b) { return less(b.back()); });
+    if (block == m_blocks.end())
+        return {int(m_blocks.size()), 0};
+    return {int(block - m_blocks.begin()), int(std::partition_point(block->begin(), block->end(), less) - block->begin())};
+}
+
+Order::Place Order::placeOf(const QByteArray &key, int recno) const
 {
     const Head head = Head::of(key);
-    auto it = std::lower_bound(m_entries.begin(), m_entries.end(), std::pair(&key, recno),
-                               [head](const Entry &e, const std::pair<const QByteArray *, int> &k) {
-                                   const int c = compareKeys(e.key, e.head, *k.first, head);
-                                   return c != 0 ? c < 0 : e.recno < k.second;
-                               });
-    return int(it - m_entries.begin());
+    return firstNotBelow([&](const Entry &e) {
+        const int c = compareKeys(e.key, e.head, key, head);
+        return c != 0 ? c < 0 : e.recno < recno;
+    });
 }
 
 void Order::set(int recno, const std::optional<QByteArray> &key)
@@ -228,13 +265,31 @@ void Order::set(int recno, const std::optional<QByteArray> &key)
     if (old == key)
         return;
     if (old) {
-        const int at = storagePosition(*old, recno);
-        if (at < size() && m_entries[at].recno == recno)
-            m_entries.erase(m_entries.begin() + at);
+        const Place p = placeOf(*old, recno);
+        if (p.block < int(m_blocks.size()) && m_blocks[p.block][p.index].recno == recno) {
+            Block &b = m_blocks[p.block];
+            b.erase(b.begin() + p.index);
+            if (b.empty())
+                m_blocks.erase(m_blocks.begin() + p.block);
+            recount(p.block);
+        }
     }
     if (key) {
-        const int at = storagePosition(*key, recno);
-        m_entries.insert(m_entries.begin() + at, Entry(*key, recno));
+        Place p = placeOf(*key, recno);
+        if (m_blocks.empty()) {
+            m_blocks.emplace_back();
+            p = {0, 0};
+        } else if (p.block == int(m_blocks.size())) {
+            p = {p.block - 1, int(m_blocks.back().size())};
+        }
+        Block &b = m_blocks[p.block];
+        b.insert(b.begin() + p.index, Entry(*key, recno));
+        if (int(b.size()) >= 2 * kBlockEntries) {
+            Block tail(std::make_move_iterator(b.begin() + kBlockEntries), std::make_move_iterator(b.end()));
+            b.erase(b.begin() + kBlockEntries, b.end());
+            m_blocks.insert(m_blocks.begin() + p.block + 1, std::move(tail));
+        }
+        recount(p.block);
     }
     old = key;
 }
@@ -248,12 +303,12 @@ std::optional<QByteArray> Order::keyOf(int recno) const
 
 int Order::recnoAt(int pos) const
 {
-    return m_entries[storageIndex(pos)].recno;
+    return entryAt(storageIndex(pos)).recno;
 }
 
 const QByteArray &Order::keyAt(int pos) const
 {
-    return m_entries[storageIndex(pos)].key;
+    return entryAt(storageIndex(pos)).key;
 }
 
 int Order::positionOf(int recno) const
@@ -261,39 +316,46 @@ int Order::positionOf(int recno) const
     const std::optional<QByteArray> k = keyOf(recno);
     if (!k)
         return -1;
-    const int at = storagePosition(*k, recno);
-    if (at >= size() || m_entries[at].recno != recno)
+    const Place p = placeOf(*k, recno);
+    if (p.block >= int(m_blocks.size()) || m_blocks[p.block][p.index].recno != recno)
         return -1;
-    return storageIndex(at);
+    return storageIndex(indexOf(p));
 }
 
 std::pair<int, int> Order::prefixRange(const QByteArray &prefix) const
 {
     const Head head = Head::of(prefix);
-    const auto end = m_entries.end();
-    const auto lo = std::lower_bound(m_entries.begin(), end, prefix, [&head](const Entry &e, const QByteArray &p) {
-        return compareKeys(e.key, e.head, p, head) < 0;
-    });
+    const int lo = indexOf(firstNotBelow([&](const Entry &e) { return compareKeys(e.key, e.head, prefix, head) < 0; }));
     // The keys that begin with prefix follow lo, usually few: gallop over them, then search
     // the last stretch.
     const Head mask = maskOf(prefix.size());
-    const auto begins = [&](const Entry &e) {
+    const auto begins = [&](int index) {
+        const Entry &e = entryAt(index);
         if ((e.head.hi & mask.hi) != (head.hi & mask.hi) || (e.head.lo & mask.lo) != (head.lo & mask.lo))
             return false;
         return prefix.size() <= kHeadBytes ? e.key.size() >= prefix.size() : e.key.startsWith(prefix);
     };
-    auto from = lo;
-    auto probe = lo;
-    for (std::ptrdiff_t step = 1; probe != end && begins(*probe); step *= 2) {
+    const int end = size();
+    int from = lo;
+    int probe = lo;
+    for (int step = 1; probe != end && begins(probe); step = step < (1 << 29) ? step * 2 : step) {
         from = probe;
         probe = end - probe > step ? probe + step : end;
     }
-    const auto hi = std::partition_point(from, probe, begins);
-    const int a = int(lo - m_entries.begin());
-    const int b = int(hi - m_entries.begin());
+    // begins holds on [lo, from] and fails at probe (or probe is the end)
+    int hi = from;
+    for (int count = probe - from; count > 0;) {
+        const int half = count / 2;
+        if (begins(hi + half)) {
+            hi += half + 1;
+            count -= half + 1;
+        } else {
+            count = half;
+        }
+    }
     if (!m_tag.descending)
-        return {a, b};
-    return {size() - b, size() - a};
+        return {lo, hi};
+    return {size() - hi, size() - lo};
 }
 
 } // namespace db

@@ -74,7 +74,7 @@ public:
     void set(int recno, const std::optional<QByteArray> &key);
     std::optional<QByteArray> keyOf(int recno) const;
 
-    int size() const { return int(m_entries.size()); }
+    int size() const { return m_starts.empty() ? 0 : m_starts.back(); }
     int recnoAt(int pos) const;
     const QByteArray &keyAt(int pos) const;
     int positionOf(int recno) const; // -1 when recno has no entry
@@ -101,11 +101,27 @@ private:
         Head head; // kept beside the handle, so that searches seldom reach the key bytes
         int recno;
     };
+    // The entries ascending by (key, recno), cut into blocks so that an entry is entered
+    // or removed by moving the rest of its block only.
+    using Block = std::vector<Entry>;
+    struct Place
+    {
+        int block;
+        int index; // within the block
+    };
     int storageIndex(int pos) const { return m_tag.descending ? size() - 1 - pos : pos; }
-    int storagePosition(const QByteArray &key, int recno) const;
+    const Entry &entryAt(int index) const; // by index in ascending storage
+    // The first entry that `less` does not accept (less must hold for a head of the entries
+    // only); {blocks, 0} when there is none.
+    template <typename Less>
+    Place firstNotBelow(Less less) const;
+    Place placeOf(const QByteArray &key, int recno) const;
+    int indexOf(Place p) const { return p.block < int(m_blocks.size()) ? m_starts[p.block] + p.index : size(); }
+    void recount(int fromBlock);
 
     IndexTag m_tag;
-    std::vector<Entry> m_entries;               // ascending by (key, recno)
+    std::vector<Block> m_blocks;                   // none empty
+    std::vector<int> m_starts;                     // index of each block's first entry, then the total
     std::vector<std::optional<QByteArray>> m_keys; // by recno
 };
 

@@ -53,7 +53,8 @@ void checkAgainst(const db::Order &o, const Expected &e, std::mt19937 &rng)
 }
 
 // Sorting, searching and keeping entries in place agree with a plain byte-order model,
-// for keys that tie on their first 8 bytes as well as for those that do not.
+// for keys that tie on their first 16 bytes as well as for those that do not, through
+// enough changes to crowd one stretch of the order and to empty another.
 TEST(Order, AgreesWithByteOrderAfterBuildAndChanges)
 {
     for (const bool descending : {false, true}) {
@@ -64,7 +65,7 @@ TEST(Order, AgreesWithByteOrderAfterBuildAndChanges)
         db::Order o(tag);
         std::vector<std::pair<int, std::optional<QByteArray>>> rows;
         std::vector<std::optional<QByteArray>> model(1);
-        for (int r = 1; r <= 400; ++r) {
+        for (int r = 1; r <= 3000; ++r) {
             std::optional<QByteArray> key;
             if (rng() % 10)
                 key = randomKey(rng);
@@ -81,16 +82,20 @@ TEST(Order, AgreesWithByteOrderAfterBuildAndChanges)
             return e;
         };
         checkAgainst(o, expected(), rng);
-        for (int k = 0; k < 200; ++k) {
-            const int r = 1 + int(rng() % 420);
-            std::optional<QByteArray> key;
-            if (rng() % 4)
-                key = randomKey(rng);
+        auto set = [&](int r, const std::optional<QByteArray> &key) {
             o.set(r, key);
             if (r >= int(model.size()))
                 model.resize(r + 1);
             model[r] = key;
-        }
+        };
+        for (int k = 0; k < 1500; ++k) // random moves, removals and new rows
+            set(1 + int(rng() % 3200), rng() % 4 ? std::optional(randomKey(rng)) : std::nullopt);
+        for (int r = 3201; r <= 5200; ++r) // many rows into one narrow stretch
+            set(r, QByteArray("B\xA4") + randomKey(rng));
+        checkAgainst(o, expected(), rng);
+        for (int r = 1; r < int(model.size()); ++r) // a wide stretch emptied
+            if (model[r] && model[r]->startsWith('A'))
+                set(r, std::nullopt);
         checkAgainst(o, expected(), rng);
     }
 }
