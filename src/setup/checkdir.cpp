@@ -313,7 +313,8 @@ bool CheckDir(const FolderEnvironment &given)
     const QList<ShippedArchive> &archives = shippedArchives();
 
     const QString tables = s.setUpTables(values[0]);
-    env.checkDbf(tables, frame::programDataVersion());
+    if (QFileInfo(tables).isDir())   // a folder that could not be made is told below, once
+        env.checkDbf(tables, frame::programDataVersion());
 
     for (int i = 1; i < values.size(); ++i) {
         const QString path = s.setUp(values[i]);

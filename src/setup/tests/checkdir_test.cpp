@@ -160,6 +160,18 @@ TEST_F(CheckDirTest, FailedWritesAreToldAndKeepTheLegacyFile)
     EXPECT_EQ(refusing.writes.size(), 7);
 }
 
+TEST_F(CheckDirTest, FolderThatCannotBeMadeIsToldAndNotChecked)
+{
+    ASSERT_TRUE(writeFile(root.filePath(QStringLiteral("plain")), "a file"));
+    const QString impossible = root.filePath(QStringLiteral("plain/data/"));
+    store->setValue(QStringLiteral("TablesDir"), impossible);
+    EXPECT_FALSE(setup::CheckDir(env));
+    EXPECT_TRUE(checks.isEmpty());
+    ASSERT_EQ(messages.requests().size(), 1);
+    EXPECT_EQ(messages.requests().first().text, QStringLiteral("無法建立目錄: ") + QDir::toNativeSeparators(impossible));
+    EXPECT_TRUE(QFileInfo(props.ReportsDir).isDir()) << "the other folders are still set up";
+}
+
 TEST_F(CheckDirTest, UnwritableSettingsFileIsAFailedWrite)
 {
     const QString dirAsFile = root.filePath(QStringLiteral("blocked.ini"));
