@@ -10,6 +10,9 @@
 #include <QLineEdit>
 #include <QSpinBox>
 
+#include <algorithm>
+#include <limits>
+
 namespace setup {
 
 static QString withoutTrailingBlanks(QString s)
