@@ -162,10 +162,8 @@ constexpr qsizetype kHeadBytes = 16;
 // Byte order of two keys from their heads, reading the key bytes only past the heads.
 int Order::compareKeys(const QByteArray &a, const Head &ha, const QByteArray &b, const Head &hb)
 {
-    if (ha.hi != hb.hi)
-        return ha.hi < hb.hi ? -1 : 1;
-    if (ha.lo != hb.lo)
-        return ha.lo < hb.lo ? -1 : 1;
+    if (const int c = ha.compare(hb))
+        return c;
     if (a.size() <= kHeadBytes && b.size() <= kHeadBytes) // equal heads: the shorter is a prefix
         return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
     return a.compare(b);
@@ -192,6 +190,7 @@ void Order::clear()
 {
     m_blocks.clear();
     m_starts.clear();
+    m_lastHeads.clear();
     m_keys.clear();
 }
 
@@ -226,6 +225,7 @@ void Order::build(std::vector<std::pair<int, std::optional<QByteArray>>> rows)
         const auto from = all.begin() + qsizetype(i);
         const auto to = all.size() - i > size_t(kBlockEntries) ? from + kBlockEntries : all.end();
         m_blocks.emplace_back(std::make_move_iterator(from), std::make_move_iterator(to));
+        m_lastHeads.push_back(m_blocks.back().back().head);
     }
     recount(0);
 }
@@ -237,22 +237,36 @@ const Order::Entry &Order::entryAt(int index) const
 }
 
 template <typename Less>
-Order::Place Order::firstNotBelow(Less less) const
+Order::Place Order::firstNotBelow(Less less, const Head &head) const
 {
-    const auto block = std::partition_point(m_blocks.begin(), m_blocks.end(),
-                                            [&less](const Block &b) { return less(b.back()); });
-    if (block == m_blocks.end())
-        return {int(m_blocks.size()), 0};
-    return {int(block - m_blocks.begin()), int(std::partition_point(block->begin(), block->end(), less) - block->begin())};
+    // Blocks are told apart by the heads of their last entries; only a tie reads the entry.
+    const int n = int(m_blocks.size());
+    int block = 0;
+    for (int count = n; count > 0;) {
+        const int half = count / 2;
+        const int c = m_lastHeads[block + half].compare(head);
+        if (c < 0 || (c == 0 && less(m_blocks[block + half].back()))) {
+            block += half + 1;
+            count -= half + 1;
+        } else {
+            count = half;
+        }
+    }
+    if (block == n)
+        return {n, 0};
+    const Block &b = m_blocks[block];
+    return {block, int(std::partition_point(b.begin(), b.end(), less) - b.begin())};
 }
 
 Order::Place Order::placeOf(const QByteArray &key, int recno) const
 {
     const Head head = Head::of(key);
-    return firstNotBelow([&](const Entry &e) {
-        const int c = compareKeys(e.key, e.head, key, head);
-        return c != 0 ? c < 0 : e.recno < recno;
-    });
+    return firstNotBelow(
+        [&](const Entry &e) {
+            const int c = compareKeys(e.key, e.head, key, head);
+            return c != 0 ? c < 0 : e.recno < recno;
+        },
+        head);
 }
 
 void Order::set(int recno, const std::optional<QByteArray> &key)
@@ -269,8 +283,12 @@ void Order::set(int recno, const std::optional<QByteArray> &key)
         if (p.block < int(m_blocks.size()) && m_blocks[p.block][p.index].recno == recno) {
             Block &b = m_blocks[p.block];
             b.erase(b.begin() + p.index);
-            if (b.empty())
+            if (b.empty()) {
                 m_blocks.erase(m_blocks.begin() + p.block);
+                m_lastHeads.erase(m_lastHeads.begin() + p.block);
+            } else {
+                m_lastHeads[p.block] = b.back().head;
+            }
             recount(p.block);
         }
     }
@@ -278,15 +296,19 @@ void Order::set(int recno, const std::optional<QByteArray> &key)
         Place p = placeOf(*key, recno);
         if (m_blocks.empty()) {
             m_blocks.emplace_back();
+            m_lastHeads.emplace_back();
             p = {0, 0};
         } else if (p.block == int(m_blocks.size())) {
             p = {p.block - 1, int(m_blocks.back().size())};
         }
         Block &b = m_blocks[p.block];
         b.insert(b.begin() + p.index, Entry(*key, recno));
+        m_lastHeads[p.block] = b.back().head;
         if (int(b.size()) >= 2 * kBlockEntries) {
             Block tail(std::make_move_iterator(b.begin() + kBlockEntries), std::make_move_iterator(b.end()));
             b.erase(b.begin() + kBlockEntries, b.end());
+            m_lastHeads[p.block] = b.back().head;
+            m_lastHeads.insert(m_lastHeads.begin() + p.block + 1, tail.back().head);
             m_blocks.insert(m_blocks.begin() + p.block + 1, std::move(tail));
         }
         recount(p.block);
@@ -325,7 +347,8 @@ int Order::positionOf(int recno) const
 std::pair<int, int> Order::prefixRange(const QByteArray &prefix) const
 {
     const Head head = Head::of(prefix);
-    const int lo = indexOf(firstNotBelow([&](const Entry &e) { return compareKeys(e.key, e.head, prefix, head) < 0; }));
+    const int lo =
+        indexOf(firstNotBelow([&](const Entry &e) { return compareKeys(e.key, e.head, prefix, head) < 0; }, head));
     // The keys that begin with prefix follow lo, usually few: gallop over them, then search
     // the last stretch.
     const Head mask = maskOf(prefix.size());

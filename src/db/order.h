@@ -91,6 +91,7 @@ private:
         quint64 hi = 0;
         quint64 lo = 0;
         static Head of(const QByteArray &key);
+        int compare(const Head &o) const { return hi != o.hi ? (hi < o.hi ? -1 : 1) : lo != o.lo ? (lo < o.lo ? -1 : 1) : 0; }
     };
     static int compareKeys(const QByteArray &a, const Head &ha, const QByteArray &b, const Head &hb);
     static Head maskOf(qsizetype n); // the bits of a head that hold its first n key bytes
@@ -112,9 +113,10 @@ private:
     int storageIndex(int pos) const { return m_tag.descending ? size() - 1 - pos : pos; }
     const Entry &entryAt(int index) const; // by index in ascending storage
     // The first entry that `less` does not accept (less must hold for a head of the entries
-    // only); {blocks, 0} when there is none.
+    // only, and agree with comparing head to the entries' heads where those differ);
+    // {blocks, 0} when there is none.
     template <typename Less>
-    Place firstNotBelow(Less less) const;
+    Place firstNotBelow(Less less, const Head &head) const;
     Place placeOf(const QByteArray &key, int recno) const;
     int indexOf(Place p) const { return p.block < int(m_blocks.size()) ? m_starts[p.block] + p.index : size(); }
     void recount(int fromBlock);
@@ -122,6 +124,7 @@ private:
     IndexTag m_tag;
     std::vector<Block> m_blocks;                   // none empty
     std::vector<int> m_starts;                     // index of each block's first entry, then the total
+    std::vector<Head> m_lastHeads;                 // head of each block's last entry
     std::vector<std::optional<QByteArray>> m_keys; // by recno
 };
 
