@@ -189,13 +189,7 @@ db::DataSession *&fallbackSession()
 
 db::DataSession *sessionOf(expr::CallArgs &a)
 {
-    if (auto *src = dynamic_cast<TreeSessionSource *>(&a.context()))
-        if (db::DataSession *s = src->treeSession())
-            return s;
-    if (db::DataSession *s = fallbackSession())
-        return s;
-    a.fail(QStringLiteral("此函式需要案件的工作資料表"));
-    return nullptr;
+    return layoutSession(a);
 }
 
 int whole(expr::CallArgs &a, int i)
@@ -919,6 +913,17 @@ bool TransRX(db::DataSession &s, const std::function<QString()> &makeId)
 void setTreeSession(db::DataSession *session)
 {
     fallbackSession() = session;
+}
+
+db::DataSession *layoutSession(expr::CallArgs &a)
+{
+    if (auto *src = dynamic_cast<TreeSessionSource *>(&a.context()))
+        if (db::DataSession *s = src->treeSession())
+            return s;
+    if (db::DataSession *s = fallbackSession())
+        return s;
+    a.fail(QStringLiteral("此函式需要案件的工作資料表"));
+    return nullptr;
 }
 
 void registerTreeFunctions(expr::Registry &r)

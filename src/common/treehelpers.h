@@ -9,7 +9,10 @@
 #include <functional>
 
 namespace db { class DataSession; }
-namespace expr { class Registry; }
+namespace expr {
+class CallArgs;
+class Registry;
+}
 
 // Helpers of the one-line tree and the test types. The tree functions read the working
 // cursors ONELINE and T_MAIN (and the detail cursors) of a data session by their names and
@@ -128,6 +131,9 @@ public:
 // The session used when the context is not a TreeSessionSource (the screen that prints
 // installs it; null: such calls fail).
 void setTreeSession(db::DataSession *session);
+// The session of the working cursors for a layout function: the context's, else the one
+// installed by setTreeSession; null (and the call failed) when there is none.
+db::DataSession *layoutSession(expr::CallArgs &args);
 
 // Adds the helpers that layouts call by name: GetDataAlias, GetPhWires, ChkPhWire, GetConType,
 // GetIdName, GetOlPlace, GetFromTo, V173, TrKVs, TrVdesc, IdVoltage, IdVa, GetLv, GetBkDesc,
