@@ -1,6 +1,48 @@
+// The program: every part's start-up steps assembled into one run of the application object.
+
+#include "common/commonfunctions.h"
+#include "common/recordid.h"
+#include "common/tablehelpers.h"
+#include "common/treehelpers.h"
+#include "expr/expression.h"
+#include "frame/accounteditor.h"
+#include "frame/datafolder.h"
+#include "frame/globals.h"
+#include "frame/login.h"
 #include "frame/mainclass.h"
+#include "frame/mainwindow.h"
+#include "frame/screenregistry.h"
+#include "setup/checkdir.h"
+#include "ui/mireltoolbar.h"
+#include "ui/screenhost.h"
 
 #include <QApplication>
+#include <QStatusBar>
+
+namespace {
+
+// The start-up hooks of the parts built so far, on top of the frame's defaults.
+frame::StartupHooks programHooks()
+{
+    frame::StartupHooks h = frame::defaultHooks();
+    setup::installHooks(h);
+
+    // Once the folders are known, the other parts learn where to keep their files.
+    auto checkDir = h.checkDir;
+    h.checkDir = [checkDir] {
+        if (checkDir) checkDir();
+        const frame::AppProperties &p = frame::properties();
+        common::setRecordIdFolder(p.TablesDir);
+        common::setHelperFolders(frame::appdir(), p.TempDir);
+    };
+    h.login = frame::loginHook();
+    h.removeLeaveUser = frame::removeLeaveUserHook();
+    h.openToolbar = [](frame::MainWindow &w) { ui::installMainToolbar(w); };
+    h.openCaseManager = [](frame::MainWindow &) { ui::runform(QStringLiteral("prjmgr")); };
+    return h;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -9,5 +51,21 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("RE50"));
     // The run ends through the application object, not when the last window closes.
     QApplication::setQuitOnLastWindowClosed(false);
-    return frame::runProgram(frame::currentOptions(), frame::defaultHooks());
+
+    // Procedures the report layouts call by name.
+    common::registerCommonFunctions(expr::Registry::global());
+    common::registerTreeFunctions(expr::Registry::global());
+
+    frame::registerAccountEditor(frame::ScreenRegistry::instance());
+
+    frame::dataFolderOptions().status = [](const QString &text) {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *mw = qobject_cast<frame::MainWindow *>(w)) {
+                if (text.isEmpty()) mw->statusBar()->clearMessage();
+                else mw->statusBar()->showMessage(text);
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            }
+    };
+
+    return frame::runProgram(frame::currentOptions(), programHooks());
 }
