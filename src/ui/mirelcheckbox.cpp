@@ -34,9 +34,13 @@ std::optional<qint64> readField(db::Table *t, const QString &name)
 
 void writeField(db::Table *t, const QString &name, qint64 v)
 {
-    if (!t || t->eof() || t->fieldIndex(name) < 0)
+    const int i = t ? t->fieldIndex(name) : -1;
+    if (i < 0 || t->eof())
         return;
-    if (!t->setValue(name, db::Value(v)))
+    // A 32-bit integer field holds bit 31 as its sign.
+    if (t->structure().field(i).type == 'I')
+        v = qint32(quint32(quint64(v)));
+    if (!t->setValue(i, db::Value(v)))
         common::Alert(t->lastError());
 }
 

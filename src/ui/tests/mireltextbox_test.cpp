@@ -8,10 +8,10 @@ namespace {
 using ui::Mireltextbox;
 using ui::Mireltextbox_gdib;
 
-class TextboxTest : public ControlForm
+class MireltextboxTest : public ControlForm
 {};
 
-TEST_F(TextboxTest, WritesTheFieldWhenLeftAndShowsItWhenTheRowChanges)
+TEST_F(MireltextboxTest, WritesTheFieldWhenLeftAndShowsItWhenTheRowChanges)
 {
     struct Case
     {
@@ -56,7 +56,7 @@ TEST_F(TextboxTest, WritesTheFieldWhenLeftAndShowsItWhenTheRowChanges)
     }
 }
 
-TEST_F(TextboxTest, TrailingBlanksAreNoChangeAndARefusedValueKeepsTheFocusOnce)
+TEST_F(MireltextboxTest, TrailingBlanksAreNoChangeAndARefusedValueKeepsTheFocusOnce)
 {
     auto *b = add<Mireltextbox>("name");
     b->setControlSource(QStringLiteral("T.NAME"));
@@ -85,7 +85,7 @@ TEST_F(TextboxTest, TrailingBlanksAreNoChangeAndARefusedValueKeepsTheFocusOnce)
     EXPECT_EQ(field("NAME"), db::Value("new       "));
 }
 
-TEST_F(TextboxTest, EnterMovesOnAsTab)
+TEST_F(MireltextboxTest, EnterMovesOnAsTab)
 {
     auto *a = add<Mireltextbox>("a");
     auto *b = add<Mireltextbox>("b");
@@ -97,7 +97,7 @@ TEST_F(TextboxTest, EnterMovesOnAsTab)
     EXPECT_EQ(focused(), last);
 }
 
-TEST_F(TextboxTest, SiblingsNamedInRefreshnamesAreRefreshedAfterAChange)
+TEST_F(MireltextboxTest, SiblingsNamedInRefreshnamesAreRefreshedAfterAChange)
 {
     auto *a = add<Mireltextbox>("a");
     auto *shown = add<Mireltextbox>("shown");
@@ -123,10 +123,10 @@ struct NumericCase
     bool full;
 };
 
-class NumericAidTest : public ControlForm, public ::testing::WithParamInterface<NumericCase>
+class MireltextboxNumericAidTest : public ControlForm, public ::testing::WithParamInterface<NumericCase>
 {};
 
-TEST_P(NumericAidTest, TypingIntoANumericBox)
+TEST_P(MireltextboxNumericAidTest, TypingIntoANumericBox)
 {
     const NumericCase c = GetParam();
     ASSERT_TRUE(t->setValue(QStringLiteral("AMT"), db::Value(c.start)));
@@ -151,7 +151,7 @@ TEST_P(NumericAidTest, TypingIntoANumericBox)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Keys, NumericAidTest,
+    NumericKeys, MireltextboxNumericAidTest,
     ::testing::Values(
         NumericCase{"ReplaceLast", 12345.67, 7, "8", "12345.68", true},
         NumericCase{"FullIgnoresDigits", 12345.67, 7, "89.", "12345.68", true},
@@ -163,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
         NumericCase{"DecimalsClearedBehindThePoint", 12345.67, 3, ".9", "12345.9", false}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(TextboxTest, AWholeNumberFieldRefusesThePoint)
+TEST_F(MireltextboxTest, AWholeNumberFieldRefusesThePoint)
 {
     auto *b = add<Mireltextbox>("qty");
     b->setControlSource(QStringLiteral("T.QTY"));
@@ -182,7 +182,7 @@ TEST_F(TextboxTest, AWholeNumberFieldRefusesThePoint)
     EXPECT_FALSE(b->input_full);
 }
 
-TEST_F(TextboxTest, TextIsHeldToTheFieldsBig5WidthAndRefusedWhenBig5CannotHoldIt)
+TEST_F(MireltextboxTest, TextIsHeldToTheFieldsBig5WidthAndRefusedWhenBig5CannotHoldIt)
 {
     auto *b = add<Mireltextbox>("name");
     b->setControlSource(QStringLiteral("T.NAME")); // C(10)
