@@ -44,7 +44,9 @@ public:
 
     static constexpr int kMaxRows = 16384;
     static constexpr int kMaxColumns = 256;
-    static constexpr int kMaxTextBytes = 2072;
+    // Excel 5 holds at most 255 characters in a text cell; longer text is cut (never inside a
+    // two-byte character) rather than left for the reader to refuse.
+    static constexpr int kMaxTextBytes = 255;
 
 private:
     enum class Kind { Text, Number };
