@@ -195,7 +195,7 @@ TEST(XlsWriter, LongTextIsCutWithoutSplittingACharacter)
     const qsizetype at = book.indexOf(QByteArray("\x04\x02", 2));
     ASSERT_GE(at, 0);
     const int count = quint8(book[at + 10]) | quint8(book[at + 11]) << 8;
-    EXPECT_EQ(count, XlsWriter::kMaxTextBytes - 1);
+    EXPECT_EQ(count, 255); // "a" and 127 whole characters fill the 255 bytes exactly
     EXPECT_EQ(count % 2, 1) << "one ASCII byte and whole two-byte characters";
 }
 
