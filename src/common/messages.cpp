@@ -61,14 +61,33 @@ MessageSink *setMessageSink(MessageSink *sink)
     return previous;
 }
 
+namespace {
+// Scripted sinks alive now, so that one ended out of order unlinks itself cleanly.
+QList<ScriptedMessageSink *> &liveScriptedSinks()
+{
+    static QList<ScriptedMessageSink *> live;
+    return live;
+}
+} // namespace
+
 ScriptedMessageSink::ScriptedMessageSink(QList<bool> answers, bool unanswered)
     : m_answers(std::move(answers)), m_unanswered(unanswered), m_previous(setMessageSink(this))
 {
+    liveScriptedSinks().append(this);
 }
 
 ScriptedMessageSink::~ScriptedMessageSink()
 {
-    setMessageSink(m_previous);
+    liveScriptedSinks().removeAll(this);
+    if (&messageSink() == this) {
+        setMessageSink(m_previous);
+        return;
+    }
+    // Another sink was installed after this one and is still there: it must fall back to
+    // what this one fell back to, never to this one.
+    for (ScriptedMessageSink *s : liveScriptedSinks())
+        if (s->m_previous == this)
+            s->m_previous = m_previous;
 }
 
 bool ScriptedMessageSink::show(const MessageRequest &request)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 using namespace common;
 
@@ -90,4 +91,18 @@ TEST(Messages, BoxesAndTheirAnswers)
         c.close(*box);
         EXPECT_EQ(messageBoxAnswer(*box), c.want) << c.how;
     }
+}
+
+TEST(ScriptedMessageSink, OneEndedOutOfOrderLeavesNoDanglingSink)
+{
+    common::MessageSink *before = &common::messageSink();
+    {
+        auto first = std::make_unique<common::ScriptedMessageSink>();
+        auto second = std::make_unique<common::ScriptedMessageSink>(QList<bool>{true});
+        first.reset();                                  // ended while the second is installed
+        EXPECT_EQ(&common::messageSink(), second.get());
+        EXPECT_TRUE(common::Confirm(QStringLiteral("?")));
+        second.reset();
+    }
+    EXPECT_EQ(&common::messageSink(), before);
 }
