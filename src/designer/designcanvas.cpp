@@ -130,7 +130,8 @@ void DesignCanvas::paintObject(QPainter &p, const ReportObject &o) const
     // Painted in 1/100 mm, the unit of the report fonts.
     const double u = report::kUnitsPerMm;
     const QRectF r(o.rect.x() * u, o.rect.y() * u, o.rect.width() * u, o.rect.height() * u);
-    QPen pen(Qt::black, std::max(1.0, o.lineWidth * u));
+    const double hair = u / m_zoom;    // one screen pixel: the thinnest line shown
+    QPen pen(Qt::black, std::max(hair, o.lineWidth * u));
     switch (o.type) {
     case ObjectType::Line:
         p.setPen(pen);
@@ -165,7 +166,7 @@ void DesignCanvas::paintObject(QPainter &p, const ReportObject &o) const
     p.setPen(QPen(QColor(170, 170, 170), 0, Qt::DotLine));
     p.drawRect(r);
     if (o.borders.any()) {
-        p.setPen(QPen(Qt::black, std::max(1.0, o.borders.width * u)));
+        p.setPen(QPen(Qt::black, std::max(hair, o.borders.width * u)));
         if (o.borders.left) p.drawLine(r.topLeft(), r.bottomLeft());
         if (o.borders.top) p.drawLine(r.topLeft(), r.topRight());
         if (o.borders.right) p.drawLine(r.topRight(), r.bottomRight());

@@ -244,3 +244,58 @@ TEST_F(DocumentTest, PasteGoesToTheCurrentBandShiftedOffItsOriginalAndIsSelected
 
 } // namespace
 } // namespace designer
+
+namespace designer {
+namespace {
+
+// The report engine's own sample layout (groups, variables, a picture, a title object)
+// goes through the designer unchanged: an edit and its undo, then save as.
+TEST(DesignDocumentSample, ASampleLayoutSavedByTheDesignerLoadsBackIdenticalAndPrintsTheSame)
+{
+    const QString source = QStringLiteral(RE50_SOURCE_DIR "/src/report/tests/data/sample.layout");
+    if (!QFile::exists(source)) GTEST_SKIP() << "no sample layout";
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("sample.layout"));
+    ASSERT_TRUE(QFile::copy(source, copy));
+    QFile::copy(QStringLiteral(RE50_SOURCE_DIR "/src/report/tests/data/logo.png"), dir.filePath(QStringLiteral("logo.png")));
+    DesignDocument doc;
+    QString error;
+    ASSERT_TRUE(doc.open(copy, &error)) << error.toStdString();
+    const report::Layout original = doc.layout();
+    doc.selectAll();
+    ASSERT_TRUE(doc.nudge(1, 1, false));
+    ASSERT_TRUE(doc.alignSelection(Align::Left));
+    doc.undoStack()->undo();
+    doc.undoStack()->undo();
+    EXPECT_EQ(doc.layout(), original);
+    const QString saved = dir.filePath(QStringLiteral("saved.layout"));
+    ASSERT_TRUE(doc.saveAs(saved, &error)) << error.toStdString();
+    report::Layout back;
+    ASSERT_TRUE(report::Layout::load(saved, &back, &error)) << error.toStdString();
+    EXPECT_EQ(back, original);
+
+    auto run = [&](const report::Layout &l) {
+        report::MemoryDataSource data(QStringLiteral("PrintWork"), {"node", "desc", "amount"});
+        for (int i = 0; i < 30; ++i)
+            data.append({db::Value(QStringLiteral("P%1").arg(i / 10)), db::Value(QStringLiteral("設備 %1").arg(i)),
+                         db::Value(double(i))});
+        report::RenderOptions o;
+        o.baseDir = dir.path();
+        return report::render(l, data, o);
+    };
+    const report::RenderResult a = run(original), b = run(back);
+    ASSERT_TRUE(a.ok());
+    ASSERT_EQ(a.document.pages.size(), b.document.pages.size());
+    for (int p = 0; p < a.document.pages.size(); ++p) {
+        const QList<report::Primitive> &x = a.document.pages[p].items, &y = b.document.pages[p].items;
+        ASSERT_EQ(x.size(), y.size());
+        for (int i = 0; i < x.size(); ++i) {
+            EXPECT_EQ(x[i].kind, y[i].kind);
+            EXPECT_EQ(x[i].rect, y[i].rect);
+            EXPECT_EQ(x[i].text, y[i].text);
+        }
+    }
+}
+
+} // namespace
+} // namespace designer

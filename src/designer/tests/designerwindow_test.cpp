@@ -341,6 +341,17 @@ TEST_F(WindowTest, ReportVariablesAreAddedEditedAndRemoved)
     EXPECT_EQ(panel->table()->rowCount(), 2);
 }
 
+TEST_F(WindowTest, TheSurfacePaintsObjectsWhereTheyPrint)
+{
+    const QImage img = canvas->grab().toImage();
+    auto dark = [&](QPoint p) { return qGray(img.pixel(p)) < 128; };
+    const QPoint onLine = px(detailBand(), {100, 9});               // the detail band's line
+    const QPoint blank = px(detailBand(), {150.5, 5.5});
+    EXPECT_TRUE(dark(onLine) || dark(onLine + QPoint(0, -1)) || dark(onLine + QPoint(0, 1)));
+    EXPECT_FALSE(dark(blank));
+    EXPECT_EQ(qGray(img.pixel(blank)), 255);                      // paper is white
+}
+
 TEST(PageSetupDialog, TakesOnlyAPageSetupThatAFileCanHold)
 {
     PageSetupDialog dlg(report::PageSetup{});
