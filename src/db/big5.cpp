@@ -69,6 +69,7 @@ struct DecodeTable
     char16_t single[0x80] = {};
     bool singleOk[0x80] = {};
     char16_t pair[kLeads][kTrails] = {}; // 0: not by table
+    bool asciiIdentity = true;            // every byte below 0x80 is its own character
 
     DecodeTable()
     {
@@ -78,6 +79,7 @@ struct DecodeTable
             const QString u = dec.decode(QByteArrayView(&b, 1));
             singleOk[c] = u.size() == 1;
             single[c] = singleOk[c] ? char16_t(u.at(0).unicode()) : 0;
+            asciiIdentity = asciiIdentity && singleOk[c] && single[c] == char16_t(c);
         }
         for (int lead = 0; lead < kLeads; ++lead) {
             for (int trail = 0; trail < kTrails; ++trail) {
@@ -98,14 +100,7 @@ const DecodeTable &decodeTable()
 
 bool asciiIsIdentity()
 {
-    static const bool identity = [] {
-        const DecodeTable &t = decodeTable();
-        for (int c = 0; c < 0x80; ++c)
-            if (!t.singleOk[c] || t.single[c] != char16_t(c))
-                return false;
-        return true;
-    }();
-    return identity;
+    return decodeTable().asciiIdentity;
 }
 
 } // namespace
@@ -119,6 +114,11 @@ QString fromBig5(QByteArrayView bytes)
     char16_t *o = reinterpret_cast<char16_t *>(out.data());
     for (qsizetype i = 0; i < n;) {
         const uchar c = p[i];
+        if (c < 0x80 && t.asciiIdentity) {
+            *o++ = c;
+            ++i;
+            continue;
+        }
         if (c < 0x80 && t.singleOk[c]) {
             *o++ = t.single[c];
             ++i;
