@@ -53,18 +53,16 @@ QString defaultLicenceNo()
 
 QString defaultCompany(const QString &selectedPNo2, db::Table *tbco)
 {
-    if (!selectedPNo2.trimmed().isEmpty())
-        return selectedPNo2;
-    QString first;
-    if (tbco) {
+    QString company = selectedPNo2;
+    if (company.trimmed().isEmpty() && tbco) {
         forEachStoredRecord(*tbco, [&](const QByteArray &raw) {
-            first = storedValue(*tbco, raw, QStringLiteral("P_NO2")).toString();
+            company = storedValue(*tbco, raw, QStringLiteral("P_NO2")).toString();
             return false;
         });
     }
-    while (first.endsWith(u' '))
-        first.chop(1);
-    return first;
+    while (company.endsWith(u' '))
+        company.chop(1);
+    return company;
 }
 
 QString appendNewCustomer(db::Table &customer, const QString &id, const QString &pNo2)
@@ -74,6 +72,20 @@ QString appendNewCustomer(db::Table &customer, const QString &id, const QString 
                        {QStringLiteral("EQS"), db::Value(defaultEqs())},
                        {QStringLiteral("P_NO"), db::Value(defaultLicenceNo())},
                        {QStringLiteral("P_NO2"), db::Value(pNo2)}});
+}
+
+QString openCustomerRow(db::Table &customer, const QString &id, const QString &selectedPNo2,
+                        db::Table *tbco, bool *created)
+{
+    if (created)
+        *created = false;
+    const int recno = id.isEmpty() ? 0 : findStoredRecord(customer, QStringLiteral("CUST_ID"), id);
+    if (recno > 0)
+        return customer.goTo(recno) ? id : QString();
+    const QString key = appendNewCustomer(customer, id, defaultCompany(selectedPNo2, tbco));
+    if (created)
+        *created = !key.isEmpty();
+    return key;
 }
 
 QString appendSiteStub(db::Table &customer, const QString &tNo)

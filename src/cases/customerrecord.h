@@ -32,6 +32,13 @@ QString defaultCompany(const QString &selectedPNo2, db::Table *tbco);
 // default `eqs` and `p_no`, and `p_no2` = pNo2, and stands on it. Returns the id; empty
 // with the table's error when the row cannot be added.
 QString appendNewCustomer(db::Table &customer, const QString &id, const QString &pNo2);
+// The row the customer editor opens: stands on the customer row of id (deleted rows left out);
+// when there is none (id empty for a new customer, or a row deleted meanwhile) appends one
+// with id (a new record id when empty) and the new-customer defaults, its company chosen by
+// defaultCompany(selectedPNo2, tbco). Returns the id with *created telling whether the row was
+// added; empty with the table's error on failure.
+QString openCustomerRow(db::Table &customer, const QString &id, const QString &selectedPNo2,
+                        db::Table *tbco, bool *created = nullptr);
 // Appends the row a collector visit of an unknown site makes: only a new id and `t_no`.
 // Returns the id; empty on failure.
 QString appendSiteStub(db::Table &customer, const QString &tNo);

@@ -1,6 +1,5 @@
 #include "cases/projectrecord.h"
 
-#include "common/recordid.h"
 #include "common/rocdate.h"
 #include "db/table.h"
 
@@ -101,22 +100,6 @@ RowValues renewedCaseValues(RowValues source, const QString &custId, const QStri
     return source;
 }
 
-QString appendNewCase(db::Table &projects, const QString &custId, bool fromCurrent, const QDate &today,
-                      QString *err)
-{
-    const bool withSource = fromCurrent && !projects.eof();
-    const RowValues source = withSource ? rowValues(projects) : RowValues();
-    const QString prjId = common::newId();
-    const RowValues row = newCaseValues(withSource ? &source : nullptr, custId, prjId,
-                                        nextCaseNumber(projects, today), today);
-    if (!projects.appendValues(row)) {
-        if (err)
-            *err = projects.lastError();
-        return QString();
-    }
-    return prjId;
-}
-
 QStringList applyCaseFieldChange(db::Table &projects, const QString &field, const db::Value &before)
 {
     QStringList written;
@@ -153,6 +136,11 @@ QStringList applyCaseFieldChange(db::Table &projects, const QString &field, cons
             write({{fg, db::Value(withBit(flags, bit, false))}});
     }
     return written;
+}
+
+int caseCount(db::Table &projects, const QString &custId)
+{
+    return countStoredRecords(projects, QStringLiteral("CUST_ID"), db::Value(custId));
 }
 
 bool isTemperatureDependentType(int tType)
@@ -207,6 +195,11 @@ bool prepareCaseSettings(db::Table &projects)
                                   {QStringLiteral("PRT_S_X_TP"), 1},
                                   {QStringLiteral("PRT_S_T_TP"), 1},
                                   {QStringLiteral("FILL_TYPE"), 2}});
+}
+
+QString cutPowerText(int cutPower)
+{
+    return cutPower == 2 ? QStringLiteral("不停電") : QStringLiteral("停電");
 }
 
 int resultSheetPages(int rows)

@@ -44,11 +44,6 @@ qint64 defaultPfFlag();
 // `i_rpt_type`, `fill_type`.
 RowValues newCaseValues(const RowValues *source, const QString &custId, const QString &prjId,
                         const QString &prjNo, const QDate &today);
-// Appends a new case of custId to projects and stands on it: the source is the current row
-// when fromCurrent is set and projects stands on a row, none otherwise; a new record id and
-// the next case number of today. Returns the new `prj_id`; empty with *err on failure.
-QString appendNewCase(db::Table &projects, const QString &custId, bool fromCurrent, const QDate &today,
-                      QString *err = nullptr);
 // source with a new identity, every other field unchanged (paste and import of a case).
 RowValues renewedCaseValues(RowValues source, const QString &custId, const QString &prjId,
                             const QString &prjNo);
@@ -61,6 +56,10 @@ RowValues renewedCaseValues(RowValues source, const QString &custId, const QStri
 // pending recalculation pending; clearing `prt_10m_a` or `prt_10m_bc` clears its bit of
 // `prt_10m_fg`. Returns the other fields written.
 QStringList applyCaseFieldChange(db::Table &projects, const QString &field, const db::Value &before);
+
+// The number of cases of custId (rows not marked deleted); a customer with cases cannot be
+// deleted.
+int caseCount(db::Table &projects, const QString &custId);
 
 // --- recalculation marks -------------------------------------------------------------------
 
@@ -90,6 +89,8 @@ bool prepareCaseForEditor(db::Table &projects);
 // of 0 becomes 2.
 bool prepareCaseSettings(db::Table &projects);
 
+// The power-cut word of submission lists: "不停電" for `cut_power` 2, "停電" otherwise.
+QString cutPowerText(int cutPower);
 // Pages of the result and recommendation sheet: rows divided by 18, rounded up.
 int resultSheetPages(int rows);
 // The day the report reminder starts: alarmDays before six months after fchkDate; the empty

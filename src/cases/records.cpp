@@ -111,8 +111,8 @@ qint64 fieldInt(const db::Table &t, const QString &field)
     return std::isfinite(d) ? qint64(std::llround(d)) : 0;
 }
 
-bool forEachStoredRecord(db::Table &t, const std::function<bool(const QByteArray &raw)> &fn,
-                         QString *err)
+// Walks the stored records not marked deleted; fn gets the record number too.
+static bool walkStored(db::Table &t, const std::function<bool(int recno, const QByteArray &raw)> &fn, QString *err)
 {
     db::RecordStore &store = t.store();
     const int count = store.recordCount(true);
@@ -126,10 +126,38 @@ bool forEachStoredRecord(db::Table &t, const std::function<bool(const QByteArray
         }
         if (raw.startsWith('*'))
             continue;
-        if (!fn(raw))
+        if (!fn(recno, raw))
             break;
     }
     return true;
+}
+
+bool forEachStoredRecord(db::Table &t, const std::function<bool(const QByteArray &raw)> &fn,
+                         QString *err)
+{
+    return walkStored(t, [&](int, const QByteArray &raw) { return fn(raw); }, err);
+}
+
+int findStoredRecord(db::Table &t, const QString &field, const db::Value &value)
+{
+    int found = 0;
+    walkStored(t, [&](int recno, const QByteArray &raw) {
+        if (!sameValue(storedValue(t, raw, field), value))
+            return true;
+        found = recno;
+        return false;
+    }, nullptr);
+    return found;
+}
+
+int countStoredRecords(db::Table &t, const QString &field, const db::Value &value)
+{
+    int count = 0;
+    forEachStoredRecord(t, [&](const QByteArray &raw) {
+        count += sameValue(storedValue(t, raw, field), value) ? 1 : 0;
+        return true;
+    });
+    return count;
 }
 
 db::Value storedValue(db::Table &t, const QByteArray &raw, const QString &field)

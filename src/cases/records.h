@@ -39,6 +39,11 @@ qint64 fieldInt(const db::Table &t, const QString &field);
 // *err on a read error.
 bool forEachStoredRecord(db::Table &t, const std::function<bool(const QByteArray &raw)> &fn,
                          QString *err = nullptr);
+// The record number of the first stored record of t not marked deleted whose field holds
+// value (texts compared without trailing blanks); 0 when there is none.
+int findStoredRecord(db::Table &t, const QString &field, const db::Value &value);
+// The number of stored records of t not marked deleted whose field holds value.
+int countStoredRecords(db::Table &t, const QString &field, const db::Value &value);
 // The value of field in a stored record of t; Null when t lacks the field or it is damaged.
 db::Value storedValue(db::Table &t, const QByteArray &raw, const QString &field);
 

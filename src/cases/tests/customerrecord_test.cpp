@@ -232,3 +232,36 @@ TEST(CustomerRecord, FirstCaseOpeningSetsPrintBitsOnce)
         EXPECT_FALSE(markFirstCaseOpening(*t)) << c.before;
     }
 }
+
+TEST(CustomerRecord, EditorOpensOrMakesItsRow)
+{
+    struct Case { const char *id; bool deletedRow; bool created; const char *pNo2; };
+    const Case cases[] = {
+        {"_CUST00001", false, false, "G-OWN"},  // the row as it is
+        {"_CUST00001", true, true, "G-SEL"},    // deleted meanwhile: made again with that id
+        {"_CUST00009", false, true, "G-SEL"},   // unknown id
+        {"", false, true, "G-SEL"},             // a new customer
+    };
+    for (const Case &c : cases) {
+        db::DataSession s;
+        db::Table *cu = catalogCursor(s, "customer");
+        db::Table *co = catalogCursor(s, "tb_co");
+        ASSERT_TRUE(cu && co);
+        addRow(*co, {{"P_NO2", db::Value("G-FIRST")}});
+        addRow(*cu, {{"CUST_ID", db::Value("_CUST00002")}, {"P_NO2", db::Value("G-TWO")}});
+        addRow(*cu, {{"CUST_ID", db::Value("_CUST00001")}, {"P_NO2", db::Value("G-OWN")},
+                     {"CUSTOMER", db::Value("甲廠")}}, c.deletedRow);
+        ASSERT_TRUE(cu->goTo(1));
+        bool created = false;
+        const QString id = openCustomerRow(*cu, QLatin1String(c.id), QStringLiteral("G-SEL"), co, &created);
+        ASSERT_FALSE(id.isEmpty()) << c.id;
+        if (*c.id) {
+            EXPECT_EQ(id, QLatin1String(c.id));
+        }
+        EXPECT_EQ(created, c.created) << c.id;
+        EXPECT_EQ(fieldText(*cu, QStringLiteral("CUST_ID")), id) << c.id;
+        EXPECT_EQ(fieldText(*cu, QStringLiteral("P_NO2")), QLatin1String(c.pNo2)) << c.id;
+        EXPECT_EQ(fieldText(*cu, QStringLiteral("CUSTOMER")), c.created ? QStringLiteral("未命名") : QStringLiteral("甲廠"));
+        EXPECT_EQ(cu->recordCount(), c.created ? 3 : 2) << c.id;
+    }
+}

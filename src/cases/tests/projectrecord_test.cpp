@@ -22,6 +22,18 @@ db::Value fieldValue(const db::Table &t, const char *field)
     return v.isText() ? db::Value(v.toString().trimmed()) : v;
 }
 
+// Appends a new case of _CUSTOMER1 as the manager does, from the current row when fromCurrent
+// and projects stands on one; returns the new id.
+QString addNewCase(db::Table &p, bool fromCurrent)
+{
+    const bool withSource = fromCurrent && !p.eof();
+    const RowValues source = withSource ? rowValues(p) : RowValues();
+    const QString id = common::newId();
+    const RowValues row = newCaseValues(withSource ? &source : nullptr, QStringLiteral("_CUSTOMER1"), id,
+                                        nextCaseNumber(p, kToday), kToday);
+    return p.appendValues(row) ? id : QString();
+}
+
 } // namespace
 
 TEST(CaseNumber, PrefixAndSerial)
@@ -130,11 +142,11 @@ TEST(NewCase, DefaultsWithAndWithoutSource)
         db::DataSession s;
         db::Table *p = catalogCursor(s, "projects");
         ASSERT_TRUE(p);
-        if (withSource)
+        if (withSource) {
             ASSERT_TRUE(p->appendValues(source));
-        QString err;
-        const QString id = appendNewCase(*p, QStringLiteral("_CUSTOMER1"), true, kToday, &err);
-        ASSERT_TRUE(common::isRecordId(id)) << err.toStdString();
+        }
+        const QString id = addNewCase(*p, true);
+        ASSERT_TRUE(common::isRecordId(id)) << p->lastError().toStdString();
         EXPECT_EQ(p->recordCount(), withSource ? 2 : 1);
         EXPECT_EQ(fieldText(*p, QStringLiteral("PRJ_ID")), id);
         for (const Case &c : cases)
@@ -151,12 +163,12 @@ TEST(NewCase, NotFromCurrentOrAtEndTakesNoSource)
     db::Table *p = catalogCursor(s, "projects");
     ASSERT_TRUE(p);
     addRow(*p, {{"PRJ_NO", db::Value("114120004")}, {"T_ITEM", db::Value("甲")}, {"FILL_TYPE", db::Value(5)}});
-    ASSERT_FALSE(appendNewCase(*p, QStringLiteral("_CUSTOMER1"), false, kToday).isEmpty());
+    ASSERT_FALSE(addNewCase(*p, false).isEmpty());
     EXPECT_EQ(fieldText(*p, QStringLiteral("T_ITEM")), QString());
     EXPECT_EQ(fieldText(*p, QStringLiteral("PRJ_NO")), QStringLiteral("114120005"));
     p->goTo(p->recordCount() + 1);
     ASSERT_TRUE(p->eof());
-    ASSERT_FALSE(appendNewCase(*p, QStringLiteral("_CUSTOMER1"), true, kToday).isEmpty());
+    ASSERT_FALSE(addNewCase(*p, true).isEmpty());
     EXPECT_EQ(fieldInt(*p, QStringLiteral("FILL_TYPE")), 2);
     EXPECT_EQ(fieldText(*p, QStringLiteral("PRJ_NO")), QStringLiteral("114120006"));
 }
@@ -237,7 +249,7 @@ TEST(RecalcMarks, LifeOfACase)
     db::DataSession s;
     db::Table *p = catalogCursor(s, "projects");
     ASSERT_TRUE(p);
-    ASSERT_FALSE(appendNewCase(*p, QStringLiteral("_CUSTOMER1"), false, kToday).isEmpty());
+    ASSERT_FALSE(addNewCase(*p, false).isEmpty());
     ASSERT_TRUE(p->setValues({{"TEMP", db::Value(22)}, {"FLAG", db::Value(1 | 8)}}));
     EXPECT_TRUE(needsRecompute(*p));
     EXPECT_TRUE(needsTestDateCopy(*p));
@@ -324,6 +336,9 @@ TEST(CaseValues, Derived)
     for (const Pages &p : {Pages{0, 0}, Pages{1, 1}, Pages{18, 1}, Pages{19, 2}, Pages{36, 2}, Pages{37, 3}})
         EXPECT_EQ(resultSheetPages(p.rows), p.pages) << p.rows;
 
+    for (int code : {0, 1, 2, 3})
+        EXPECT_EQ(cutPowerText(code), code == 2 ? QStringLiteral("不停電") : QStringLiteral("停電")) << code;
+
     struct Reminder { QDate fchk; int days; QDate start; };
     const Reminder reminders[] = {
         {QDate(2024, 8, 31), 10, QDate(2025, 2, 18)},  // six months end on the last day of February
@@ -354,4 +369,18 @@ TEST(CaseValues, Derived)
     };
     for (const Ids &i : ids)
         EXPECT_EQ(equipmentIds(QLatin1String(i.equips)), i.ids) << i.equips;
+}
+
+TEST(CaseRows, CountOfACustomer)
+{
+    db::DataSession s;
+    db::Table *p = catalogCursor(s, "projects");
+    ASSERT_TRUE(p);
+    addRow(*p, {{"CUST_ID", db::Value("_CUST00001")}});
+    addRow(*p, {{"CUST_ID", db::Value("_CUST00002")}});
+    addRow(*p, {{"CUST_ID", db::Value("_CUST00001")}}, true);
+    addRow(*p, {{"CUST_ID", db::Value("_CUST00001")}});
+    EXPECT_EQ(caseCount(*p, QStringLiteral("_CUST00001")), 2);
+    EXPECT_EQ(caseCount(*p, QStringLiteral("_CUST00002")), 1);
+    EXPECT_EQ(caseCount(*p, QStringLiteral("_CUST00003")), 0);
 }

@@ -133,3 +133,36 @@ TEST(RecordRows, ValuesByName)
     EXPECT_FALSE(sameValue(db::Value(" ab"), db::Value("ab")));
     EXPECT_FALSE(sameValue(db::Value(1), db::Value(2)));
 }
+
+TEST(RecordCatalogue, FieldsHoldWhatTheRulesWrite)
+{
+    struct Room { const char *table; const char *field; const char *fromTable; const char *from; int bytes; };
+    const Room rooms[] = {
+        // copy rules and lookups: the target is never narrower than its source
+        {"customer", "PLACE", "customer", "CUSTOMER", 0},
+        {"customer", "U_ADDRESS", "customer", "ADDRESS", 0},
+        {"customer", "TEL_3", "customer", "TEL_1", 0},
+        {"customer", "TEL_4", "customer", "TEL_2", 0},
+        {"customer", "FAX2", "customer", "FAX", 0},
+        {"customer", "T_TM_ADDR", "staffs", "ADDRESS", 0},
+        {"customer", "STAFFS_ID", "staffs", "STAFFS_ID", 0},
+        {"customer", "P_NO2", "tb_co", "P_NO2", 0},
+        {"projects", "TEMP_OLD", "projects", "TEMP", 1},   // room for the sign of temp - 1
+        // defaults and numbers
+        {"customer", "CUSTOMER", nullptr, nullptr, 6},     // 未命名
+        {"customer", "P_NO", nullptr, nullptr, 22},        // 經能電技中字第000000號
+        {"projects", "PRJ_NO", nullptr, nullptr, 10},      // nine characters, ten past serial 9999
+    };
+    const catalog::Catalog &cat = catalog::Catalog::instance();
+    for (const Room &r : rooms) {
+        const catalog::FieldSpec *f = cat.table(QLatin1String(r.table))->field(QLatin1String(r.field));
+        ASSERT_TRUE(f) << r.field;
+        int need = r.bytes;
+        if (r.from) {
+            const catalog::FieldSpec *src = cat.table(QLatin1String(r.fromTable))->field(QLatin1String(r.from));
+            ASSERT_TRUE(src) << r.from;
+            need += src->def.width;
+        }
+        EXPECT_GE(f->def.width, need) << r.table << "." << r.field;
+    }
+}
