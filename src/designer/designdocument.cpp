@@ -380,4 +380,58 @@ bool DesignDocument::setPageSetup(const report::PageSetup &p, QString *error)
     return apply(l, QStringLiteral("版面設定"), m_selection);
 }
 
+bool DesignDocument::addBand(report::BandType type, double height)
+{
+    if (type == report::BandType::GroupHeader || type == report::BandType::GroupFooter || m_layout.band(type))
+        return false;
+    Layout l = m_layout;
+    l.bands.append(report::Band{type, height, QString(), {}});
+    if (!apply(l, QStringLiteral("新增區段"), {})) return false;
+    setCurrentBand(BandKey::plain(int(m_layout.bands.size()) - 1));
+    return true;
+}
+
+bool DesignDocument::addGroup(const QString &name, const QString &expression, Problem *problem)
+{
+    auto fail = [problem](const QString &what, const expr::Error &e) {
+        if (problem) *problem = Problem{what, e};
+        return false;
+    };
+    const QString n = name.trimmed();
+    if (n.isEmpty()) return fail(QStringLiteral("群組名稱"), {QStringLiteral("不可空白"), -1});
+    for (const report::Group &g : m_layout.groups)
+        if (g.name.compare(n, Qt::CaseInsensitive) == 0)
+            return fail(QStringLiteral("群組名稱"), {QStringLiteral("已有同名的群組"), -1});
+    expr::Error e;
+    if (expression.trimmed().isEmpty()) return fail(QStringLiteral("群組運算式"), {QStringLiteral("不可空白"), -1});
+    if (!checkExpression(expression, &e)) return fail(QStringLiteral("群組運算式"), e);
+    Layout l = m_layout;
+    report::Group g;
+    g.name = n;
+    g.expression = expression;
+    g.header.height = g.footer.height = 6;
+    l.groups.append(g);
+    if (!apply(l, QStringLiteral("新增群組"), {})) return false;
+    setCurrentBand(BandKey::groupHeader(int(m_layout.groups.size()) - 1));
+    return true;
+}
+
+bool DesignDocument::removeBand(const BandKey &k, QString *error)
+{
+    if (!bandAt(m_layout, k)) return false;
+    Layout l = m_layout;
+    if (k.isGroupBand()) {
+        const QString name = l.groups[k.group].name;
+        for (const report::Variable &v : l.variables)
+            if (v.reset == report::ResetAt::Group && v.resetGroup == name) {
+                if (error) *error = QStringLiteral("變數 %1 依此群組重設，無法刪除群組").arg(v.name);
+                return false;
+            }
+        l.groups.removeAt(k.group);
+    } else {
+        l.bands.removeAt(k.band);
+    }
+    return apply(l, QStringLiteral("刪除區段"), {});
+}
+
 } // namespace designer

@@ -84,6 +84,13 @@ public:
     bool setVariable(int index, const report::Variable &v, Problem *problem = nullptr);
     bool removeVariable(int index);
     bool setPageSetup(const report::PageSetup &p, QString *error = nullptr);
+    // Adds an empty band of a type the layout lacks (not a group band); it becomes current.
+    bool addBand(report::BandType type, double height = 10);
+    // Adds a group, innermost, with empty header and footer bands.
+    bool addGroup(const QString &name, const QString &expression, Problem *problem = nullptr);
+    // Removes the band, or the whole group of a group band. A group that a variable
+    // resets on stays, with *error saying so.
+    bool removeBand(const BandKey &k, QString *error = nullptr);
 
 signals:
     void layoutChanged();

@@ -18,6 +18,8 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -182,6 +184,41 @@ void DesignerWindow::buildToolbars()
     QAction *del = makeAction("delete", QStringLiteral("刪除"), QStringLiteral("刪除選取的物件"));
     connect(del, &QAction::triggered, m_doc, &DesignDocument::deleteSelection);
     palette->addAction(del);
+
+    QMenu *reportMenu = menuBar()->addMenu(QStringLiteral("報表"));
+    QMenu *bands = reportMenu->addMenu(QStringLiteral("新增區段"));
+    struct B { const char *caption; report::BandType type; } const bandTypes[] = {
+        {"標題", report::BandType::Title},         {"頁首", report::BandType::PageHeader},
+        {"欄首", report::BandType::ColumnHeader},  {"明細", report::BandType::Detail},
+        {"欄尾", report::BandType::ColumnFooter},  {"頁尾", report::BandType::PageFooter},
+        {"總結", report::BandType::Summary}};
+    for (const B &b : bandTypes) {
+        const report::BandType type = b.type;
+        QAction *a = bands->addAction(QString::fromUtf8(b.caption));
+        connect(a, &QAction::triggered, this, [this, type] { m_doc->addBand(type); });
+    }
+    connect(bands, &QMenu::aboutToShow, this, [this, bands, bandTypes] {
+        for (int i = 0; i < bands->actions().size(); ++i)
+            bands->actions()[i]->setEnabled(!m_doc->layout().band(bandTypes[i].type));
+    });
+    QAction *group = makeAction("addGroup", QStringLiteral("新增群組..."), QStringLiteral("依運算式分組列印"));
+    connect(group, &QAction::triggered, this, [this] {
+        bool ok = false;
+        const QString name = QInputDialog::getText(this, QStringLiteral("新增群組"), QStringLiteral("群組名稱"),
+                                                   QLineEdit::Normal, QString(), &ok);
+        if (!ok) return;
+        const QString expression = QInputDialog::getText(this, QStringLiteral("新增群組"), QStringLiteral("群組運算式"),
+                                                         QLineEdit::Normal, QString(), &ok);
+        Problem p;
+        if (ok && !m_doc->addGroup(name, expression, &p)) alert(p.message());
+    });
+    QAction *removeBand = makeAction("removeBand", QStringLiteral("刪除區段"), QStringLiteral("刪除目前的區段或群組"));
+    connect(removeBand, &QAction::triggered, this, [this] {
+        QString error;
+        if (!m_doc->removeBand(m_doc->currentBand(), &error) && !error.isEmpty()) alert(error);
+    });
+    reportMenu->addAction(group);
+    reportMenu->addAction(removeBand);
 
     QToolBar *align = addToolBar(QStringLiteral("對齊"));
     align->setObjectName(QStringLiteral("alignBar"));

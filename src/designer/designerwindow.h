@@ -44,7 +44,7 @@ public:
     // "pageSetup", "preview", "print", "undo", "redo", "cut", "copy", "paste", "selectAll",
     // "toolbars", "delete", "toolSelect", "toolLabel", "toolField", "toolLine",
     // "toolRectangle", "toolPicture", "alignLeft", "alignRight", "alignTop", "alignBottom",
-    // "sameWidth", "sameHeight".
+    // "sameWidth", "sameHeight", "addGroup", "removeBand".
     QAction *action(const QString &name) const;
     // The preview of the last "預覽", or null.
     reportview::PreviewWidget *previewWidget() const;

@@ -299,3 +299,41 @@ TEST(DesignDocumentSample, ASampleLayoutSavedByTheDesignerLoadsBackIdenticalAndP
 
 } // namespace
 } // namespace designer
+
+namespace designer {
+namespace {
+
+TEST(DesignDocumentBands, BandsAndGroupsAreAddedAndRemovedAsUndoableSteps)
+{
+    DesignDocument doc;
+    doc.setLayout(test::sampleLayout());
+    EXPECT_FALSE(doc.addBand(report::BandType::Detail));          // already there
+    EXPECT_FALSE(doc.addBand(report::BandType::GroupHeader));     // groups hold those
+    ASSERT_TRUE(doc.addBand(report::BandType::Summary, 12));
+    EXPECT_EQ(doc.currentBand(), BandKey::plain(3));
+    EXPECT_EQ(bandOrder(doc.layout()).last(), BandKey::plain(3));
+
+    Problem p;
+    EXPECT_FALSE(doc.addGroup(QStringLiteral("NODE"), QStringLiteral("x"), &p));   // name taken
+    EXPECT_FALSE(doc.addGroup(QStringLiteral("g2"), QStringLiteral("left(x"), &p));
+    EXPECT_EQ(p.what, QStringLiteral("群組運算式"));
+    EXPECT_GE(p.error.position, 0);
+    ASSERT_TRUE(doc.addGroup(QStringLiteral("g2"), QStringLiteral("desc")));
+    // The new group is the innermost: its header follows the outer one, its footer precedes it.
+    const QList<BandKey> order = bandOrder(doc.layout());
+    EXPECT_EQ(order.indexOf(BandKey::groupHeader(1)), order.indexOf(BandKey::groupHeader(0)) + 1);
+    EXPECT_EQ(order.indexOf(BandKey::groupFooter(1)) + 1, order.indexOf(BandKey::groupFooter(0)));
+
+    QString error;
+    EXPECT_FALSE(doc.removeBand(BandKey::groupFooter(0), &error)); // `total` resets on it
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(doc.removeBand(BandKey::groupHeader(1)));
+    EXPECT_EQ(doc.layout().groups.size(), 1);
+    EXPECT_TRUE(doc.removeBand(BandKey::plain(3)));
+    EXPECT_EQ(doc.undoStack()->count(), 4);
+    for (int i = 0; i < 4; ++i) doc.undoStack()->undo();
+    EXPECT_EQ(doc.layout(), test::sampleLayout());
+}
+
+} // namespace
+} // namespace designer

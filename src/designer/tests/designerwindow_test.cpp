@@ -352,6 +352,18 @@ TEST_F(WindowTest, TheSurfacePaintsObjectsWhereTheyPrint)
     EXPECT_EQ(qGray(img.pixel(blank)), 255);                      // paper is white
 }
 
+TEST_F(WindowTest, TheCurrentBandIsRemovedFromTheReportMenu)
+{
+    click(canvas, canvas->barPixel(headerBand()));
+    window.action(QStringLiteral("removeBand"))->trigger();
+    EXPECT_EQ(doc->layout().bands.size(), 2);
+    EXPECT_FALSE(doc->layout().band(report::BandType::PageHeader));
+    click(canvas, canvas->barPixel(BandKey::groupFooter(0)));
+    window.action(QStringLiteral("removeBand"))->trigger();
+    EXPECT_EQ(doc->layout().groups.size(), 1);                      // a variable resets on it
+    EXPECT_EQ(alerts.size(), 1);
+}
+
 TEST(PageSetupDialog, TakesOnlyAPageSetupThatAFileCanHold)
 {
     PageSetupDialog dlg(report::PageSetup{});
