@@ -265,3 +265,32 @@ TEST(CustomerRecord, EditorOpensOrMakesItsRow)
         EXPECT_EQ(cu->recordCount(), c.created ? 3 : 2) << c.id;
     }
 }
+
+TEST(CustomerRecord, CopyRulesStayInTheEditorsBuffer)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QString err;
+    ASSERT_TRUE(catalog::writeTable(*catalog::Catalog::instance().table(QStringLiteral("customer")), dir.path(), &err));
+    const QString path = dir.filePath(QStringLiteral("customer.dbf"));
+    for (bool save : {false, true}) {
+        db::DataSession editor, other;
+        db::Table *t = editor.open(path, QStringLiteral("customer"), &err);
+        db::Table *seen = other.open(path, QStringLiteral("customer"), &err);
+        ASSERT_TRUE(t && seen) << err.toStdString();
+        ASSERT_TRUE(t->appendValues({{"CUST_ID", db::Value(save ? "_CUST00002" : "_CUST00001")}}));
+        ASSERT_TRUE(t->setBuffering(db::Buffering::Row));
+        const db::Value before = t->value(QStringLiteral("TEL_1"));
+        ASSERT_TRUE(t->setValue(QStringLiteral("TEL_1"), db::Value("02-2345")));
+        EXPECT_EQ(applyCustomerCopyRules(*t, QStringLiteral("TEL_1"), before), QStringList{QStringLiteral("TEL_3")});
+        EXPECT_EQ(fieldText(*t, QStringLiteral("TEL_3")), QStringLiteral("02-2345"));
+        ASSERT_TRUE(seen->goTo(t->recno()));
+        EXPECT_EQ(fieldText(*seen, QStringLiteral("TEL_3")), QString()) << "written before the save";
+        if (save)
+            ASSERT_TRUE(t->commit());
+        else
+            t->revert();
+        ASSERT_TRUE(seen->refresh());
+        EXPECT_EQ(fieldText(*seen, QStringLiteral("TEL_3")), save ? QStringLiteral("02-2345") : QString()) << save;
+    }
+}
