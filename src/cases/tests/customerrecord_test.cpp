@@ -1,7 +1,6 @@
 #include "cases/customerrecord.h"
 #include "cases/records.h"
 
-#include "catalog/templatewriter.h"
 #include "common/recordid.h"
 #include "recordfixtures.h"
 
@@ -26,9 +25,8 @@ TEST(CustomerRecord, NewRowDefaultsSurviveTheTableFile)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QString err;
-    const catalog::TableDef *def = catalog::Catalog::instance().table(QStringLiteral("customer"));
-    ASSERT_TRUE(catalog::writeTable(*def, dir.path(), &err)) << err.toStdString();
-    const QString path = dir.filePath(QStringLiteral("customer.dbf"));
+    const QString path = casesTest::writeCatalogTable(dir.path(), "customer");
+    ASSERT_FALSE(path.isEmpty());
     QString id;
     {
         db::DataSession s;
@@ -271,8 +269,8 @@ TEST(CustomerRecord, CopyRulesStayInTheEditorsBuffer)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QString err;
-    ASSERT_TRUE(catalog::writeTable(*catalog::Catalog::instance().table(QStringLiteral("customer")), dir.path(), &err));
-    const QString path = dir.filePath(QStringLiteral("customer.dbf"));
+    const QString path = casesTest::writeCatalogTable(dir.path(), "customer");
+    ASSERT_FALSE(path.isEmpty());
     for (bool save : {false, true}) {
         db::DataSession editor, other;
         db::Table *t = editor.open(path, QStringLiteral("customer"), &err);

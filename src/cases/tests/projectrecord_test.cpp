@@ -1,6 +1,5 @@
 #include "cases/projectrecord.h"
 
-#include "catalog/templatewriter.h"
 #include "common/recordid.h"
 #include "recordfixtures.h"
 
@@ -80,8 +79,8 @@ TEST(CaseNumber, CountsRowsOfEveryCustomerAndOtherHandles)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QString err;
-    ASSERT_TRUE(catalog::writeTable(*catalog::Catalog::instance().table(QStringLiteral("projects")), dir.path(), &err));
-    const QString path = dir.filePath(QStringLiteral("projects.dbf"));
+    const QString path = casesTest::writeCatalogTable(dir.path(), "projects");
+    ASSERT_FALSE(path.isEmpty());
     db::DataSession one, two;
     db::Table *mine = one.open(path, QStringLiteral("projects"), &err);
     db::Table *theirs = two.open(path, QStringLiteral("projects"), &err);
@@ -279,9 +278,10 @@ TEST(RecalcMarks, MarkHoldsAtTheEdgesOfTheTemperatureField)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QString err;
-    ASSERT_TRUE(catalog::writeTable(*catalog::Catalog::instance().table(QStringLiteral("projects")), dir.path(), &err));
+    const QString path = casesTest::writeCatalogTable(dir.path(), "projects");
+    ASSERT_FALSE(path.isEmpty());
     db::DataSession s;
-    db::Table *p = s.open(dir.filePath(QStringLiteral("projects.dbf")), QStringLiteral("projects"), &err);
+    db::Table *p = s.open(path, QStringLiteral("projects"), &err);
     ASSERT_TRUE(p) << err.toStdString();
     for (int temp : {-99, 0, 999}) {
         ASSERT_TRUE(p->appendValues({{"TEMP", db::Value(temp)}}));
