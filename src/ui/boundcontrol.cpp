@@ -6,6 +6,8 @@
 #include "db/table.h"
 #include "ui/mirelform.h"
 
+#include <QInputMethodEvent>
+#include <QKeySequence>
 #include <QVariant>
 
 namespace ui {
@@ -36,6 +38,11 @@ db::Table *sessionTable(const QWidget *w, const QString &alias)
         return nullptr;
     const QString a = alias.trimmed();
     return a.isEmpty() ? form->session().current() : form->session().table(a);
+}
+
+bool isPlainEnter(const QKeyEvent *e)
+{
+    return (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier;
 }
 
 bool validatesOnLeave(Qt::FocusReason reason)
@@ -189,6 +196,19 @@ void refuseNonBig5(const QString &text)
         return;
     const int len = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
     common::Alert(big5RefusalMessage(text.mid(i, len)));
+}
+
+bool isEntryEvent(const QEvent *e)
+{
+    if (e->type() == QEvent::InputMethod)
+        return !static_cast<const QInputMethodEvent *>(e)->commitString().isEmpty();
+    if (e->type() != QEvent::KeyPress)
+        return false;
+    const auto *k = static_cast<const QKeyEvent *>(e);
+    if (k->matches(QKeySequence::Paste))
+        return true;
+    const QString t = k->text();
+    return !t.isEmpty() && t.at(0).unicode() >= 0x20 && t.at(0).unicode() != 0x7f;
 }
 
 QValidator::State Big5Validator::validate(QString &input, int &pos) const

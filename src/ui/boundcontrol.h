@@ -6,6 +6,7 @@
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QContextMenuEvent>
 #include <QString>
 #include <QValidator>
@@ -22,6 +23,7 @@ class Table;
 // rule, drops passed to the screen and the right-click menu.
 namespace ui {
 
+class Big5Validator;
 class Mirelform;
 
 // The base form that owns w: the nearest Mirelform among w and its parents; null when none.
@@ -34,6 +36,8 @@ void markUpdated(const QWidget *w);
 // The table alias of w's form session (the current table for an empty alias); null when the
 // form or the table is missing.
 db::Table *sessionTable(const QWidget *w, const QString &alias);
+// Enter or Return without modifiers: the key that moves on as Tab does.
+bool isPlainEnter(const QKeyEvent *e);
 // Whether leaving a control for this reason validates it (not a window switch or a popup).
 bool validatesOnLeave(Qt::FocusReason reason);
 
@@ -105,8 +109,15 @@ bool openContextMenu(QWidget *control, const QPoint &globalPos);
 
 // The message that refuses a character Big5 cannot hold.
 QString big5RefusalMessage(const QString &character);
-// Shows it through Alert.
+// Shows it through Alert for the first character of text that Big5 cannot hold.
 void refuseNonBig5(const QString &text);
+// Whether e is typing (a key with text, a paste, an input method's text), the entry a refusal
+// is reported for.
+bool isEntryEvent(const QEvent *e);
+// Handles e through handle and, when e was typing, names the character the validator refused
+// meanwhile; refusals of text set by code are not reported.
+template <class F>
+bool handleEntry(const Big5Validator *validator, const QEvent *e, F handle);
 
 // Refuses typed text that Big5 cannot hold and, with a width, text longer than that many
 // Big5 bytes. Remembers a refusal for a non-Big5 character so that the control can say why.
@@ -129,6 +140,19 @@ private:
 
 // Delivers a forwarded drag event to the form's own handler (the source stays the drag's).
 void deliverToForm(QWidget *form, QEvent *e);
+
+template <class F>
+bool handleEntry(const Big5Validator *validator, const QEvent *e, F handle)
+{
+    if (!validator || !isEntryEvent(e))
+        return handle();
+    validator->takeRefused();
+    const bool r = handle();
+    const QString refused = validator->takeRefused();
+    if (!refused.isEmpty())
+        refuseNonBig5(refused);
+    return r;
+}
 
 // Passes drops and their announcements to the screen that owns the control: the screen's own
 // drop handler receives the same source and data at the same point (in its coordinates).

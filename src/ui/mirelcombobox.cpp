@@ -65,17 +65,19 @@ void writeText(const QWidget *c, const FieldBinding &b, const QString &text)
         common::Alert(t->lastError());
 }
 
-bool isEnter(const QKeyEvent *e)
-{
-    return (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier;
-}
-
 } // namespace
 
 Mirelcombobox::Mirelcombobox(QWidget *parent) : ScreenControl<QComboBox>(parent), m_policy(focusPolicy())
 {
     setAcceptDrops(true);
+    auto *big5 = new Big5Validator(this);
+    m_big5 = big5;
     connect(this, &QComboBox::activated, this, [this] { validate(); });
+}
+
+bool Mirelcombobox::event(QEvent *e)
+{
+    return handleEntry(m_big5, e, [&] { return ScreenControl<QComboBox>::event(e); });
 }
 
 QString Mirelcombobox::shownText() const
@@ -92,6 +94,12 @@ void Mirelcombobox::refresh()
 {
     setfilterword();
     setitems();
+    if (isEditable()) {
+        const std::optional<db::FieldDef> f = m_binding.fieldDef(this);
+        m_big5->setWidth(f && f->type == 'C' ? f->width : 0);
+        if (validator() != m_big5)
+            setValidator(m_big5);
+    }
     if (const std::optional<QString> v = fieldText(this, m_binding))
         setShownText(*v);
     if (reportMode(this)) {
@@ -160,7 +168,7 @@ void Mirelcombobox::focusOutEvent(QFocusEvent *e)
 
 void Mirelcombobox::keyPressEvent(QKeyEvent *e)
 {
-    if (isEnter(e)) {
+    if (isPlainEnter(e)) {
         focusNextChild();
         e->accept();
         return;
@@ -214,7 +222,7 @@ void b_combobox::focusOutEvent(QFocusEvent *e)
 
 void b_combobox::keyPressEvent(QKeyEvent *e)
 {
-    if (isEnter(e)) {
+    if (isPlainEnter(e)) {
         focusNextChild();
         e->accept();
         return;

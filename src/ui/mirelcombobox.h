@@ -50,9 +50,12 @@ protected:
     void focusOutEvent(QFocusEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     void wheelEvent(QWheelEvent *e) override;
+    bool event(QEvent *e) override;
 
 private:
     void setReadOnly(bool on);
+
+    Big5Validator *m_big5 = nullptr;
 
     bool m_readOnly = false;
     Qt::FocusPolicy m_policy;

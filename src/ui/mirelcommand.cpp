@@ -60,7 +60,7 @@ void b_spinner::focusOutEvent(QFocusEvent *e)
 
 void b_spinner::keyPressEvent(QKeyEvent *e)
 {
-    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier) {
+    if (isPlainEnter(e)) {
         focusNextChild();
         e->accept();
         return;

@@ -157,7 +157,7 @@ bool Mireldatex::eventFilter(QObject *watched, QEvent *event)
         switch (event->type()) {
         case QEvent::KeyPress: {
             auto *k = static_cast<QKeyEvent *>(event);
-            if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && k->modifiers() == Qt::NoModifier) {
+            if (isPlainEnter(k)) {
                 m_enterMove = true;
                 focusNextChild();
                 m_enterMove = false;

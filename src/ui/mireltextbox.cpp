@@ -148,7 +148,7 @@ void BoundLineEdit::focusInEvent(QFocusEvent *e)
 
 void BoundLineEdit::keyPressEvent(QKeyEvent *e)
 {
-    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier) {
+    if (isPlainEnter(e)) {
         focusNextChild();
         e->accept();
         return;
@@ -158,11 +158,7 @@ void BoundLineEdit::keyPressEvent(QKeyEvent *e)
 
 bool BoundLineEdit::event(QEvent *e)
 {
-    const bool r = ScreenControl<QLineEdit>::event(e);
-    const QString refused = m_big5 ? m_big5->takeRefused() : QString();
-    if (!refused.isEmpty())
-        refuseNonBig5(refused);
-    return r;
+    return handleEntry(m_big5, e, [&] { return ScreenControl<QLineEdit>::event(e); });
 }
 
 // --- Mireltextbox -------------------------------------------------------------------------
