@@ -37,6 +37,7 @@ namespace {
 
 const QSize kPictureSize(240, 180);
 constexpr int kRecnoRole = Qt::UserRole;
+constexpr int kKeyRole = Qt::UserRole + 1;   // the entry's key: "_" and the row number
 
 QString defaultImageChooser(QWidget *parent, const QString &title)
 {
@@ -286,7 +287,7 @@ QTreeWidgetItem *CompanyScreen::addEntry(int recno)
     auto *item = new CompanyItem;
     item->setText(0, m_table->value(QStringLiteral("name")).toString().trimmed());
     item->setData(0, kRecnoRole, recno);
-    item->setToolTip(0, QStringLiteral("_") + QString::number(recno));
+    item->setData(0, kKeyRole, QStringLiteral("_") + QString::number(recno));
     m_list->addTopLevelItem(item);
     return item;
 }
