@@ -1,0 +1,376 @@
+#include "cases/casecommands.h"
+
+#include "cases/casefilestore.h"
+#include "cases/casenumber.h"
+#include "cases/datatable.h"
+#include "cases/projectrecord.h"
+#include "common/recordid.h"
+#include "db/order.h"
+#include "db/session.h"
+#include "db/table.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
+
+namespace cases {
+
+namespace {
+
+const QString kPrjId = QStringLiteral("prj_id");
+const QString kCustId = QStringLiteral("cust_id");
+const QString kPrjNo = QStringLiteral("prj_no");
+
+// Keeps the record pointer (and order) of a table across a command.
+class KeepPosition final
+{
+public:
+    explicit KeepPosition(db::Table &t) : m_t(t), m_recno(t.eof() ? 0 : t.recno()), m_order(t.order()) {}
+    ~KeepPosition()
+    {
+        m_t.setOrder(m_order);
+        if (m_recno > 0)
+            m_t.goTo(m_recno);
+        else
+            m_t.goTo(0);
+    }
+
+private:
+    db::Table &m_t;
+    int m_recno;
+    QString m_order;
+};
+
+QList<int> rowsOf(db::Table &t, const QString &field, const QString &value)
+{
+    QList<int> out;
+    t.setOrder(QString());
+    for (bool ok = t.goTop(); ok && !t.eof(); ok = t.skip())
+        if (fieldText(t, field) == value)
+            out.append(t.recno());
+    return out;
+}
+
+// Takes every row, or none: false when one is held elsewhere.
+class RowLocks final
+{
+public:
+    explicit RowLocks(db::Table &t) : m_t(t) {}
+    ~RowLocks()
+    {
+        for (int r : m_rows)
+            m_t.store().unlockRecord(r);
+    }
+    bool take(const QList<int> &rows)
+    {
+        for (int r : rows) {
+            if (!m_t.store().lockRecord(r))
+                return false;
+            m_rows.append(r);
+        }
+        return true;
+    }
+
+private:
+    db::Table &m_t;
+    QList<int> m_rows;
+};
+
+QString heldText()
+{
+    return QStringLiteral("請先關閉已開啟其他的視窗.");
+}
+
+// Appends row to projects; on failure removes written (the case file made for it) when given.
+// *recno gets the new row's record number.
+bool appendCaseRow(db::Table &projects, const RowValues &row, const QString &written, int *recno, QString *err)
+{
+    if (!projects.appendValues(row)) {
+        *err = projects.lastError();
+        if (!written.isEmpty())
+            QFile::remove(written);
+        return false;
+    }
+    *recno = projects.recno();
+    return true;
+}
+
+// The result of a command that took number for the new case prjId appended at recno.
+void finishNewCase(NewCaseResult &result, db::Table &projects, const QString &number, const QString &prjId, int recno)
+{
+    if (number.isEmpty())
+        return;
+    result.prjId = prjId;
+    result.prjNo = number;
+    projects.goTo(recno);
+}
+
+} // namespace
+
+CaseListRow caseListRow(const db::Table &projects)
+{
+    return CaseListRow{fieldText(projects, kPrjId), fieldText(projects, kPrjNo),
+                       fieldText(projects, QStringLiteral("t_item")),
+                       fieldInt(projects, QStringLiteral("approved")) == 1};
+}
+
+void sortCaseRows(QList<CaseListRow> &rows)
+{
+    std::stable_sort(rows.begin(), rows.end(), [](const CaseListRow &a, const CaseListRow &b) {
+        if (a.text != b.text)
+            return a.text < b.text;
+        return a.key < b.key;
+    });
+}
+
+CaseListRead readCaseList(db::Table &projects, const QString &custId)
+{
+    CaseListRead out;
+    KeepPosition keep(projects);
+    QSet<QString> seen;
+    for (int r : rowsOf(projects, kCustId, custId)) {
+        projects.goTo(r);
+        CaseListRow row = caseListRow(projects);
+        if (seen.contains(row.key)) {
+            out.duplicates.append(r);
+            continue;
+        }
+        seen.insert(row.key);
+        out.rows.append(std::move(row));
+    }
+    sortCaseRows(out.rows);
+    return out;
+}
+
+bool positionCase(db::Table &projects, const QString &custId, const QString &prjId)
+{
+    if (!prjId.isEmpty()) {
+        projects.setOrder(QStringLiteral("prj_id"));
+        const QByteArray key = db::keys::textBytes(prjId);
+        for (bool ok = projects.seek(key); ok && !projects.eof() && fieldText(projects, kPrjId) == prjId;
+             ok = projects.skip())
+            if (fieldText(projects, kCustId) == custId)
+                return true;
+    }
+    projects.goTo(0);
+    return false;
+}
+
+bool deleteRows(db::Table &projects, const QList<int> &recnos, QString *err)
+{
+    RowLocks locks(projects);
+    if (!locks.take(recnos)) {
+        if (err)
+            *err = heldText();
+        return false;
+    }
+    for (int r : recnos) {
+        if (!projects.goTo(r) || !projects.deleteRecord()) {
+            if (err)
+                *err = projects.lastError();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool setApproved(db::Table &projects, const QString &prjId, bool approved, QString *err)
+{
+    KeepPosition keep(projects);
+    for (int r : rowsOf(projects, kPrjId, prjId)) {
+        if (!projects.goTo(r) || !projects.setValue(QStringLiteral("approved"), db::Value(approved ? 1 : 0))) {
+            if (err)
+                *err = projects.lastError();
+            return false;
+        }
+    }
+    return true;
+}
+
+QString caseDataCopiedText()
+{
+    return QStringLiteral("檢測資料 轉入完成.");
+}
+
+QString caseDataFailedText()
+{
+    return QStringLiteral("檢測資料 無法轉入.");
+}
+
+NewCaseResult newCase(db::Table &projects, const QString &dataFolder, const RowValues &customer,
+                      bool fromCurrent, const QDate &today, CaseFileStore &store)
+{
+    NewCaseResult result;
+    const QString custId = valueOf(customer, kCustId).toString().trimmed();
+    const bool hasSource = fromCurrent && !projects.eof() && projects.recno() > 0;
+    const RowValues source = hasSource ? rowValues(projects) : RowValues();
+    const QString sourceFile = hasSource ? caseFilePath(dataFolder, fieldText(projects, kCustId),
+                                                        fieldText(projects, kPrjId))
+                                         : QString();
+    const QString prjId = common::newId();
+    int appended = 0;
+    const QString number = takeCaseNumber(projects, today, [&](const QString &prjNo, QString *err) {
+        const RowValues row = newCaseValues(hasSource ? &source : nullptr, custId, prjId, prjNo, today);
+        if (hasSource) {
+            result.fileTried = true;
+            QString why;
+            result.fileWritten = store.writeCopy(sourceFile, caseFilePath(dataFolder, custId, prjId), customer, row, &why);
+            if (!result.fileWritten)
+                result.error = why;
+        }
+        if (appendCaseRow(projects, row, result.fileWritten ? caseFilePath(dataFolder, custId, prjId) : QString(),
+                          &appended, err))
+            return true;
+        result.fileWritten = false;
+        return false;
+    }, &result.error);
+    finishNewCase(result, projects, number, prjId, appended);
+    return result;
+}
+
+NewCaseResult pasteCase(db::Table &projects, const QString &dataFolder, const QString &fromCustId,
+                        const QString &fromPrjId, const RowValues &customer, const QDate &today,
+                        CaseFileStore &store)
+{
+    NewCaseResult result;
+    if (!positionCase(projects, fromCustId, fromPrjId))
+        return result;
+    const RowValues source = rowValues(projects);
+    const QString custId = valueOf(customer, kCustId).toString().trimmed();
+    const QString prjId = common::newId();
+    const QString target = caseFilePath(dataFolder, custId, prjId);
+    result.fileTried = true;
+    int appended = 0;
+    const QString number = takeCaseNumber(projects, today, [&](const QString &prjNo, QString *err) {
+        const RowValues row = renewedCaseValues(source, custId, prjId, prjNo);
+        QString why;
+        if (!store.writeCopy(caseFilePath(dataFolder, fromCustId, fromPrjId), target, customer, row, &why)) {
+            *err = QDir::toNativeSeparators(target) + QStringLiteral(": ") + why;
+            return false;
+        }
+        return appendCaseRow(projects, row, target, &appended, err);
+    }, &result.error);
+    result.fileWritten = !number.isEmpty();
+    finishNewCase(result, projects, number, prjId, appended);
+    return result;
+}
+
+CaseDeleteResult deleteCase(db::Table &projects, const QString &dataFolder, const QString &custId,
+                            const QString &prjId)
+{
+    CaseDeleteResult result;
+    const QList<int> rows = rowsOf(projects, kPrjId, prjId);
+    if (!deleteRows(projects, rows, &result.error))
+        return result;
+    result.rows = int(rows.size());
+    const QString file = caseFilePath(dataFolder, custId, prjId);
+    if (QFileInfo::exists(file)) {
+        result.fileRemoved = QFile::remove(file);
+        if (!result.fileRemoved)
+            result.error = QStringLiteral("無法刪除 %1").arg(QDir::toNativeSeparators(file));
+    }
+    projects.goTo(0);
+    return result;
+}
+
+QString exportTarget(const QString &folder, const QString &custId, const QString &prjId)
+{
+    return caseFilePath(folder, custId, prjId);
+}
+
+bool exportCase(db::Table &projects, const QString &dataFolder, const RowValues &customer, const QString &target,
+                CaseFileStore &store, QString *err)
+{
+    if (projects.eof() || projects.recno() < 1) {
+        if (err)
+            *err = QStringLiteral("請先選取要匯出的專案!");
+        return false;
+    }
+    const QString custId = fieldText(projects, kCustId);
+    const QString file = caseFilePath(dataFolder, custId, fieldText(projects, kPrjId));
+    if (!store.refreshMembers(file, customer, rowValues(projects), err))
+        return false;
+    if (!QFile::copy(file, target)) {
+        if (err)
+            *err = QStringLiteral("無法寫入 %1").arg(QDir::toNativeSeparators(target));
+        return false;
+    }
+    return true;
+}
+
+QString importDoneText(int count)
+{
+    return QString::number(count) + QStringLiteral(" 個檔案抄回完成!");
+}
+
+ImportResult importCaseFiles(db::Table &projects, const QString &dataFolder, const QStringList &files,
+                             const QDate &today, CaseFileStore &store)
+{
+    ImportResult result;
+    db::DataSession s;
+    QString err;
+    db::Table *customers = openDataTable(s, dataFolder, QStringLiteral("customer"), QString(), {}, &err);
+    auto fail = [&](const QString &file, const QString &why) {
+        result.failures << QDir::toNativeSeparators(file) + QStringLiteral(": ") + why;
+    };
+    for (const QString &file : files) {
+        if (!customers) {
+            fail(file, err);
+            continue;
+        }
+        CaseIdentity id;
+        QString why;
+        if (!store.readIdentity(file, id, &why)) {
+            fail(file, why);
+            continue;
+        }
+        const QString custId =
+            id.customers.isEmpty() ? QString() : valueOf(id.customers.first(), kCustId).toString().trimmed();
+        if (custId.isEmpty()) {
+            fail(file, QStringLiteral("檔案中沒有客戶資料"));
+            continue;
+        }
+        const bool known = !rowsOf(*customers, kCustId, custId).isEmpty();
+        const QString prjId = common::newId();
+        const QString target = caseFilePath(dataFolder, custId, prjId);
+        const QString number = takeCaseNumber(projects, today, [&](const QString &prjNo, QString *e) {
+            RowValues row;
+            if (id.projects.isEmpty()) {
+                setValueOf(row, kCustId, db::Value(custId));
+                setValueOf(row, kPrjId, db::Value(prjId));
+                setValueOf(row, kPrjNo, db::Value(prjNo));
+            } else {
+                row = renewedCaseValues(id.projects.first(), custId, prjId, prjNo);
+            }
+            if (!store.writeCopy(file, target, id.customers.first(), row, e))
+                return false;
+            if (!known && !customers->appendValues(id.customers.first())) {
+                *e = customers->lastError();
+                QFile::remove(target);
+                return false;
+            }
+            if (!projects.appendValues(row)) {
+                *e = projects.lastError();
+                QFile::remove(target);
+                if (!known)
+                    customers->deleteRecord();
+                return false;
+            }
+            return true;
+        }, &why);
+        if (number.isEmpty()) {
+            fail(file, why);
+            continue;
+        }
+        ++result.count;
+        result.customers << custId;
+        if (!known)
+            result.addedCustomers << custId;
+    }
+    return result;
+}
+
+} // namespace cases
