@@ -29,6 +29,12 @@ bool isText(char t)
     return t == 'C' || t == 'V' || t == 'M';
 }
 
+// Types whose blank is told apart from a stored value (a blank N field is not 0).
+bool keepsBlank(char t)
+{
+    return t == 'N' || t == 'F' || t == 'C' || t == 'D' || t == 'L';
+}
+
 // The text a number read from `from` prints as, right-aligned in that field's width.
 QString numberText(double d, const FieldDef &from)
 {
@@ -233,6 +239,10 @@ bool RowCopier::build(const Table &src, QByteArray &raw, MemoStore &destMemos, Q
             setRawField(m_dest, m.dest, src.rawField(m.src), raw);
             continue;
         }
+        // An empty value stays empty: a blank number does not become 0 in its new type.
+        if (keepsBlank(ss.field(m.src).type) && !isNullField(ss, m.src, src.rawRecord())
+            && isBlankField(ss, m.src, src.rawRecord()))
+            continue;
         const Value v = convertValue(src.value(m.src), ss.field(m.src), m_dest.field(m.dest));
         if (!encodeField(m_dest, m.dest, v, raw, &destMemos, err))
             return false;

@@ -1,6 +1,7 @@
 // Copying between tables by field name, to new files, and rebuilding in a new layout.
 #include "areas_util.h"
 
+#include "db/codec.h"
 #include "db/copy.h"
 #include "db/dbffile.h"
 #include "db/memorystore.h"
@@ -91,6 +92,24 @@ TEST(AppendFrom, ByFieldNameWithConversion)
     EXPECT_EQ(dest->value(QStringLiteral("QTY")).toDouble(), 3); // 2.5 half away from zero
     EXPECT_EQ(dest->value(QStringLiteral("NOTE")).toString(), QStringLiteral("備註"));
     EXPECT_EQ(src->recno(), 2); // the source keeps its position
+}
+
+TEST(AppendFrom, EmptyValuesStayEmptyInTheirNewType)
+{
+    db::DataSession s;
+    Table *src = s.createCursor(QStringLiteral("SRC"), layout({{"A", 'N', 5, 1}, {"B", 'N', 5, 1}, {"C", 'C', 4},
+                                                             {"D", 'D', 8}, {"E", 'N', 5, 1}}));
+    ASSERT_TRUE(src->appendValues({{QStringLiteral("E"), Value(0)}}));  // A to D blank, E a stored 0
+    Table *dest = s.createCursor(QStringLiteral("DEST"), layout({{"A", 'N', 8, 2}, {"B", 'C', 8}, {"C", 'N', 4},
+                                                              {"D", 'C', 10}, {"E", 'N', 8, 2}}));
+    QString err;
+    ASSERT_EQ(db::appendFrom(*dest, *src, &err), 1) << err.toStdString();
+    ASSERT_TRUE(dest->goTop());
+    const QByteArray raw = dest->rawRecord();
+    for (const char *name : {"A", "B", "C", "D"})
+        EXPECT_TRUE(db::isBlankField(dest->structure(), dest->fieldIndex(QLatin1String(name)), raw))
+            << name << " holds '" << dest->rawField(dest->fieldIndex(QLatin1String(name))).toStdString() << "'";
+    EXPECT_EQ(dest->rawField(dest->fieldIndex(QStringLiteral("E"))), QByteArray("    0.00"));
 }
 
 TEST(CopyToFile, WritesWholeFileAndLeavesNoTemporaries)
