@@ -645,6 +645,9 @@ class Rekey
 {
 public:
     QString node(const QString &old) const { return m_nodes.value(old, old); }
+    // The node an item of the file hangs on: its re-keyed node, else (the root, or a node the
+    // file does not hold) the open case's root.
+    QString itemNode(const QString &old, const QString &root) const { return m_nodes.value(old, root); }
     void addNode(const QString &old) { m_nodes.insert(old, common::newId()); }
     QString item(const QString &old)
     {
@@ -838,7 +841,7 @@ bool appenddbz(db::DataSession &s, const QString &dbz, bool merge, const CaseFil
         if (name == QLatin1String("T_MAIN"))
             return remapRows(*dest, before + 1, {QStringLiteral("id"), QStringLiteral("eq_id")},
                              [&](const QString &f, const QString &v) {
-                                 return f == QLatin1String("id") ? rekey.node(v) : rekey.item(v);
+                                 return f == QLatin1String("id") ? rekey.itemNode(v, baseId) : rekey.item(v);
                              }, err);
         return remapRows(*dest, before + 1, {QStringLiteral("eq_id")},
                          [&](const QString &, const QString &v) { return rekey.item(v); }, err);

@@ -66,7 +66,8 @@ bool addDefaultTree(db::Table &oneline, const QString &baseId, const QString &ph
 
 // Fills the working cursors of session from the case file dbz. Replace mode (merge false)
 // empties ONELINE, RESULT and the test tables first; merge mode gives the file's nodes and items
-// fresh ids and hangs its first-level nodes under the open case's root. Members and fields are
+// (and any detail row of an id the file has no item for) fresh ids and hangs its first-level
+// nodes, and items whose node the file does not hold, under the open case's root. Members and fields are
 // matched by name; a missing file gives the default tree and one RESULT row. Each filled table is
 // left on its first row. A file that exists but cannot be read, or a member that cannot be
 // opened, is a failure (*err names the file) and the cursors are left as they were.

@@ -560,3 +560,33 @@ TEST_F(CaseFileTest, RefreshRenewsTheIdentityMembersOnly)
     names.sort();
     EXPECT_EQ(names, QStringList({"CUSTOMER", "PROJECTS"}));
 }
+
+TEST_F(CaseFileTest, MergeOfAFileWithoutTreeHangsItsItemsOnTheRoot)
+{
+    const QString folder = QDir(tmp.path()).filePath("notree");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(writeMember(folder, "T_MAIN.DBF", {fd("id", 'C', 10), fd("eq_id", 'C', 10), fd("t_type", 'N', 2)},
+                            {{{"id", "_N00000001"}, {"eq_id", "_E00000001"}, {"t_type", 22}}}));
+    ASSERT_TRUE(writeMember(folder, "T_LC.DBF", {fd("eq_id", 'C', 10), fd("r_result", 'C', 1)},
+                            {{{"eq_id", "_E00000001"}, {"r_result", "G"}}, {{"eq_id", "_E00000009"}}}));
+    const QString path = QDir(folders.tablesDir).filePath("NOTREE.DBZ");
+    QString err;
+    ASSERT_TRUE(writeCaseArchive(folder, path, false, &err)) << err.toStdString();
+    ASSERT_TRUE(appenddbz(s, dbz(), false, folders, &err));
+    ASSERT_TRUE(t("T_MAIN")->appendValues({{"id", kRoot}, {"eq_id", "_E00000001"}}));
+    ASSERT_TRUE(appenddbz(s, path, true, folders, &err)) << err.toStdString();
+
+    EXPECT_EQ(t("ONELINE")->recordCount(), 2);
+    db::Table *items = t("T_MAIN");
+    ASSERT_EQ(items->recordCount(), 2);
+    ASSERT_TRUE(items->goTo(2));
+    EXPECT_EQ(items->value("id").toString().trimmed(), kRoot);
+    const QString merged = items->value("eq_id").toString().trimmed();
+    EXPECT_NE(merged, QStringLiteral("_E00000001"));
+    db::Table *lc = t("T_LC");
+    ASSERT_EQ(lc->recordCount(), 2);
+    ASSERT_TRUE(lc->goTo(1));
+    EXPECT_EQ(lc->value("eq_id").toString().trimmed(), merged);
+    ASSERT_TRUE(lc->goTo(2));
+    EXPECT_NE(lc->value("eq_id").toString().trimmed(), QStringLiteral("_E00000009")) << "no stray row keeps a file id";
+}
