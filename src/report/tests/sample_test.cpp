@@ -86,20 +86,34 @@ TEST(SampleLayout, PdfHoldsTheChineseTextAndThePageCount)
 
     QProcess info;
     info.start(pdfinfo, {pdf});
-    ASSERT_TRUE(info.waitForFinished());
+    ASSERT_TRUE(info.waitForFinished(-1));
     const QString infoText = QString::fromUtf8(info.readAllStandardOutput());
     EXPECT_TRUE(infoText.contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\n")))) << infoText.toStdString();
     EXPECT_TRUE(infoText.contains(QRegularExpression(QStringLiteral("Page size:\\s+595")))) << infoText.toStdString();
 
     QProcess text;
     text.start(pdftotext, {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
-    ASSERT_TRUE(text.waitForFinished());
+    ASSERT_TRUE(text.waitForFinished(-1));
     // Qt's PDF writer maps glyphs shared with the Kangxi radicals (一, 高, 小 …) back to the
     // radicals in the text layer; compatibility normalisation gives the ideographs again.
     const QString body = QString::fromUtf8(text.readAllStandardOutput()).normalized(QString::NormalizationForm_KC)
                              .remove(QRegularExpression(QStringLiteral("\\s")));
     for (const char *t : {"電氣設備檢測清單", "高壓配電盤", "低壓分路40", "第 1 / 2 頁", "第 2 / 2 頁", "小計 820.00"})
         EXPECT_TRUE(body.contains(u(t).remove(u' '))) << t << "\n" << body.toStdString();
+
+    // Every font of the file is embedded (pdffonts: name, type, encoding, emb, sub, uni, object).
+    const QString pdffonts = QStandardPaths::findExecutable(QStringLiteral("pdffonts"));
+    if (pdffonts.isEmpty()) GTEST_SKIP() << "pdffonts is not installed";
+    QProcess fonts;
+    fonts.start(pdffonts, {pdf});
+    ASSERT_TRUE(fonts.waitForFinished(-1));
+    const QStringList lines = QString::fromUtf8(fonts.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts).mid(2);
+    ASSERT_FALSE(lines.isEmpty());
+    for (const QString &line : lines) {
+        const QStringList cols = line.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        ASSERT_GE(cols.size(), 7) << line.toStdString();
+        EXPECT_EQ(cols.at(cols.size() - 5), QStringLiteral("yes")) << line.toStdString();
+    }
 }
 
 TEST(SampleLayout, PdfToAnUnwritablePlaceFails)

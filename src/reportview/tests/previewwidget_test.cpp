@@ -85,7 +85,7 @@ TEST(PreviewWidget, PrintsEveryPageOnAChosenPrinter)
     ASSERT_TRUE(printDocument(threePages(), printer));
     QProcess info;
     info.start(pdfinfo, {printer.outputFileName()});
-    ASSERT_TRUE(info.waitForFinished());
+    ASSERT_TRUE(info.waitForFinished(-1));
     const QString out = QString::fromUtf8(info.readAllStandardOutput());
     EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("Pages:\\s+3\\n")))) << out.toStdString();
     EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("Page size:\\s+(419.5|420) x 595")))) << out.toStdString();
