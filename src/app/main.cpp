@@ -1,6 +1,7 @@
 // The program: every part's start-up steps assembled into one run of the application object.
 
 #include "common/commonfunctions.h"
+#include "common/grading.h"
 #include "common/recordid.h"
 #include "common/tablehelpers.h"
 #include "common/treehelpers.h"
@@ -33,6 +34,7 @@ frame::StartupHooks programHooks()
         if (checkDir) checkDir();
         const frame::AppProperties &p = frame::properties();
         common::setRecordIdFolder(p.TablesDir);
+        common::setGradingDataFolder(p.TablesDir);
         common::setHelperFolders(frame::appdir(), p.TempDir);
     };
     h.login = frame::loginHook();
@@ -55,6 +57,7 @@ int main(int argc, char **argv)
     // Procedures the report layouts call by name.
     common::registerCommonFunctions(expr::Registry::global());
     common::registerTreeFunctions(expr::Registry::global());
+    common::registerGradingFunctions(expr::Registry::global());
 
     frame::registerAccountEditor(frame::ScreenRegistry::instance());
 

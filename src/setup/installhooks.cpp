@@ -4,6 +4,7 @@
 #include "frame/globals.h"
 #include "frame/mainclass.h"
 #include "frame/screenregistry.h"
+#include "setup/companyscreen.h"
 #include "setup/dirset.h"
 #include "setup/sysset.h"
 #include "setup/timeset.h"
@@ -24,6 +25,7 @@ void registerScreens(frame::ScreenRegistry &registry)
     registry.add(
         QStringLiteral("dir_set"), [](QWidget *parent) -> QWidget * { return new DirSet(folderEnvironment(), parent); },
         QStringLiteral("檔案存放路徑設定..."));
+    registerCompanyScreen(registry);
 }
 
 void installHooks(frame::StartupHooks &hooks)

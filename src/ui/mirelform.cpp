@@ -1,5 +1,7 @@
 #include "ui/mirelform.h"
 
+#include "ui/boundcontrol.h"
+
 #include "common/tablehelpers.h"
 #include "frame/mainwindow.h"
 #include "ui/mireltoolbar.h"
@@ -134,7 +136,13 @@ int Mirelform::gorecno(int n)
     if (!t)
         return 0;
     t->goTo(n);
+    refresh();
     return t->recno();
+}
+
+void Mirelform::refresh()
+{
+    refreshControls(this);
 }
 
 bool Mirelform::queryClose()
@@ -191,6 +199,7 @@ void Mirelform::load()
         });
     }
     m_lastGeometry = currentGeometry();
+    refresh();
 }
 
 void Mirelform::resizeClient(int w, int h)

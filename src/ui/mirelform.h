@@ -88,6 +88,9 @@ public:
     // 0 or a number past the last record puts it at the end (record count + 1). 0 without a table.
     int gorecno(int n);
 
+    // Shows the current values again: every bound control of the screen reads its field.
+    virtual void refresh();
+
     // The close request without closing: no question when unchanged; Yes saves (false when
     // saving failed), No reverts, Cancel gives false.
     bool queryClose() override;

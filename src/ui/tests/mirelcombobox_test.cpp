@@ -34,6 +34,7 @@ protected:
 
 TEST_F(MirelcomboTest, RefreshAndFocusPrepareTheListBeforeShowingTheField)
 {
+    calls.clear(); // showing the screen refreshed it once already
     ui::refreshControls(form.get());
     EXPECT_EQ(calls, (QStringList{QStringLiteral("filter"), QStringLiteral("items")}));
     EXPECT_EQ(c->shownText(), QStringLiteral("abc"));
