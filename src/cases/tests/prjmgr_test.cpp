@@ -1,0 +1,348 @@
+#include "cases/casecommands.h"
+#include "cases/casefilestore.h"
+#include "cases/prjmgr.h"
+
+#include "hubfixtures.h"
+
+#include "common/messages.h"
+#include "common/tablehelpers.h"
+#include "frame/globals.h"
+#include "frame/screenregistry.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using hubTest::DataFolder;
+
+// A screen over a data folder of its own, with the screens it opens recorded and answered.
+class PrjmgrTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        frame::resetGlobals();
+        common::setHelperFolders(folder.dir.path() + QStringLiteral("/app"), folder.temp());
+        QDir().mkpath(folder.dir.path() + QStringLiteral("/app"));
+        screen = std::make_unique<cases::prjmgr>(folder.path());
+        screen->today = [] { return QDate(2025, 12, 15); };
+        screen->screenOpener = [this](const QString &name, const QVariantMap &args, bool modal) -> std::optional<QString> {
+            opened << name;
+            lastArgs = args;
+            if (answers.contains(name))
+                return answers.value(name)(args);
+            return modal ? std::optional<QString>(QString()) : std::nullopt;
+        };
+    }
+    void TearDown() override
+    {
+        screen.reset();
+        frame::resetGlobals();
+    }
+
+    void click(const char *button)
+    {
+        QPushButton *b = screen->button(QLatin1String(button));
+        ASSERT_NE(b, nullptr) << button;
+        ASSERT_TRUE(b->isEnabled()) << button;
+        b->click();
+    }
+    QStringList customerNumbers() const
+    {
+        QStringList out;
+        for (int i = 0; i < screen->lv_cust->topLevelItemCount(); ++i)
+            out << screen->lv_cust->topLevelItem(i)->text(0);
+        return out;
+    }
+    QStringList caseNumbers() const
+    {
+        QStringList out;
+        for (int i = 0; i < screen->lv->topLevelItemCount(); ++i)
+            out << screen->lv->topLevelItem(i)->text(0);
+        return out;
+    }
+    // The customer editor: saving a new customer appends its row and returns its id.
+    void editorAddsCustomer(const QString &no, const QString &name)
+    {
+        answers[QStringLiteral("cust_edit")] = [this, no, name](const QVariantMap &args) {
+            return args.value(QStringLiteral("cust_id")).toString().isEmpty() ? folder.addCustomer(no, name) : QString();
+        };
+    }
+
+    DataFolder folder;
+    std::unique_ptr<cases::prjmgr> screen;
+    QStringList opened;
+    QVariantMap lastArgs;
+    QHash<QString, std::function<QString(const QVariantMap &)>> answers;
+};
+
+TEST_F(PrjmgrTest, OpensEmptyAndSearchesByTheBoxes)
+{
+    folder.addCustomer(QStringLiteral("A1"), QStringLiteral("台北"));
+    folder.addCustomer(QStringLiteral("BA1"), QStringLiteral("台中"));
+    folder.addCustomer(QStringLiteral("A10"), QStringLiteral("高雄"), 1);
+    EXPECT_EQ(screen->lv_cust->topLevelItemCount(), 0);
+    EXPECT_TRUE(screen->countText().isEmpty());
+    EXPECT_EQ(screen->toolbarcontrolstring, QStringLiteral("DP3|RST"));
+    EXPECT_EQ(screen->c_type->currentText(), QStringLiteral("未解約"));
+    EXPECT_FALSE(screen->button(QStringLiteral("BtnAddPrj"))->isEnabled());
+
+    struct Step { const char *no; int state; QStringList expected; };
+    const Step steps[] = {
+        {"", 0, {"A1", "BA1"}}, {"A1", 0, {"A1"}}, {"A1", 2, {"A1", "A10"}}, {"A1", 1, {"A10"}}, {"Z", 2, {}}};
+    for (const Step &s : steps) {
+        screen->cust_no->setText(QString::fromUtf8(s.no));
+        screen->c_type->setCurrentIndex(s.state);
+        emit screen->c_type->activated(s.state);   // the user's choice re-runs the search
+        EXPECT_EQ(customerNumbers(), s.expected) << s.no << " " << s.state;
+        EXPECT_EQ(screen->countText(), QString::number(s.expected.size()));
+        EXPECT_EQ(screen->currentCustId().isEmpty(), s.expected.isEmpty());
+        EXPECT_EQ(screen->button(QStringLiteral("BtnAddPrj"))->isEnabled(), !s.expected.isEmpty());
+    }
+}
+
+TEST_F(PrjmgrTest, NewCustomerNewCaseAndTheEditorsPathAndCaption)
+{
+    editorAddsCustomer(QStringLiteral("N1"), QStringLiteral("新客戶"));
+    click("Command_AddCust");
+    ASSERT_EQ(customerNumbers(), QStringList{QStringLiteral("N1")});
+    EXPECT_TRUE(screen->countText().isEmpty());  // the count is not changed
+    const QString cust = screen->currentCustId();
+    ASSERT_FALSE(cust.isEmpty());
+
+    QList<bool> none;
+    common::ScriptedMessageSink sink(none);
+    click("BtnAddPrj");
+    EXPECT_TRUE(sink.texts().isEmpty());          // no source case: no file, nothing said
+    ASSERT_EQ(caseNumbers(), QStringList{QStringLiteral("114120001")});
+    EXPECT_FALSE(screen->prj_id.isEmpty());
+    EXPECT_EQ(cases::fieldText(*screen->projects(), QStringLiteral("prj_id")), screen->prj_id);
+
+    click("BtnEditPrj");
+    EXPECT_EQ(opened.last(), QStringLiteral("edit"));
+    const QString path = lastArgs.value(QStringLiteral("dbzfile")).toString();
+    EXPECT_EQ(path, folder.path() + (cust + screen->prj_id).toUpper() + QStringLiteral(".DBZ"));
+    EXPECT_EQ(lastArgs.value(QStringLiteral("caption")).toString(), QStringLiteral("114120001  ( 新客戶 )"));
+
+    // A second case copies the first (its file is missing: the copy has the identity members).
+    click("BtnAddPrj");
+    EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("檢測資料 轉入完成.")});
+    EXPECT_EQ(caseNumbers(), (QStringList{QStringLiteral("114120001"), QStringLiteral("114120002")}));
+    EXPECT_TRUE(QFileInfo::exists(screen->currentCaseFile()));
+}
+
+TEST_F(PrjmgrTest, DeleteCustomerRefusedWhileItHasCasesThenDeletedWithThem)
+{
+    const QString cust = folder.addCustomer(QStringLiteral("D1"), QStringLiteral("刪除戶"));
+    folder.addCase(cust, QStringLiteral("114010001"), QStringLiteral("定檢"));
+    folder.add(QStringLiteral("events"), {{QStringLiteral("id"), common::newId()}, {QStringLiteral("cust_id"), cust}});
+    click("Command_search");
+    ASSERT_EQ(caseNumbers(), QStringList{QStringLiteral("114010001")});
+
+    common::ScriptedMessageSink sink({true, true, true});
+    screen->DeleteData();
+    EXPECT_EQ(sink.texts().value(0), QStringLiteral("此客戶已有檢測案件，請先刪所有檢測案件後，才能刪除此客戶資料。"));
+    click("BtnDelPrj");
+    EXPECT_EQ(sink.texts().value(1), QStringLiteral("確定要刪除 [114010001  定檢] 案件資料嗎 ?"));
+    EXPECT_TRUE(caseNumbers().isEmpty());
+    EXPECT_FALSE(screen->button(QStringLiteral("BtnEditPrj"))->isEnabled());
+    screen->DeleteData();
+    EXPECT_EQ(sink.texts().value(2), QStringLiteral("確定要刪除 [D1  刪除戶] 客戶及其相關資料嗎 ?"));
+    EXPECT_TRUE(customerNumbers().isEmpty());
+    EXPECT_EQ(folder.count(QStringLiteral("customer"), QStringLiteral("cust_id"), cust), 0);
+    EXPECT_EQ(folder.count(QStringLiteral("events"), QStringLiteral("cust_id"), cust), 0);
+    screen->DeleteData();
+    EXPECT_EQ(sink.texts().value(3), QStringLiteral("請先選取要刪除的項目"));
+}
+
+TEST_F(PrjmgrTest, RefusedDeleteOfAHeldCustomerChangesNothing)
+{
+    const QString cust = folder.addCustomer(QStringLiteral("H1"), QStringLiteral("鎖定戶"));
+    folder.add(QStringLiteral("check"), {{QStringLiteral("id"), common::newId()}, {QStringLiteral("cust_id"), cust}});
+    db::Table &held = folder.table(QStringLiteral("customer"));
+    ASSERT_TRUE(held.goTop());
+    ASSERT_TRUE(held.store().lockRecord(held.recno()));
+    click("Command_search");
+
+    common::ScriptedMessageSink sink({true});
+    screen->DeleteData();
+    EXPECT_EQ(sink.texts(), (QStringList{QStringLiteral("確定要刪除 [H1  鎖定戶] 客戶及其相關資料嗎 ?"),
+                                         QStringLiteral("請先關閉已開啟其他的視窗.")}));
+    EXPECT_EQ(customerNumbers(), QStringList{QStringLiteral("H1")});
+    EXPECT_EQ(folder.count(QStringLiteral("customer"), QStringLiteral("cust_id"), cust), 1);
+    EXPECT_EQ(folder.count(QStringLiteral("check"), QStringLiteral("cust_id"), cust), 1);
+    held.store().unlockRecord(held.recno());
+}
+
+TEST_F(PrjmgrTest, CopyAndPasteACaseToAnotherCustomer)
+{
+    const QString a = folder.addCustomer(QStringLiteral("A"), QStringLiteral("甲"));
+    const QString b = folder.addCustomer(QStringLiteral("B"), QStringLiteral("乙"));
+    folder.addCase(a, QStringLiteral("114010001"), QStringLiteral("竣工"));
+    click("Command_search");
+    EXPECT_FALSE(screen->button(QStringLiteral("command_paste_test"))->isEnabled());
+    click("command_copy_test");
+    screen->ItemClick(screen->lv_cust->topLevelItem(1));
+    ASSERT_EQ(screen->currentCustId(), b);
+    common::ScriptedMessageSink sink;
+    click("command_paste_test");
+    EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("檢測資料 轉入完成.")});
+    EXPECT_EQ(caseNumbers(), QStringList{QStringLiteral("114120001")});
+    EXPECT_EQ(screen->lv->currentItem()->text(1), QStringLiteral("竣工"));
+    EXPECT_TRUE(QFileInfo::exists(cases::caseFilePath(folder.path(), b, screen->prj_id)));
+}
+
+TEST_F(PrjmgrTest, CopyCustomerPutsTheCopyOnTopWithItsCases)
+{
+    const QString a = folder.addCustomer(QStringLiteral("C1"), QStringLiteral("複製戶"));
+    folder.addCase(a, QStringLiteral("114010001"));
+    folder.addCase(a, QStringLiteral("114010002"));
+    click("Command_search");
+    click("Command_CopyCust");
+    EXPECT_EQ(customerNumbers(), (QStringList{QStringLiteral("C1"), QStringLiteral("C1")}));
+    EXPECT_NE(screen->currentCustId(), a);
+    EXPECT_EQ(screen->lv_cust->currentItem(), screen->lv_cust->topLevelItem(0));
+    EXPECT_EQ(caseNumbers(), (QStringList{QStringLiteral("114010001"), QStringLiteral("114010002")}));
+}
+
+TEST_F(PrjmgrTest, ApprovalNeedsItsRight)
+{
+    const QString a = folder.addCustomer(QStringLiteral("S1"), QStringLiteral("簽核"));
+    const QString prj = folder.addCase(a, QStringLiteral("114010001"));
+    click("Command_search");
+    QTreeWidgetItem *row = screen->lv->topLevelItem(0);
+    common::ScriptedMessageSink sink;
+    row->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(folder.count(QStringLiteral("projects"), QStringLiteral("approved"), QStringLiteral("1")), 1);
+
+    frame::globals().checkuser = true;
+    frame::globals().userflag = 0;
+    row->setCheckState(0, Qt::Unchecked);
+    EXPECT_EQ(row->checkState(0), Qt::Checked);
+    EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("您沒有簽核 或 取消簽核的權限!")});
+    EXPECT_EQ(folder.count(QStringLiteral("projects"), QStringLiteral("prj_id"), prj), 1);
+    EXPECT_EQ(folder.count(QStringLiteral("projects"), QStringLiteral("approved"), QStringLiteral("1")), 1);
+}
+
+TEST_F(PrjmgrTest, CustomerScreensAndTheirGuards)
+{
+    const QString a = folder.addCustomer(QStringLiteral("G1"), QStringLiteral("甲"));
+    click("Command_search");
+    common::ScriptedMessageSink sink;
+    click("CommandCostCalc");   // contract capacity 0: blank column, refused
+    EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("執行此功能前, 請先輸入契約容量.")});
+    EXPECT_TRUE(opened.isEmpty());
+    const std::pair<const char *, const char *> buttons[] = {
+        {"CommandEvent", "eventlist"}, {"CommandCheck", "check"},     {"Command_contract", "contract"},
+        {"Command_se", "quotation"},   {"Command_Report3", "print3"}, {"Command_cust_xls", "cust_xls"},
+        {"Command_PrintLabel", "print_customer_label"}};
+    for (const auto &[button, name] : buttons) {
+        click(button);
+        EXPECT_EQ(opened.value(opened.size() - 1), QLatin1String(name)) << button;
+    }
+    EXPECT_EQ(lastArgs.isEmpty(), true);
+    click("CommandEvent");
+    EXPECT_EQ(lastArgs.value(QStringLiteral("cust_id")).toString(), a);
+    EXPECT_EQ(lastArgs.value(QStringLiteral("cust_name")).toString(), QStringLiteral("甲"));
+
+    frame::globals().checkuser = true;
+    frame::globals().userflag = 0;
+    const int before = int(opened.size());
+    click("CommandEvent");
+    EXPECT_EQ(opened.size(), before);
+}
+
+TEST_F(PrjmgrTest, ExportThenImportThroughTheButtons)
+{
+    const QString a = folder.addCustomer(QStringLiteral("X1"), QStringLiteral("匯出"));
+    folder.addCase(a, QStringLiteral("114010001"));
+    click("Command_search");
+    const QString out = folder.outside();
+    screen->folderChooser = [&](const QString &) { return out; };
+    common::ScriptedMessageSink sink({true, true});
+    click("BtnExportDbz");
+    const QString target = cases::exportTarget(out, a, screen->prj_id);
+    ASSERT_TRUE(QFileInfo::exists(target));
+    EXPECT_EQ(sink.texts().value(0), QStringLiteral("匯出完成."));
+    EXPECT_EQ(hubTest::readFile(cases::prjmgr::backupFolderFile()), out.toUtf8());
+    // Exporting again asks before overwriting.
+    click("BtnExportDbz");
+    EXPECT_EQ(sink.texts().value(1), QDir::toNativeSeparators(target) + QStringLiteral(" 檔案已經存在，是否覆蓋 ?"));
+
+    QString start;
+    screen->filesChooser = [&](const QString &from) {
+        start = from;
+        return QStringList{target, target};
+    };
+    click("BtnImportDbz");
+    EXPECT_EQ(start, out);
+    EXPECT_EQ(sink.texts().last(), QStringLiteral("2 個檔案抄回完成!"));
+    EXPECT_EQ(customerNumbers(), QStringList{QStringLiteral("X1")});
+    EXPECT_EQ(caseNumbers(), (QStringList{QStringLiteral("114010001"), QStringLiteral("114120001"),
+                                          QStringLiteral("114120002")}));
+}
+
+TEST_F(PrjmgrTest, ListLayoutIsKeptBetweenOpenings)
+{
+    screen->show();
+    screen->lv_cust->header()->resizeSection(1, 217);
+    screen->close();
+    EXPECT_TRUE(QFileInfo::exists(common::listLayoutPath(QStringLiteral("lv_cust_prjmgr"))));
+    auto again = std::make_unique<cases::prjmgr>(folder.path());
+    again->show();
+    EXPECT_EQ(again->lv_cust->header()->sectionSize(1), 217);
+    again->close();
+}
+
+// As a new user: an empty data folder, a customer, a case, its editor, its saved case file.
+TEST_F(PrjmgrTest, FirstCaseOfANewUser)
+{
+    cases::registerCaseScreens(frame::ScreenRegistry::instance());
+    EXPECT_FALSE(frame::ScreenRegistry::instance().isPlaceholder(QStringLiteral("prjmgr")));
+    EXPECT_TRUE(frame::ScreenRegistry::instance().isPlaceholder(QStringLiteral("edit")));
+    editorAddsCustomer(QStringLiteral("001"), QStringLiteral("第一位客戶"));
+    click("Command_AddCust");
+    click("BtnAddPrj");
+    QWidget *editor = nullptr;
+    screen->screenOpener = [&](const QString &name, const QVariantMap &args, bool modal) {
+        const std::optional<QString> r = cases::openHubScreen(name, args, screen.get(), modal);
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == name)
+                editor = w;
+        return r;
+    };
+    click("BtnEditPrj");
+    ASSERT_NE(editor, nullptr);
+    const QString dbz = editor->property("dbzfile").toString();
+    EXPECT_EQ(dbz, screen->currentCaseFile());
+    EXPECT_EQ(editor->property("caption").toString(), screen->editorCaption());
+
+    // The editor's first save writes the case file named by the path it was given.
+    cases::RowValues customer, project;
+    db::Table &c = folder.table(QStringLiteral("customer"));
+    ASSERT_TRUE(c.goTop());
+    customer = cases::rowValues(c);
+    project = cases::rowValues(*screen->projects());
+    cases::ZipCaseFileStore store(folder.temp());
+    QString err;
+    ASSERT_TRUE(store.writeCopy(QString(), dbz, customer, project, &err)) << err.toStdString();
+    delete editor;
+
+    EXPECT_TRUE(QDir(folder.path()).entryList({QStringLiteral("*.DBZ")}, QDir::Files).contains(QFileInfo(dbz).fileName()));
+    bool ran = false;
+    const QStringList members = hubTest::unzipListing(dbz, &ran);
+    if (!ran)
+        GTEST_SKIP() << "unzip is not installed";
+    EXPECT_TRUE(members.contains(QStringLiteral("CUSTOMER.DBF")));
+    EXPECT_TRUE(members.contains(QStringLiteral("PROJECTS.DBF")));
+}
+
+} // namespace
