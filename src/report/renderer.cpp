@@ -3,6 +3,7 @@
 #include "report/fonts.h"
 
 #include "expr/functions.h"
+#include "expr/operators.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -309,10 +310,12 @@ void Engine::accumulate(bool pageOnly)
             break;
         case Calculation::Min:
         case Calculation::Max: {
-            const double d = x.toDouble();
-            const bool better = v.count == 0 || (c == Calculation::Min ? d < v.current.toDouble() : d > v.current.toDouble());
+            // Numbers, dates, datetimes and texts alike; a null value takes no part.
+            if (x.isNull()) break;
+            int order = 0;
+            const bool comparable = v.count > 0 && expr::compareValues(x, v.current, true, &order);
+            if (v.count == 0 || (comparable && (c == Calculation::Min ? order < 0 : order > 0))) v.current = x;
             ++v.count;
-            if (better) v.current = db::Value(d);
             break;
         }
         case Calculation::Count: break;

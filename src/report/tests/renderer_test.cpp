@@ -165,6 +165,67 @@ TEST(RendererGroups, HeaderRepeatsOnEachPageAndPageSumCountsOnlyItsRows)
     }
 }
 
+struct CalcCase { const char *expression; Calculation calculation; Value report; const char *groupB; };
+
+class RendererVariables : public testing::TestWithParam<CalcCase> {};
+
+// Rows A: a1 4, a2 -2; B: b2 10, b1 1 (amount; dates 2024-05-01 + amount).
+TEST_P(RendererVariables, CalculateOverTheReportAndResetPerGroup)
+{
+    const CalcCase &c = GetParam();
+    Layout l = a4();
+    Group g;
+    g.name = QStringLiteral("node");
+    g.expression = QStringLiteral("node");
+    g.footer = band(BandType::GroupFooter, 10, {field(QStringLiteral("transform(gv)"), 0, 0)});
+    l.groups.append(g);
+    l.bands.append(band(BandType::Detail, 10, {field(QStringLiteral("name"), 0, 0)}));
+    l.variables = {Variable{QStringLiteral("rv"), QString::fromLatin1(c.expression), c.calculation, ResetAt::Report, {}, {}},
+                   Variable{QStringLiteral("gv"), QString::fromLatin1(c.expression), c.calculation, ResetAt::Group,
+                            QStringLiteral("node"), {}}};
+    MemoryDataSource src = rows({{"A", "a1", 4}, {"A", "a2", -2}, {"B", "b2", 10}, {"B", "b1", 1}});
+    const RenderResult r = render(l, src);
+    ASSERT_TRUE(r.ok()) << r.message.toStdString();
+    EXPECT_TRUE(r.warnings.isEmpty()) << r.warnings.join(u'\n').toStdString();
+    EXPECT_EQ(r.variables.value(QStringLiteral("rv")), c.report) << r.variables.value(QStringLiteral("rv")).toString().toStdString();
+    ASSERT_EQ(r.document.pages.size(), 1);
+    EXPECT_EQ(texts(r.document.pages[0]).last(), QString::fromLatin1(c.groupB));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RendererVariables, testing::Values(
+    CalcCase{"amount", Calculation::Sum, Value(13.0), "11"},
+    CalcCase{"amount", Calculation::Average, Value(3.25), "5.5"},
+    CalcCase{"amount", Calculation::Min, Value(-2.0), "1"},
+    CalcCase{"amount", Calculation::Max, Value(10.0), "10"},
+    CalcCase{"{^2024-05-01} + amount", Calculation::Min, Value(QDate(2024, 4, 29)), "2024/05/02"},
+    CalcCase{"{^2024-05-01} + amount", Calculation::Max, Value(QDate(2024, 5, 11)), "2024/05/11"},
+    CalcCase{"name", Calculation::Min, Value("a1"), "b1"},
+    CalcCase{"name", Calculation::Max, Value("b2"), "b2"},
+    CalcCase{"name", Calculation::Value, Value("b1"), "b1"},
+    CalcCase{"name", Calculation::Count, Value(4), "2"}));
+
+TEST(RendererColumns, HeaderAndFooterFrameTheRowsOfEveryPage)
+{
+    // 257 mm between page header and footer, less 10 + 10 for the column bands: 23 rows a page.
+    Layout l = listLayout();
+    l.bands.append(band(BandType::ColumnHeader, 10, {label(QStringLiteral("C"), 0, 0)}));
+    l.bands.append(band(BandType::ColumnFooter, 10, {label(QStringLiteral("F"), 0, 0)}));
+    MemoryDataSource src = numbered(30);
+    const RenderResult r = render(l, src);
+    ASSERT_TRUE(r.ok()) << r.message.toStdString();
+    ASSERT_EQ(r.document.pages.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const Page &p = r.document.pages[i];
+        const QStringList t = texts(p);
+        ASSERT_EQ(t.size(), 1 + 1 + (i == 0 ? 23 : 7) + 1 + 1) << "page " << i + 1;
+        EXPECT_EQ(t[1], QStringLiteral("C"));
+        EXPECT_EQ(t[2], QStringLiteral("r%1").arg(i == 0 ? 1 : 24));
+        EXPECT_EQ(t[t.size() - 2], QStringLiteral("F"));
+        EXPECT_DOUBLE_EQ(findText(p, QStringLiteral("C"))->rect.y(), 20);
+        EXPECT_DOUBLE_EQ(findText(p, QStringLiteral("F"))->rect.y(), 267);  // just above the page footer
+    }
+}
+
 TEST(RendererStretch, WrappedTextGrowsTheBandAndPushesLaterObjects)
 {
     Layout l = a4();
