@@ -869,23 +869,40 @@ bool DbfFile::replaceFiles(const QString &tmpPath, const QString &path, QString 
         setError(err, QStringLiteral("找不到資料表 %1").arg(QDir::toNativeSeparators(tmpPath)));
         return false;
     }
+    // The memo file goes first. Until the table itself is in place the old memo file stays
+    // under a second name, so that a failure leaves the old table with its own memos.
+    QString target, backup;
     if (!newMemo.isEmpty()) {
         const QString suffix = QFileInfo(newMemo).suffix().toLower();
-        QString target = memoWithSuffix(path, suffix == QLatin1String("dbt") ? "dbt" : "fpt");
+        target = memoWithSuffix(path, suffix == QLatin1String("dbt") ? "dbt" : "fpt");
         if (!oldMemo.isEmpty() && QFileInfo(oldMemo).suffix().compare(suffix, Qt::CaseInsensitive) == 0)
             target = oldMemo;  // keep the name the folder already has
+        if (QFileInfo::exists(target)) {
+            backup = memoWithSuffix(siblingTempPath(path), "old");
+            if (::link(nativePath(target).constData(), nativePath(backup).constData()) != 0
+                && !QFile::copy(target, backup)) {
+                setError(err, ioError(target, "無法備份"));
+                return false;
+            }
+        }
         if (::rename(nativePath(newMemo).constData(), nativePath(target).constData()) != 0) {
             setError(err, ioError(target, "無法取代"));
+            if (!backup.isEmpty())
+                QFile::remove(backup);
             return false;
         }
-        if (!oldMemo.isEmpty() && oldMemo != target)
-            QFile::remove(oldMemo);
     }
     if (::rename(nativePath(tmpPath).constData(), nativePath(path).constData()) != 0) {
         setError(err, ioError(path, "無法取代"));
+        if (!backup.isEmpty())
+            ::rename(nativePath(backup).constData(), nativePath(target).constData());
+        else if (!target.isEmpty())
+            ::rename(nativePath(target).constData(), nativePath(newMemo).constData());
         return false;
     }
-    if (newMemo.isEmpty() && !oldMemo.isEmpty())
+    if (!backup.isEmpty())
+        QFile::remove(backup);
+    if (!oldMemo.isEmpty() && oldMemo != target)
         QFile::remove(oldMemo);
     return true;
 }

@@ -255,6 +255,24 @@ TEST_F(DbfFileTest, PackDropsDeletedRowsAndTheirMemosThroughNewFiles)
     EXPECT_FALSE(s->pack(&err));  // shared handles never rewrite
 }
 
+TEST_F(DbfFileTest, ReplacingThatFailsAtTheTableLeavesTheOldMemoFile)
+{
+    const QString fresh = makeTable("fresh.dbf");
+    {
+        auto t = openT(fresh);
+        addRow(*t, {db::Value("n"), db::Value(1), db::Value::emptyDate(), db::Value(QString(300, u'n'))});
+    }
+    // The old table's name cannot be taken (a folder stands there); its memo file can.
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("old.dbf/busy")));
+    const QByteArray oldMemo = QByteArray("old memo bytes") + QByteArray(600, 'o');
+    putBytes(path("old.fpt"), oldMemo);
+    QString err;
+    EXPECT_FALSE(db::DbfFile::replaceFiles(fresh, path("old.dbf"), &err));
+    EXPECT_TRUE(err.contains(QStringLiteral("old.dbf"))) << qPrintable(err);
+    EXPECT_EQ(fileBytes(path("old.fpt")), oldMemo);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name), QStringList({"fresh.dbf", "old.fpt"}));
+}
+
 TEST_F(DbfFileTest, CreateRefusesAnExistingTableAndBadLayouts)
 {
     const QString p = makeTable();
