@@ -227,4 +227,53 @@ bool ZipCaseFileStore::readIdentity(const QString &path, CaseIdentity &out, QStr
         && readMember(staging.dir(), QStringLiteral("projects"), out.projects, err);
 }
 
+SavedCaseFileStore::SavedCaseFileStore(CaseFileFolders folders) : m_folders(std::move(folders)) {}
+
+bool SavedCaseFileStore::writeCopy(const QString &source, const QString &target, const RowValues &customer,
+                                   const RowValues &project, QString *err)
+{
+    db::DataSession session;
+    if (!newcursor(session, m_folders.tablesDir, nullptr) && !newcursor(session, CursorWidths(), err))
+        return false;
+    if (!appenddbz(session, source, false, m_folders, err))
+        return false;
+    const QString prjId = valueOf(project, QStringLiteral("prj_id")).toString().trimmed();
+    if (db::Table *items = session.table(QStringLiteral("T_MAIN"))) {
+        for (bool more = items->goTop(); more && !items->eof(); more = items->skip()) {
+            if (!items->setValue(QStringLiteral("prj_id"), db::Value(prjId))) {
+                setError(err, items->lastError());
+                return false;
+            }
+        }
+    }
+    if (!renewItemIds(session)) {
+        setError(err, QStringLiteral("無法更新檢測項目代號"));
+        return false;
+    }
+    for (const auto &[name, row] : {std::pair{QStringLiteral("customer"), &customer},
+                                    std::pair{QStringLiteral("projects"), &project}}) {
+        db::Table *t = session.createCursor(name, catalog::Catalog::instance().table(name)->structure(), {}, err);
+        RowValues known;
+        for (const auto &v : *row)
+            if (t && t->fieldIndex(v.first) >= 0)
+                known.append(v);
+        if (!t || !t->appendValues(known)) {
+            if (t)
+                setError(err, t->lastError());
+            return false;
+        }
+    }
+    return savetodbz(session, target, m_folders, err);
+}
+
+bool SavedCaseFileStore::refreshMembers(const QString &path, const RowValues &, const RowValues &, QString *err)
+{
+    return updatedbzcp(path, m_folders, err);
+}
+
+bool SavedCaseFileStore::readIdentity(const QString &path, CaseIdentity &out, QString *err)
+{
+    return ZipCaseFileStore(m_folders.tempDir).readIdentity(path, out, err);
+}
+
 } // namespace cases

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cases/casefile.h"
 #include "cases/records.h"
 
 #include <QList>
@@ -54,6 +55,24 @@ public:
 
 private:
     QString m_tempDir;
+};
+
+// The store on the case-file writer and loader: a copy is loaded into working cursors of its
+// own (a missing source gives the default tree), renamed, and saved graded; the identity
+// members are renewed from the data folder's live rows.
+class SavedCaseFileStore final : public CaseFileStore
+{
+public:
+    explicit SavedCaseFileStore(CaseFileFolders folders);
+    bool writeCopy(const QString &source, const QString &target, const RowValues &customer,
+                   const RowValues &project, QString *err) override;
+    // The rows are read from the data folder by the ids of the file's name.
+    bool refreshMembers(const QString &path, const RowValues &customer, const RowValues &project,
+                        QString *err) override;
+    bool readIdentity(const QString &path, CaseIdentity &out, QString *err) override;
+
+private:
+    CaseFileFolders m_folders;
 };
 
 } // namespace cases

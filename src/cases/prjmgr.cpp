@@ -106,7 +106,11 @@ prjmgr::prjmgr(const QString &dataFolder, QWidget *parent)
     setAutoCenter(false);
     setMinimumSize(794, 540);
     const QString temp = frame::properties().TempDir.isEmpty() ? common::helperTempDir() : frame::properties().TempDir;
-    m_store = std::make_unique<ZipCaseFileStore>(temp);
+    CaseFileFolders folders;
+    folders.tablesDir = dataFolder;
+    folders.tempDir = temp;
+    folders.baseId = frame::globals().base_id;
+    m_store = std::make_unique<SavedCaseFileStore>(folders);
     today = [] { return QDate::currentDate(); };
     screenOpener = [this](const QString &name, const QVariantMap &args, bool modal) {
         return openHubScreen(name, args, this, modal);

@@ -367,3 +367,35 @@ TEST(Import, AFileWithoutCustomerIsRefusedAndNamed)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SavedStore, CopyOfACaseFileIsLoadedRenamedAndSavedWithItsTree)
+{
+    DataFolder folder;
+    const QString cust = folder.addCustomer(QStringLiteral("W1"), QStringLiteral("寫入"));
+    const QString src = folder.addCase(cust, QStringLiteral("114110001"));
+    const QString source = makeSourceCaseFile(folder, cust, src, QStringLiteral("_EQ0000009"));
+    cases::CaseFileFolders dirs;
+    dirs.tablesDir = folder.path();
+    dirs.tempDir = folder.temp();
+    cases::SavedCaseFileStore store(dirs);
+    cases::RowValues project = cases::renewedCaseValues({}, cust, common::newId(), QStringLiteral("114120001"));
+    const QString target = cases::caseFilePath(folder.path(), cust, cases::valueOf(project, QStringLiteral("prj_id")).toString());
+    QString err;
+    ASSERT_TRUE(store.writeCopy(source, target, customerRow(folder, cust), project, &err)) << err.toStdString();
+    const auto items = memberRows(folder, target, QStringLiteral("T_MAIN"));
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(text(items[0], "prj_id"), text(project, "prj_id"));
+    EXPECT_NE(text(items[0], "eq_id"), QStringLiteral("_EQ0000009"));
+    EXPECT_FALSE(memberRows(folder, target, QStringLiteral("ONELINE")).isEmpty());
+    EXPECT_EQ(text(memberRows(folder, target, QStringLiteral("PROJECTS")).value(0), "prj_no"), QStringLiteral("114120001"));
+    // An unreadable source is a failure and writes nothing.
+    const QString broken = folder.outside() + QStringLiteral("BROKEN.DBZ");
+    ASSERT_TRUE(hubTest::writeFile(broken, "no archive"));
+    const QString second = cases::caseFilePath(folder.path(), cust, common::newId());
+    EXPECT_FALSE(store.writeCopy(broken, second, customerRow(folder, cust), project, &err));
+    EXPECT_FALSE(QFileInfo::exists(second));
+}
+
+} // namespace
