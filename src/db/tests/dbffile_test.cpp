@@ -12,6 +12,8 @@
 #include <QtEndian>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <functional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -200,6 +202,43 @@ TEST_F(DbfFileTest, RecordAndTableLocksConflictBetweenHandles)
     EXPECT_TRUE(a->write(3, raw, &err));
     a->unlockTable();
     EXPECT_TRUE(b->lockRecord(3));
+}
+
+TEST_F(DbfFileTest, LocksSitAtTheConventionalBytes)
+{
+    const QString p = makeTable();
+    auto t = openT(p);
+    ASSERT_TRUE(t);
+    for (int i = 0; i < 3; ++i)
+        addRow(*t, {db::Value("r")});
+    // What another program sees: its own descriptor of the file, probing single bytes.
+    const int other = ::open(QFile::encodeName(p).constData(), O_RDWR);
+    ASSERT_GE(other, 0);
+    auto taken = [other](qint64 byte) {
+        if (!db::tryLockRange(other, byte, 1, db::LockKind::Write))
+            return true;
+        db::unlockRange(other, byte, 1);
+        return false;
+    };
+    const qint64 header = 0x7FFFFFFE;
+    const qint64 n = ((qint64(1) << 31) - t->headerLength() - 2) / (t->structure().recordLength() + 1);
+    const struct { const char *what; std::function<bool()> lock; std::function<void()> unlock; QList<qint64> held, free; } cases[] = {
+        {"record 1", [&] { return t->lockRecord(1); }, [&] { t->unlockRecord(1); }, {header - 1}, {header, header - 2}},
+        {"record 3", [&] { return t->lockRecord(3); }, [&] { t->unlockRecord(3); }, {header - 3}, {header - 1, header - 4}},
+        {"table", [&] { return t->lockTable(); }, [&] { t->unlockTable(); }, {header, header - 1, header - n}, {header - n - 1}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.lock());
+        for (qint64 b : c.held)
+            EXPECT_TRUE(taken(b)) << b;
+        for (qint64 b : c.free)
+            EXPECT_FALSE(taken(b)) << b;
+        c.unlock();
+        for (qint64 b : c.held)
+            EXPECT_FALSE(taken(b)) << b;
+    }
+    ::close(other);
 }
 
 TEST_F(DbfFileTest, SharedReadersSeeRowsAppendedElsewhereAfterRefresh)
