@@ -1,5 +1,6 @@
 // The program: every part's start-up steps assembled into one run of the application object.
 
+#include "cases/prjmgr.h"
 #include "common/commonfunctions.h"
 #include "common/grading.h"
 #include "common/recordid.h"
@@ -60,6 +61,7 @@ int main(int argc, char **argv)
     common::registerGradingFunctions(expr::Registry::global());
 
     frame::registerAccountEditor(frame::ScreenRegistry::instance());
+    cases::registerCaseScreens(frame::ScreenRegistry::instance());
 
     frame::dataFolderOptions().status = [](const QString &text) {
         for (QWidget *w : QApplication::topLevelWidgets())
