@@ -1,5 +1,7 @@
 #include "cases/casefilestore.h"
 
+#include "cases/casefile.h"
+
 #include "cases/casecursors.h"
 #include "cases/datatable.h"
 #include "catalog/catalog.h"
@@ -145,28 +147,11 @@ bool renewItems(const QString &dir, const QString &prjId, QString *err)
     return true;
 }
 
-// Packs every file of dir into target: first as target's ".dbn", which takes target's name
-// only when complete.
+// Packs every file of dir into target through the one case-file writer: written as ".dbn",
+// read back, and only then renamed over target.
 bool packInto(const QString &dir, const QString &target, QString *err)
 {
-    const QString dbn = target.left(target.size() - 3) + QStringLiteral("dbn");
-    QFile::remove(dbn);
-    platform::ZipArchive zip;
-    if (zip.compress(dbn, QDir(dir).filePath(QStringLiteral("*.*"))) != 1 || !QFileInfo::exists(dbn)) {
-        setError(err, zip.lastError().isEmpty() ? QStringLiteral("無法寫入 %1").arg(QDir::toNativeSeparators(dbn))
-                                                : zip.lastError());
-        QFile::remove(dbn);
-        return false;
-    }
-    std::error_code ec;
-    std::filesystem::rename(std::filesystem::path(dbn.toStdU16String()),
-                            std::filesystem::path(target.toStdU16String()), ec);
-    if (ec) {
-        setError(err, QStringLiteral("無法寫入 %1").arg(QDir::toNativeSeparators(target)));
-        QFile::remove(dbn);
-        return false;
-    }
-    return true;
+    return writeCaseArchive(dir, target, false, err);
 }
 
 bool extractInto(const QString &archive, const QString &dir, QString *err)
