@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -612,7 +613,9 @@ int DbfFile::append(const QByteArray &raw, QString *err)
             unlockRange(m_fd, hb, 1);
         return 0;
     }
-    ok = ok && writeWithTail(m_fd, qint64(m_headerLen) + qint64(m_count) * m_recLen, raw, char(0x1A));
+    QByteArray row = raw;
+    ok = ok && takeAutoValues(row);
+    ok = ok && writeWithTail(m_fd, qint64(m_headerLen) + qint64(m_count) * m_recLen, row, char(0x1A));
     ok = ok && writeHeaderCountAndDate(m_count + 1);
     if (ok)
         ++m_count;
@@ -623,6 +626,28 @@ int DbfFile::append(const QByteArray &raw, QString *err)
         return 0;
     }
     return int(m_count);
+}
+
+bool DbfFile::takeAutoValues(QByteArray &raw)
+{
+    for (int i = 0; i < m_structure.count(); ++i) {
+        const FieldDef &f = m_structure.field(i);
+        if (!f.autoIncrement || f.type != 'I' || f.width != 4
+            || qFromLittleEndian<qint32>(raw.constData() + f.offset) != 0)
+            continue;
+        // The descriptor on disk holds the next value (another program may have moved it).
+        const qint64 at = 32 + 32 * qint64(i) + 19;
+        uchar d[5];
+        if (!readAt(m_fd, at, reinterpret_cast<char *>(d), 5))
+            return false;
+        const quint32 next = qFromLittleEndian<quint32>(d);
+        qToLittleEndian<qint32>(qint32(next), raw.data() + f.offset);
+        uchar moved[4];
+        qToLittleEndian<quint32>(next + (d[4] ? d[4] : 1), moved);
+        if (!writeAt(m_fd, at, reinterpret_cast<const char *>(moved), 4))
+            return false;
+    }
+    return true;
 }
 
 bool DbfFile::lockRecord(int recno)
@@ -839,7 +864,8 @@ bool DbfFile::create(const QString &path, const Structure &s, bool overwrite, QS
     for (const FieldDef &f : s.fields())
         varTypes = varTypes || f.type == 'V' || f.type == 'Q' || f.type == 'W';
     QString e;
-    QByteArray header = newHeader(s, varTypes ? 0x32 : 0x30, &e);
+    const bool autoInc = std::any_of(s.fields().begin(), s.fields().end(), [](const FieldDef &f) { return f.autoIncrement; });
+    QByteArray header = newHeader(s, varTypes ? 0x32 : autoInc ? 0x31 : 0x30, &e);
     if (header.isEmpty()) {
         setError(err, e);
         return false;

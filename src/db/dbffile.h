@@ -26,9 +26,10 @@ public:
     // Nothing is written by opening.
     static std::unique_ptr<DbfFile> open(const QString &path, OpenMode mode, bool readOnly,
                                          QString *err, const LockScheme *scheme = nullptr);
-    // Creates an empty 0x30-family table (0x30, or 0x32 when V/Q/W present) with code-page
-    // mark 0x78 and, when it has memo fields, an .fpt with block size 64. Fails if the
-    // table exists unless overwrite; an overwritten table is replaced only when complete.
+    // Creates an empty 0x30-family table (0x30; 0x31 with autoincrement fields; 0x32 when
+    // V/Q/W present) with code-page mark 0x78 and, when it has memo fields, an .fpt with block
+    // size 64. Fails if the table exists unless overwrite; an overwritten table is replaced
+    // only when complete. Appended rows whose autoincrement fields hold 0 take the next value.
     static bool create(const QString &path, const Structure &s, bool overwrite, QString *err);
     // Renames the new table files (tmpPath .dbf and its memo file) over path's; a memo file
     // of path that the new table does not have is removed.
@@ -85,6 +86,9 @@ private:
     quint32 storeMemo(quint32 oldBlock, const QByteArray &data, int blockType, QString *err);
     bool refreshCount();
     bool writeHeaderCountAndDate(quint32 count);
+    // Gives each autoincrement field of raw left at 0 the descriptor's next value and moves
+    // that on by its step. Under the header lock.
+    bool takeAutoValues(QByteArray &raw);
     bool needsLocks() const { return m_mode == OpenMode::Shared && !m_tableLocked; }
     bool readAhead(int recno, bool back);
     bool rewrite(bool keepRows, bool dropDeleted, QString *err);

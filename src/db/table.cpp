@@ -616,8 +616,9 @@ bool Table::appendValues(const QList<std::pair<QString, Value>> &values)
     return appendRaw(raw);
 }
 
-bool Table::appendRaw(const QByteArray &raw)
+bool Table::appendRaw(const QByteArray &given)
 {
+    QByteArray raw = given;
     if (!leaveRow())
         return false;
     if (m_store->isReadOnly())
@@ -629,6 +630,11 @@ bool Table::appendRaw(const QByteArray &raw)
     if (rec <= 0)
         return fail(e);
     m_store->unlockRecord(rec);
+    // A store that fills autoincrement fields wrote other bytes than these: take its own.
+    const QList<FieldDef> &fields = structure().fields();
+    if (std::any_of(fields.begin(), fields.end(), [](const FieldDef &f) { return f.autoIncrement; })
+        && !m_store->read(rec, raw, &e))
+        return fail(e);
     // When the count moved by one, the only new row is this one and it holds the bytes just
     // written: no need to read it back.
     const bool onlyThis = rec == m_count + 1 && m_store->recordCount(false) == rec;

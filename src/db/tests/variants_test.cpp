@@ -3,6 +3,7 @@
 // family with binary types, autoincrement and _NullFlags with V/Q length bits.
 #include "db/codec.h"
 #include "db/dbffile.h"
+#include "db/session.h"
 
 #include "fieldmaker.h"
 
@@ -241,6 +242,40 @@ TEST(Variants, AutoIncrementSettingsAreRead)
     EXPECT_TRUE(id.autoIncrement);
     EXPECT_EQ(id.autoNext, 3u);
     EXPECT_EQ(id.autoStep, 1);
+}
+
+TEST(Variants, AppendedRowsTakeTheNextAutoIncrementValueOfTheFile)
+{
+    const Variant c = variants().at(4);  // ids 1 and 2, next 3, step 1
+    QTemporaryDir dir;
+    const QString p = dir.filePath(QStringLiteral("a.dbf"));
+    {
+        QFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.dbf);
+    }
+    db::DataSession session;
+    QString err;
+    db::Table *a = session.open(p, QStringLiteral("A"), &err);
+    ASSERT_TRUE(a) << qPrintable(err);
+    db::Table *b = session.open(p, QStringLiteral("B"), &err);
+    ASSERT_TRUE(b) << qPrintable(err);
+    const struct { db::Table *t; QList<std::pair<QString, db::Value>> values; int id; } cases[] = {
+        {a, {{QStringLiteral("NAME"), db::Value("c")}}, 3},
+        {b, {}, 4},                                         // the other handle sees the moved counter
+        {a, {{QStringLiteral("ID"), db::Value(10)}}, 10},   // a given id stays and takes no value
+        {a, {}, 5},
+    };
+    for (const auto &k : cases) {
+        ASSERT_TRUE(k.t->appendValues(k.values)) << qPrintable(k.t->lastError());
+        EXPECT_EQ(k.t->value(QStringLiteral("ID")), db::Value(k.id));
+    }
+    ASSERT_TRUE(a->goTo(4));
+    EXPECT_EQ(a->value(QStringLiteral("ID")), db::Value(4));
+    QFile f(p);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytesNow = f.readAll();
+    EXPECT_EQ(qFromLittleEndian<quint32>(bytesNow.constData() + 32 + 19), 6u);
 }
 
 TEST(Variants, TwoHundredFiftyFiveFieldsAndNoMore)
