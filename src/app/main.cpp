@@ -15,13 +15,41 @@
 #include "frame/mainwindow.h"
 #include "frame/screenregistry.h"
 #include "setup/checkdir.h"
+#include "ui/mirelform.h"
 #include "ui/mireltoolbar.h"
 #include "ui/screenhost.h"
 
 #include <QApplication>
 #include <QStatusBar>
+#include <QVBoxLayout>
 
 namespace {
+
+// The account editor on the base form, so that the main toolbar's Save and Delete, its control
+// string "D|P", the save question and the remembered window position reach it.
+class AccountEditorScreen final : public ui::Mirelform
+{
+public:
+    explicit AccountEditorScreen(QWidget *parent)
+        : ui::Mirelform(QStringLiteral("edit_user"), parent)
+        , m_editor(new frame::AccountEditorWidget(frame::properties().TablesDir, frame::globals().emp_user != 0, body()))
+    {
+        setWindowTitle(m_editor->windowTitle());
+        setAutoCenter(false);
+        toolbarcontrolstring = frame::AccountEditorWidget::toolbarControl();
+        auto *layout = new QVBoxLayout(body());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(m_editor);
+        resize(m_editor->sizeHint());
+        connect(m_editor, &frame::AccountEditorWidget::changedStateChanged, this, &Mirelform::setUpdated);
+    }
+    bool FileSave() override { return m_editor->FileSave(); }
+    void FileRevert() override { m_editor->revert(); }
+    void DeleteData() override { m_editor->FileDelete(); }
+
+private:
+    frame::AccountEditorWidget *m_editor;
+};
 
 // The start-up hooks of the parts built so far, on top of the frame's defaults.
 frame::StartupHooks programHooks()
@@ -60,7 +88,9 @@ int main(int argc, char **argv)
     common::registerTreeFunctions(expr::Registry::global());
     common::registerGradingFunctions(expr::Registry::global());
 
-    frame::registerAccountEditor(frame::ScreenRegistry::instance());
+    frame::ScreenRegistry::instance().add(
+        QStringLiteral("edit_user"), [](QWidget *parent) -> QWidget * { return new AccountEditorScreen(parent); },
+        QStringLiteral("使用者權限設定"));
     cases::registerCaseScreens(frame::ScreenRegistry::instance());
 
     frame::dataFolderOptions().status = [](const QString &text) {

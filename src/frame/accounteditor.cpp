@@ -5,9 +5,7 @@
 #include "common/messages.h"
 #include "common/recordid.h"
 #include "db/big5.h"
-#include "frame/globals.h"
 #include "frame/rights.h"
-#include "frame/screenregistry.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -412,6 +410,21 @@ void AccountEditorWidget::showCurrent()
     }
     m_clear->setEnabled(recno != 0);
     m_filling = false;
+    tellChanged();
+}
+
+void AccountEditorWidget::tellChanged()
+{
+    if (m_editor.isChanged() == m_toldChanged)
+        return;
+    m_toldChanged = m_editor.isChanged();
+    emit changedStateChanged(m_toldChanged);
+}
+
+void AccountEditorWidget::revert()
+{
+    m_editor.revert();
+    fillList(m_editor.current());
 }
 
 void AccountEditorWidget::onCurrentRowChanged()
@@ -462,6 +475,7 @@ void AccountEditorWidget::onAdd()
 void AccountEditorWidget::onClearPassword()
 {
     m_editor.clearPassword();
+    tellChanged();
 }
 
 bool AccountEditorWidget::FileSave()
@@ -488,8 +502,7 @@ bool AccountEditorWidget::queryClose()
     case SaveAnswer::Yes:
         return FileSave();
     case SaveAnswer::No:
-        m_editor.revert();
-        fillList(m_editor.current());
+        revert();
         return true;
     case SaveAnswer::Cancel:
         break;
@@ -503,16 +516,6 @@ void AccountEditorWidget::closeEvent(QCloseEvent *event)
         event->accept();
     else
         event->ignore();
-}
-
-void registerAccountEditor(ScreenRegistry &registry)
-{
-    registry.add(
-        QStringLiteral("edit_user"),
-        [](QWidget *parent) {
-            return new AccountEditorWidget(properties().TablesDir, globals().emp_user != 0, parent);
-        },
-        QStringLiteral("使用者權限設定"));
 }
 
 } // namespace frame

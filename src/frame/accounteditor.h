@@ -18,8 +18,6 @@ class QTableWidget;
 
 namespace frame {
 
-class ScreenRegistry;
-
 // The account editor's data: `user` opened shared with table buffering in a session of its own
 // (every change held until save), `employee` read only. The current account is the table's
 // current row; rows are given by record number.
@@ -108,6 +106,14 @@ public:
     QPushButton *clearPasswordButton() const { return m_clear; }
     QLabel *note() const { return m_note; }
 
+    // Drops every held change and shows the accounts as stored.
+    void revert();
+
+signals:
+    // Held changes appeared (true) or were saved or dropped (false); a host form keeps its
+    // changed flag, and so the toolbar's Save button, with it.
+    void changedStateChanged(bool changed);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
@@ -118,6 +124,7 @@ private:
     void onCurrentRowChanged();
     void onAdd();
     void onClearPassword();
+    void tellChanged();
 
     AccountEditor m_editor;
     std::function<SaveAnswer()> m_ask;
@@ -128,9 +135,7 @@ private:
     QPushButton *m_clear = nullptr;
     QLabel *m_note = nullptr;
     bool m_filling = false;
+    bool m_toldChanged = false;
 };
-
-// Registers the screen edit_user over the run's data folder and emp_user.
-void registerAccountEditor(ScreenRegistry &registry);
 
 } // namespace frame

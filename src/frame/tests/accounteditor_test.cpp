@@ -10,6 +10,8 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <functional>
+
 namespace {
 
 class AccountEditorTest : public UsersFixture
@@ -265,6 +267,48 @@ TEST_F(AccountEditorTest, SaveOverwritesAChangeMadeElsewhereMeanwhile)
     }
     ASSERT_TRUE(w->FileSave());
     EXPECT_EQ(account(QStringLiteral("_A"))->flag, 2 | (1 << 5));
+}
+
+
+// A host form follows changedStateChanged for its changed flag (the toolbar's Save button):
+// every held change says true once, saving or reverting says false.
+TEST_F(AccountEditorTest, TellsWhenChangesAreHeldAndWhenTheyAreGone)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void(frame::AccountEditorWidget &)> change;
+        bool save; // otherwise revert
+    };
+    const Case cases[] = {
+        {"right ticked", [](frame::AccountEditorWidget &w) { QTest::mouseClick(w.rightBox(3), Qt::LeftButton); }, true},
+        {"add-on right", [](frame::AccountEditorWidget &w) { QTest::mouseClick(w.proRightBox(2), Qt::LeftButton); }, false},
+        {"login name", [](frame::AccountEditorWidget &w) { w.list()->item(0, 0)->setText(QStringLiteral("amy")); }, true},
+        {"new account", [](frame::AccountEditorWidget &w) { QTest::mouseClick(w.addButton(), Qt::LeftButton); }, false},
+        {"password cleared", [this](frame::AccountEditorWidget &w) {
+             messages->addAnswer(true);
+             QTest::mouseClick(w.clearPasswordButton(), Qt::LeftButton);
+         }, false},
+        {"deleted", [this](frame::AccountEditorWidget &w) {
+             messages->addAnswer(true);
+             w.FileDelete();
+         }, true},
+    };
+    for (const Case &c : cases) {
+        auto w = screen();
+        QList<bool> told;
+        QObject::connect(w.get(), &frame::AccountEditorWidget::changedStateChanged, [&](bool on) { told << on; });
+        c.change(*w);
+        EXPECT_EQ(told, QList<bool>{true}) << c.what;
+        if (c.save)
+            ASSERT_TRUE(w->FileSave()) << c.what;
+        else
+            w->revert();
+        EXPECT_EQ(told, (QList<bool>{true, false})) << c.what;
+        EXPECT_FALSE(w->updated()) << c.what;
+        w.reset();
+        seed();
+    }
 }
 
 } // namespace
