@@ -1,5 +1,7 @@
 #include "report/layout.h"
 
+#include "db/big5.h"
+
 #include <QFile>
 #include <QLocale>
 #include <QSaveFile>
@@ -400,10 +402,7 @@ auto *findTitle(L &l, F)
 
 int big5Width(const QString &s)
 {
-    int n = 0;
-    for (const QChar c : s)
-        n += (c.unicode() < 0x80) ? 1 : (c.isLowSurrogate() ? 0 : 2);
-    return n;
+    return db::big5Len(s);
 }
 
 QSizeF PageSetup::size() const
