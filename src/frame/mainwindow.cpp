@@ -48,9 +48,11 @@ QWidget *MainWindow::findScreen(const QString &name) const
 QWidget *MainWindow::runform(const QString &name)
 {
     if (QWidget *open = findScreen(name)) {
-        auto *sub = qobject_cast<QMdiSubWindow *>(open->parentWidget());
-        if (sub)
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(open->parentWidget())) {
+            sub->showNormal();
             m_mdi->setActiveSubWindow(sub);
+            sub->raise();
+        }
         return open;
     }
     QWidget *screen = ScreenRegistry::instance().create(name);

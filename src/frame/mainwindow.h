@@ -28,7 +28,8 @@ public:
 
     QMdiArea *mdiArea() const { return m_mdi; }
 
-    // Opens the screen name in a sub-window, or brings the open one to the front (runform).
+    // Opens the screen name in a sub-window, or brings the open one to the front in its normal
+    // state, neither minimised nor maximised (runform).
     QWidget *runform(const QString &name);
     // The open screen of that name (case ignored), or null.
     QWidget *findScreen(const QString &name) const;

@@ -170,6 +170,22 @@ bool globMatch(const QString &name, qsizetype ni, const QString &pattern, qsizet
     return ni == name.size();
 }
 
+// True when no existing entry on the way from root down the folders of relative (a member's
+// folder part, "/"-separated) is a symbolic link or a file: the folders made or written through
+// are real folders below root, never another place that a link points to.
+bool realFoldersBelow(const QDir &root, const QString &relative)
+{
+    QString path = root.path();
+    const QStringList parts = relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString &part : parts) {
+        path += QLatin1Char('/') + part;
+        const QFileInfo fi(path);
+        if (fi.isSymLink() || (fi.exists() && !fi.isDir()))
+            return false;
+    }
+    return true;
+}
+
 QString uniqueTempName(const QString &target)
 {
     for (;;) {
@@ -246,6 +262,13 @@ int ZipArchive::extract(const QString &archive, const QString &folder)
         m_error = QStringLiteral("無法建立目錄 %1").arg(folder);
         return 0;
     }
+    for (const QString &name : std::as_const(names)) {
+        const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
+        if (!realFoldersBelow(root, slash < 0 ? QString() : name.left(slash))) {
+            m_error = QStringLiteral("壓縮檔 %1 的成員會經由連結寫到目錄外: %2").arg(archive, name);
+            return 0;
+        }
+    }
     for (zip_int64_t i = 0; i < count; ++i) {
         const QString &name = names.at(i);
         if (name.endsWith(QLatin1Char('/'))) {
@@ -263,6 +286,11 @@ int ZipArchive::extract(const QString &archive, const QString &folder)
         }
         const QDir dir(sub.isEmpty() ? root.path() : root.filePath(sub));
         const QString target = dir.filePath(existingLeaf(dir, name.mid(slash + 1)));
+        // A link of the member's name is replaced itself; what it points to is never written.
+        if (QFileInfo(target).isSymLink() && !QFile::remove(target)) {
+            m_error = QStringLiteral("無法寫入 %1").arg(target);
+            return 0;
+        }
         if (!extractOne(za.get(), zip_uint64_t(i), target, &m_error))
             return 0;
     }

@@ -20,7 +20,9 @@ class ZipArchive final
 public:
     // Puts every member into folder (created when missing), sub-folders included, replacing files
     // of the same name. Nothing is written when a member's name would leave the folder (absolute
-    // path, drive letter, ".."). Each file is written whole or not at all. 1 on success, else 0.
+    // path, drive letter, "..", or a folder of the target that is a symbolic link); a link of a
+    // member's name is replaced, never written through. Each file is written whole or not at all.
+    // 1 on success, else 0.
     int extract(const QString &archive, const QString &folder);
 
     // Adds every file matching pattern (a folder, then a file name with "*" and "?"; "\" accepted as

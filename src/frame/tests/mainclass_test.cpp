@@ -5,9 +5,12 @@
 #include "frame/mainwindow.h"
 #include "frame/screenregistry.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMetaObject>
 #include <QTemporaryDir>
 
@@ -154,6 +157,26 @@ TEST_F(MainClassTest, CancelledLoginOpensNoScreenButStillShutsDown)
     EXPECT_FALSE(QFileInfo::exists(tempDirDuringRun));
 }
 
+TEST_F(MainClassTest, TemporaryFoldersOfOtherCopiesSurviveStartAndExit)
+{
+    // This test process stands for a second copy that is running; a very large id for a copy
+    // that ended without cleaning up.
+    const QString root = options.systemTemp + QStringLiteral("/RE50/");
+    const QString running = root + QString::number(QCoreApplication::applicationPid()) + QStringLiteral("/");
+    const QString stale = root + QStringLiteral("2000000000/");
+    for (const QString &dir : {running, stale}) {
+        ASSERT_TRUE(QDir().mkpath(dir + QStringLiteral("sub")));
+        touch(dir + QStringLiteral("sub/work.tmp"), "in use");
+    }
+    EXPECT_EQ(frame::runProgram(options, loggingHooks()), 0);
+    EXPECT_EQ(tempDirDuringRun, root + QStringLiteral("777/"));
+    EXPECT_FALSE(QFileInfo::exists(tempDirDuringRun));
+    QFile work(running + QStringLiteral("sub/work.tmp"));
+    ASSERT_TRUE(work.open(QIODevice::ReadOnly)) << "the running copy's files stay";
+    EXPECT_EQ(work.readAll(), QByteArray("in use"));
+    EXPECT_FALSE(QFileInfo::exists(stale)) << "a folder of a copy that no longer runs goes";
+}
+
 #ifdef Q_OS_UNIX
 TEST_F(MainClassTest, EndOfSessionSignalEndsTheRunThroughTheShutdown)
 {
@@ -241,7 +264,12 @@ TEST(MainWindowTest, RunformOpensOnceAndBringsTheOpenScreenToFront)
     QWidget *first = w.runform(QStringLiteral("prjmgr"));
     QWidget *other = w.runform(QStringLiteral("letter"));
     EXPECT_NE(first, other);
+    auto *firstSub = qobject_cast<QMdiSubWindow *>(first->parentWidget());
+    ASSERT_NE(firstSub, nullptr);
+    firstSub->showMinimized();
     EXPECT_EQ(w.runform(QStringLiteral("PrjMgr")), first);
+    EXPECT_FALSE(firstSub->isMinimized() || firstSub->isMaximized());
+    EXPECT_EQ(w.mdiArea()->activeSubWindow(), firstSub);
     EXPECT_EQ(w.findScreen(QStringLiteral("LETTER")), other);
     EXPECT_EQ(w.screensInOpenOrder().size(), 2);
     EXPECT_EQ(frame::mainCaption(QStringLiteral("RE50")), QStringLiteral("roredi RE50"));

@@ -215,6 +215,45 @@ TEST(ZipArchive, MembersThatWouldLeaveTheFolderAreRefused)
         EXPECT_TRUE(platform::isSafeMemberName(QString::fromLatin1(name))) << name;
 }
 
+#ifdef Q_OS_UNIX
+TEST(ZipArchive, LinksInTheTargetFolderAreNeverWrittenThrough)
+{
+    struct Case
+    {
+        const char *what;
+        const char *member;
+        int result;
+    } const cases[] = {
+        {"a member inside a linked folder", "linked/x.txt", 0},
+        {"a folder entry below a linked folder", "linked/sub/", 0},
+        {"a member of a linked file's name", "victim.txt", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir tmp;
+        const QString outside = tmp.filePath(QStringLiteral("outside"));
+        writeFile(outside + QStringLiteral("/victim.txt"), "keep");
+        const QString out = tmp.filePath(QStringLiteral("out"));
+        ASSERT_TRUE(QDir().mkpath(out));
+        ASSERT_TRUE(QFile::link(outside, out + QStringLiteral("/linked")));
+        ASSERT_TRUE(QFile::link(outside + QStringLiteral("/victim.txt"), out + QStringLiteral("/victim.txt")));
+        const QString archive = tmp.filePath(QStringLiteral("links.zip"));
+        makeRawArchive(archive, {{"first.txt", "first"}, {c.member, "gotcha"}});
+
+        ZipArchive zip;
+        EXPECT_EQ(zip.extract(archive, out), c.result) << zip.lastError().toStdString();
+        EXPECT_EQ(readFile(outside + QStringLiteral("/victim.txt")), QByteArray("keep"));
+        EXPECT_EQ(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"victim.txt"});
+        EXPECT_EQ(QFileInfo::exists(out + QStringLiteral("/first.txt")), c.result == 1)
+            << "nothing is written before every member is checked";
+        if (c.result == 1) {
+            EXPECT_FALSE(QFileInfo(out + QStringLiteral("/victim.txt")).isSymLink());
+            EXPECT_EQ(readFile(out + QStringLiteral("/victim.txt")), QByteArray("gotcha"));
+        }
+    }
+}
+#endif
+
 TEST(ZipArchive, NamesWithoutTheUtf8FlagAreReadAsBig5OrUtf8)
 {
     QTemporaryDir tmp;
