@@ -176,7 +176,11 @@ bool Table::refresh()
 {
     if (m_eof)
         return false;
-    return loadRow(m_cur.recno, m_cur);
+    if (!loadRow(m_cur.recno, m_cur))
+        return false;
+    if (m_pending.find(m_cur.recno) == m_pending.end())
+        indexRow(m_cur);  // its key may have been changed through another handle
+    return true;
 }
 
 // ---- visibility and sequences ----

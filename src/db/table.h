@@ -57,7 +57,8 @@ public:
     bool goTop();                  // false when no row is visible (then EOF and BOF)
     bool goBottom();
     bool skip(int n = 1);          // false when it ran off either end
-    // Re-reads the current row from the store (unless it has buffered changes).
+    // Re-reads the current row from the store (unless it has buffered changes) and moves it
+    // to its place in every order, should another handle have changed its key.
     bool refresh();
 
     // Fields of the current row (blank at EOF), or of the row a key or filter is asked about.

@@ -88,6 +88,21 @@ TEST_F(SessionTest, TwoAliasesOnOneFileSeeEachOthersAppendsAndWrites)
     EXPECT_EQ(b->value(QStringLiteral("NOTE")).toString(), QStringLiteral("共用備註"));
 }
 
+TEST_F(SessionTest, RefreshMovesARowWhoseKeyAnotherHandleChanged)
+{
+    Table *a = open("A");
+    Table *b = open("B");
+    ASSERT_TRUE(b->addTag({QStringLiteral("ID"), db::keys::field(QStringLiteral("ID")), false, {}}));
+    ASSERT_TRUE(b->setOrder(QStringLiteral("ID")));
+    ASSERT_TRUE(a->goTo(1));
+    ASSERT_TRUE(a->setValue(QStringLiteral("ID"), Value("z")));
+    ASSERT_TRUE(b->goTo(1));
+    ASSERT_TRUE(b->refresh());
+    EXPECT_EQ(walk(*b, "ID"), QStringList({"b", "c", "z"}));
+    EXPECT_TRUE(b->seek(db::keys::textBytes(QStringLiteral("z"), 4)));
+    EXPECT_EQ(b->recno(), 1);
+}
+
 TEST_F(SessionTest, LockedRowIsAnErrorNotAWait)
 {
     Table *a = open("A");
