@@ -351,7 +351,8 @@ QString UpdTable(const QString &dir, const DataFolderOptions &options, const QSt
 namespace {
 
 // The settings table is refreshed by its own part; a copy of it goes into the backup first.
-void refreshSystem(const QString &dir, QString &backup)
+// An empty text, or the message telling that it could not be refreshed.
+QString refreshSystem(const QString &dir, QString &backup)
 {
     const QString path = tableFile(dir, QStringLiteral("system"));
     if (!path.isEmpty()) {
@@ -360,7 +361,10 @@ void refreshSystem(const QString &dir, QString &backup)
         for (const QString &f : companionFiles(path))
             QFile::copy(f, backup + QFileInfo(f).fileName());
     }
-    updsystem(dir);
+    if (updsystem(dir))
+        return {};
+    return QStringLiteral("無法更新系統設定資料表 [ %1 ]；資料夾的版本未更新，下次啟動時將重新檢查。")
+        .arg(native(path.isEmpty() ? dir + QStringLiteral("system.dbf") : path));
 }
 
 QDate readVersion(const QString &path, bool *ok)
@@ -431,7 +435,8 @@ bool CheckDbf(db::DataSession &session, const QString &dirIn, const QDate &v_dat
             return tell(busy);
         if (QString msg = rebuildTables(dir, options, all, backup); !msg.isEmpty())
             return tell(msg);
-        refreshSystem(dir, backup);
+        if (QString msg = refreshSystem(dir, backup); !msg.isEmpty())
+            return tell(msg);
         fix_quotation(session, dir);
         QString err;
         const catalog::TableDef *qx = cat().table(QStringLiteral("qx"));
@@ -454,7 +459,8 @@ bool CheckDbf(db::DataSession &session, const QString &dirIn, const QDate &v_dat
                 return tell(busy);
             if (QString msg = rebuildTables(dir, options, all, backup); !msg.isEmpty())
                 return tell(msg);
-            refreshSystem(dir, backup);
+            if (QString msg = refreshSystem(dir, backup); !msg.isEmpty())
+                return tell(msg);
         }
         QString err;
         if (!upddata(dir, dbf_vd, &err))
@@ -477,8 +483,10 @@ bool CheckDbf(db::DataSession &session, const QString &dirIn, const QDate &v_dat
         if (QString msg = rebuildTables(dir, options, stale, backup); !msg.isEmpty())
             return tell(msg);
     }
-    if (systemStale)
-        refreshSystem(dir, backup);
+    if (systemStale) {
+        if (QString msg = refreshSystem(dir, backup); !msg.isEmpty())
+            return tell(msg);
+    }
     return true;
 }
 

@@ -258,6 +258,37 @@ TEST_F(DataFolderTest, VersionTableWithoutItsDateFieldIsUpgradedOnceAndStamped)
     EXPECT_EQ(snapshot(dir), before);
 }
 
+// The settings table is part of the upgrade: when it cannot be refreshed, no migration runs and
+// the version stays as it was, so that the next start does the whole upgrade again.
+TEST_F(DataFolderTest, AFailedSettingsRefreshStopsBeforeTheMigrationsAndTheStamp)
+{
+    struct Case
+    {
+        const char *label;
+        QDate folderVersion; // null: an empty folder
+    } const cases[] = {{"empty folder", QDate()}, {"old folder", QDate(2006, 12, 13)}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        QDir(dir).removeRecursively();
+        if (c.folderVersion.isValid()) {
+            makeFolder(c.folderVersion);
+            addRows(dir, name("dw_invoice"), {{{name("quo_id"), name("_Q1")}, {name("rate"), 2000000}}});
+        }
+        const frame::UpdSystemHook previous = frame::setUpdSystemHook([](const QString &) { return false; });
+        common::ScriptedMessageSink sink;
+        EXPECT_FALSE(check());
+        frame::setUpdSystemHook(previous);
+        ASSERT_EQ(sink.texts().size(), 1);
+        EXPECT_TRUE(sink.texts()[0].contains(name("system"))) << sink.texts()[0].toStdString();
+        if (c.folderVersion.isValid()) {
+            EXPECT_EQ(stamped(), c.folderVersion);
+            EXPECT_EQ(rowsOf(dir, name("dw_invoice")).value(0).value(name("rate")).toDouble(), 2000000);
+        } else {
+            EXPECT_TRUE(frame::tableFile(dir, name("qx")).isEmpty());
+        }
+    }
+}
+
 TEST(UpdSystemHook, ReplacesTheRefreshAndRestoresTheDefault)
 {
     QStringList calls;
