@@ -61,6 +61,7 @@ DirSet::DirSet(const FolderEnvironment &env, QWidget *parent)
     setWindowTitle(QStringLiteral("檔案存放路徑設定..."));
     toolbarcontrolstring = QStringLiteral("|DSP");
     setSizable(false);
+    setMinMaxButtons(false);
     auto *outer = new QVBoxLayout(body());
     auto *grid = new QGridLayout;
     outer->addLayout(grid);

@@ -72,6 +72,9 @@ public:
     void setSizable(bool on) { m_sizable = on; }
     bool keyPreview() const { return m_keyPreview; }
     void setKeyPreview(bool on);
+    // False: the screen's window offers no minimise and maximise buttons.
+    bool minMaxButtons() const { return m_minMaxButtons; }
+    void setMinMaxButtons(bool on) { m_minMaxButtons = on; }
     ScrollBars scrollBars() const { return m_scrollBars; }
     void setScrollBars(ScrollBars bars);
     QScrollArea *scrollArea() const { return m_scroll; }
@@ -148,6 +151,7 @@ private:
     bool m_autoCenter = true;
     bool m_sizable = true;
     bool m_keyPreview = false;
+    bool m_minMaxButtons = true;
     ScrollBars m_scrollBars = ScrollBars::None;
     bool m_loaded = false;
     bool m_unloaded = false;

@@ -60,7 +60,11 @@ QMdiSubWindow *showScreen(QWidget *screen)
     // The sub-window takes the size the screen was given, not its (often empty) size hint.
     const bool sized = screen->testAttribute(Qt::WA_Resized);
     const QSize design = screen->size();
-    QMdiSubWindow *sub = area->addSubWindow(screen);
+    Qt::WindowFlags flags;
+    if (auto *form = qobject_cast<Mirelform *>(screen); form && !form->minMaxButtons())
+        flags = Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                | Qt::WindowCloseButtonHint;
+    QMdiSubWindow *sub = area->addSubWindow(screen, flags);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     if (sized)
         sub->resize(design + sub->size() - sub->contentsRect().size());

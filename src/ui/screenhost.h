@@ -27,7 +27,8 @@ QMdiArea *screenArea();
 // The open screen of that name (case ignored), or null.
 QWidget *findScreen(const QString &name);
 // Puts screen (a new window) into a sub-window of the MDI area that deletes itself when it
-// closes, and shows it. Null when there is no MDI area (the screen is then left alone).
+// closes, and shows it (without minimise and maximise buttons for a Mirelform that has none).
+// Null when there is no MDI area (the screen is then left alone).
 QMdiSubWindow *showScreen(QWidget *screen);
 // A new screen of that name from the registry, shown in a sub-window; null without an MDI area.
 QWidget *openScreen(const QString &name);

@@ -343,6 +343,8 @@ TEST_F(DirSetTest, RowsShowTheFoldersWithTheirCaptions)
     EXPECT_EQ(screen.okButton()->text(), QStringLiteral("&O 確定"));
     EXPECT_TRUE(screen.okButton()->isDefault());
     EXPECT_EQ(screen.cancelButton()->text(), QStringLiteral("&X 取消"));
+    EXPECT_FALSE(screen.minMaxButtons());
+    EXPECT_EQ(screen.toolbarcontrolstring, QStringLiteral("|DSP"));
 }
 
 TEST_F(DirSetTest, ButtonAsksFromTheBoxAndOnlyFillsIt)

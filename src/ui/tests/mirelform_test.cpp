@@ -509,3 +509,18 @@ TEST_F(ScreenTest, ScreensFoundAndOpenedByNameIgnoringCase)
     toolbar->Refresh();
     EXPECT_FALSE(toolbar->CommandOpen()->isEnabled());
 }
+
+TEST_F(ScreenTest, ScreenWithoutMinimiseAndMaximiseButtons)
+{
+    const Qt::WindowFlags minMax = Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint;
+    for (const bool buttons : {true, false}) {
+        auto *s = new TestScreen(QStringLiteral("dir_set"));
+        s->setMinMaxButtons(buttons);
+        QMdiSubWindow *sub = ui::showScreen(s);
+        ASSERT_NE(sub, nullptr);
+        EXPECT_EQ((sub->windowFlags() & minMax) == minMax, buttons);
+        EXPECT_TRUE(sub->windowFlags() & Qt::WindowCloseButtonHint);
+        EXPECT_TRUE(sub->isVisible());
+        delete sub;
+    }
+}
