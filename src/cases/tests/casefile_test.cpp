@@ -590,3 +590,98 @@ TEST_F(CaseFileTest, MergeOfAFileWithoutTreeHangsItsItemsOnTheRoot)
     ASSERT_TRUE(lc->goTo(2));
     EXPECT_NE(lc->value("eq_id").toString().trimmed(), QStringLiteral("_E00000009")) << "no stray row keeps a file id";
 }
+
+TEST_F(CaseFileTest, SplitPhaseConnectionByteSurvivesSaveLoadAndMerge)
+{
+    const QByteArray split("--\xBA", 3);
+    db::Table *ol = t("ONELINE");
+    ASSERT_TRUE(addDefaultTree(*ol, kRoot));
+    ASSERT_TRUE(ol->appendValues({{"id", "_T00000001"}, {"id_priv", kRoot}, {"id_type", 1}, {"ckt_no", 2},
+                                  {"name", "變壓器"}, {"con_type", db::Value::binary(split)}}));
+    QString err;
+    ASSERT_TRUE(savetodbz(s, dbz(), folders, &err)) << err.toStdString();
+
+    // The transformer row of the tree after a load, its bytes as stored.
+    auto transformerBytes = [](db::Table *tree) {
+        QList<QByteArray> out;
+        const int f = tree->fieldIndex("con_type");
+        for (int r = 1; r <= tree->recordCount(); ++r)
+            if (tree->goTo(r) && tree->value("id_type").toDouble() == 1)
+                out.append(tree->rawField(f));
+        return out;
+    };
+    for (const bool merge : {false, true}) {
+        db::DataSession back;
+        ASSERT_TRUE(newcursor(back, CursorWidths{2, 2}));
+        if (merge) {
+            ASSERT_TRUE(appenddbz(back, QDir(folders.tablesDir).filePath("none.dbz"), false, folders, &err));
+        }
+        ASSERT_TRUE(appenddbz(back, dbz(), merge, folders, &err)) << err.toStdString();
+        EXPECT_EQ(transformerBytes(back.table("ONELINE")), QList<QByteArray>({split})) << "merge " << merge;
+        if (!merge) {
+            // Saved again from the loaded cursors, the byte is still the code.
+            db::Table *c = back.open(QDir(folders.tablesDir).filePath("customer.dbf"), "customer", &err);
+            db::Table *p = back.open(QDir(folders.tablesDir).filePath("projects.dbf"), "projects", &err);
+            ASSERT_TRUE(c && p && c->goTop() && p->goTop()) << err.toStdString();
+            ASSERT_TRUE(savetodbz(back, dbz(), folders, &err)) << err.toStdString();
+            db::DataSession again;
+            ASSERT_TRUE(newcursor(again, CursorWidths{2, 2}));
+            ASSERT_TRUE(appenddbz(again, dbz(), false, folders, &err)) << err.toStdString();
+            EXPECT_EQ(transformerBytes(again.table("ONELINE")), QList<QByteArray>({split}));
+            EXPECT_EQ(common::GetConType(again, "_T00000001"), QStringLiteral("--") + common::kSplitPhaseSign);
+        }
+    }
+}
+
+TEST_F(CaseFileTest, RelatedCursorsOfTheEditorGradeSaveAndMergeLikeFreeOnes)
+{
+    // The case editor keeps T_MAIN related to every detail cursor while it saves and merges.
+    fillCase();
+    QString err;
+    ASSERT_TRUE(savetodbz(s, dbz(), folders, &err)) << err.toStdString();
+    const Rows gradedFree = rowsOf(*t("T_MAIN"));
+
+    db::DataSession ed;
+    ASSERT_TRUE(newcursor(ed, CursorWidths{2, 2}));
+    ASSERT_TRUE(appenddbz(ed, dbz(), false, folders, &err)) << err.toStdString();
+    ASSERT_TRUE(relateDetails(ed, &err)) << err.toStdString();
+    db::Table *items = ed.table("T_MAIN");
+    // Clear every grade, stand on some item, and save through the relations.
+    for (int r = 1; r <= items->recordCount(); ++r)
+        ASSERT_TRUE(items->goTo(r) && (items->value("t_type").toDouble() == 13 || items->setValue("t_result", " ")));
+    ASSERT_TRUE(items->goTo(3));
+    const QString current = items->value("eq_id").toString();
+    ASSERT_TRUE(ed.open(QDir(folders.tablesDir).filePath("customer.dbf"), "customer", &err) &&
+                ed.table("customer")->goTop());
+    ASSERT_TRUE(ed.open(QDir(folders.tablesDir).filePath("projects.dbf"), "projects", &err) &&
+                ed.table("projects")->goTop());
+    ASSERT_TRUE(savetodbz(ed, dbz(), folders, &err)) << err.toStdString();
+    EXPECT_EQ(items->value("eq_id").toString(), current) << "the current item is kept";
+    EXPECT_EQ(rowsOf(*items), gradedFree);
+    EXPECT_EQ(ed.table("projects")->value("result").toString(), QStringLiteral("I"));
+
+    // Merging the file into the related cursors adds a complete second copy.
+    const int before = items->recordCount();
+    QMap<QString, int> detailRows;
+    for (const QString &name : detailCursorNames())
+        detailRows[name] = ed.table(name)->recordCount();
+    ASSERT_TRUE(appenddbz(ed, dbz(), true, folders, &err)) << err.toStdString();
+    EXPECT_EQ(items->recordCount(), 2 * before);
+    for (const QString &name : detailCursorNames())
+        EXPECT_EQ(ed.table(name)->recordCount(), 2 * detailRows[name]) << name.toStdString();
+    QSet<QString> ids;
+    for (int r = 1; r <= items->recordCount(); ++r) {
+        ASSERT_TRUE(items->goTo(r));
+        ids.insert(items->value("eq_id").toString());
+    }
+    EXPECT_EQ(ids.size(), 2 * before);
+    // Through the relation, each merged breaker shows its own first and second rows.
+    for (int r = before + 1; r <= items->recordCount(); ++r) {
+        ASSERT_TRUE(items->goTo(r));
+        if (items->value("t_type").toDouble() != 1)
+            continue;
+        EXPECT_FALSE(ed.table("T_BK")->eof());
+        EXPECT_FALSE(ed.table("T_BK2")->eof());
+        EXPECT_EQ(ed.table("T_BK2")->value("eq_id").toString(), items->value("eq_id").toString());
+    }
+}
