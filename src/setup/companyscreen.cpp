@@ -213,9 +213,9 @@ void CompanyScreen::build()
                          QStringLiteral("type"));
     grid->addWidget(new QLabel(QStringLiteral("組織型態:"), m_page), row, 0);
     grid->addLayout(types, row++, 1);
-    m_remark = new QPlainTextEdit(m_page);
+    // The plain edit box refuses at entry what Big5 cannot hold; the screen writes it itself.
+    m_remark = new ui::b_editbox(m_page);
     m_remark->setObjectName(QStringLiteral("remark"));
-    m_remark->setTabChangesFocus(true);
     m_remark->installEventFilter(this);
     caption(QStringLiteral("備註:"), row, 0, m_remark);
     grid->addWidget(m_remark, row++, 1);
@@ -323,8 +323,7 @@ void CompanyScreen::showRow(int recno)
             m_table->goTo(0);
     }
     m_binder->load();
-    const QSignalBlocker quiet(m_remark);
-    m_remark->setPlainText(m_shownRow ? ui::rtrimmed(m_table->value(QStringLiteral("remark")).toString()) : QString());
+    m_remark->setText(m_shownRow ? ui::rtrimmed(m_table->value(QStringLiteral("remark")).toString()) : QString());
     m_pno2->setText(m_shownRow ? ui::rtrimmed(m_table->value(QStringLiteral("p_no2")).toString()) : QString());
     m_pno2AtEntry = m_pno2->text();
     if (!m_shownRow) {

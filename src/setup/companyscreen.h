@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/mireleditbox.h"
 #include "ui/mirelform.h"
 
 #include <QHash>
@@ -92,7 +93,7 @@ private:
     QHash<QString, QLineEdit *> m_boxes;
     QLineEdit *m_pno2 = nullptr;
     QString m_pno2AtEntry;
-    QPlainTextEdit *m_remark = nullptr;
+    ui::b_editbox *m_remark = nullptr;
     QButtonGroup *m_sex = nullptr;
     QButtonGroup *m_type = nullptr;
     QComboBox *m_imageKind = nullptr;

@@ -279,6 +279,35 @@ TEST_F(CompanyScreenTest, EachBoxIsWrittenWhenLeftAndTheScreenNeverCountsAsChang
     EXPECT_TRUE(sink.texts().isEmpty()) << "closing asks nothing";
 }
 
+TEST_F(CompanyScreenTest, RemarksRefuseWhatBig5CannotHoldAtEntry)
+{
+    {
+        db::DataSession s;
+        db::Table *co = open(s, "tb_co");
+        for (bool more = co->goTop(); more; more = co->skip())
+            if (co->value(QStringLiteral("name")).toString().trimmed() == QStringLiteral("甲公司"))
+                ASSERT_TRUE(co->setValue(QStringLiteral("remark"), QStringLiteral("舊")));
+    }
+    openScreen();
+    select(QStringLiteral("乙公司"));
+    select(QStringLiteral("甲公司"));
+    QPlainTextEdit *remark = screen->remarkBox();
+    ASSERT_EQ(remark->toPlainText(), QStringLiteral("舊"));
+    remark->setFocus(Qt::TabFocusReason);
+    remark->moveCursor(QTextCursor::End);
+    common::ScriptedMessageSink sink;
+    for (const QString &typed : {QStringLiteral("\U0001F600"), QStringLiteral("備註")}) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, typed);
+        QApplication::sendEvent(remark, &press);
+    }
+    EXPECT_EQ(remark->toPlainText(), QStringLiteral("舊備註")) << "the refused character leaves the company's own text";
+    ASSERT_EQ(sink.texts().size(), 1);
+    EXPECT_TRUE(sink.texts()[0].contains(QStringLiteral("\U0001F600"))) << sink.texts()[0].toStdString();
+    screen->list()->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(stored(QStringLiteral("甲公司"), "remark"), QStringLiteral("舊備註"));
+    EXPECT_EQ(sink.texts().size(), 1) << "leaving writes what the box holds without a further message";
+}
+
 TEST_F(CompanyScreenTest, ANewLicenceNumberIsCarriedIntoTheHoldersOnlyWhenAgreed)
 {
     addRows("customer", {QStringLiteral("P-甲公司"), QStringLiteral("P-乙公司")});
