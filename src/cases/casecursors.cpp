@@ -32,6 +32,13 @@ CursorWidths shippedWidths()
     return w;
 }
 
+// The settings hold ua_dec 0 to 4 and r_dec 0 to 2; a damaged row must not make every case
+// unopenable, so values outside are brought to the nearest end.
+CursorWidths boundedWidths(const CursorWidths &w)
+{
+    return CursorWidths{qBound(0, w.uaDec, kMaxUaDec), qBound(0, w.rDec, kMaxRDec)};
+}
+
 void setError(QString *err, const QString &text)
 {
     if (err)
@@ -65,8 +72,9 @@ CursorWidths readCursorWidths(const QString &dataFolder, QString *err)
     return w;
 }
 
-bool newcursor(db::DataSession &session, const CursorWidths &widths, QString *err)
+bool newcursor(db::DataSession &session, const CursorWidths &requested, QString *err)
 {
+    const CursorWidths widths = boundedWidths(requested);
     session.settings().deletedHidden = true;
     const QStringList names = cat().cursorNames();
     if (names.isEmpty()) {

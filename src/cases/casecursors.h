@@ -10,7 +10,10 @@ namespace db { class DataSession; }
 namespace cases {
 
 // The decimals of the setting-dependent widths: leakage readings N(6 + uaDec, uaDec),
-// computed resistances N(rDec + 9, rDec) or N(8) for 0. Negative values count as 0.
+// computed resistances N(rDec + 9, rDec) or N(8) for 0. The settings allow uaDec 0 to 4 and
+// rDec 0 to 2; newcursor takes a value outside as the nearest end of its range.
+inline constexpr int kMaxUaDec = 4;
+inline constexpr int kMaxRDec = 2;
 struct CursorWidths
 {
     int uaDec = 2;

@@ -74,10 +74,12 @@ TEST(CaseCursors, WidthsFollowTheSettings)
 {
     struct Case { int uaDec, rDec; int uaWidth, uaDecimals, rWidth, rDecimals; };
     const Case cases[] = {{0, 0, 6, 0, 8, 0}, {1, 1, 7, 1, 10, 1}, {2, 2, 8, 2, 11, 2}, {3, 0, 9, 3, 8, 0},
-                          {4, 2, 10, 4, 11, 2}, {-1, -3, 6, 0, 8, 0}};
+                          {4, 2, 10, 4, 11, 2}, {-1, -3, 6, 0, 8, 0},
+                          // Outside the settings' range (a damaged row): the nearest end.
+                          {5, 3, 10, 4, 11, 2}, {300, 300, 10, 4, 11, 2}};
     for (const Case &c : cases) {
         db::DataSession s;
-        ASSERT_TRUE(newcursor(s, CursorWidths{c.uaDec, c.rDec}));
+        ASSERT_TRUE(newcursor(s, CursorWidths{c.uaDec, c.rDec})) << c.uaDec << " " << c.rDec;
         int leakage = 0, resistance = 0;
         for (const QString &name : {QStringLiteral("T_TR"), QStringLiteral("T_BK2"), QStringLiteral("T_RX")}) {
             for (const db::FieldDef &f : s.table(name)->structure().userFields()) {
