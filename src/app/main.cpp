@@ -6,6 +6,7 @@
 #include "common/recordid.h"
 #include "common/tablehelpers.h"
 #include "common/treehelpers.h"
+#include "db/session.h"
 #include "expr/expression.h"
 #include "frame/accounteditor.h"
 #include "frame/datafolder.h"
@@ -51,11 +52,20 @@ private:
     frame::AccountEditorWidget *m_editor;
 };
 
+// Whether the last check of the data folder left it current. Only a current folder is used:
+// when the check fails (a table held open elsewhere, a missing template archive, a folder that
+// cannot be made), its message has been shown and the run ends before the login.
+bool dataFolderReady = false;
+
 // The start-up hooks of the parts built so far, on top of the frame's defaults.
 frame::StartupHooks programHooks()
 {
     frame::StartupHooks h = frame::defaultHooks();
     setup::installHooks(h);
+    setup::folderEnvironment().checkDbf = [](const QString &tablesDir, const QDate &version) {
+        db::DataSession session;
+        dataFolderReady = frame::CheckDbf(session, tablesDir, version);
+    };
 
     // Once the folders are known, the other parts learn where to keep their files.
     auto checkDir = h.checkDir;
@@ -66,8 +76,10 @@ frame::StartupHooks programHooks()
         common::setGradingDataFolder(p.TablesDir);
         common::setHelperFolders(frame::appdir(), p.TempDir);
     };
-    h.login = frame::loginHook();
-    h.removeLeaveUser = frame::removeLeaveUserHook();
+    h.login = [login = frame::loginHook()] { return dataFolderReady && login(); };
+    h.removeLeaveUser = [remove = frame::removeLeaveUserHook()] {
+        if (dataFolderReady) remove();
+    };
     h.openToolbar = [](frame::MainWindow &w) { ui::installMainToolbar(w); };
     h.openCaseManager = [](frame::MainWindow &) { ui::runform(QStringLiteral("prjmgr")); };
     return h;
