@@ -10,8 +10,6 @@
 
 namespace ui {
 
-namespace {
-
 QString cleanText(QString s)
 {
     s = s.trimmed();
@@ -20,6 +18,8 @@ QString cleanText(QString s)
     s.remove(QLatin1Char('\t'));
     return s;
 }
+
+namespace {
 
 QString shownOf(const QComboBox *c)
 {

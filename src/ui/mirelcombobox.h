@@ -8,6 +8,9 @@
 
 namespace ui {
 
+// The text a combo box stores: trimmed, without carriage returns, line feeds and tabs.
+QString cleanText(QString s);
+
 // The bound combo box: its text shown is the value of the bound field. Before it fills its
 // list (setitems) it lets the screen set the list's filter (setfilterword), at every refresh
 // and every focus. Down and Up step through the list without opening it; Enter moves on.

@@ -19,15 +19,6 @@ namespace ui {
 
 namespace {
 
-QString cleaned(QString s)
-{
-    s = s.trimmed();
-    s.remove(QLatin1Char('\r'));
-    s.remove(QLatin1Char('\n'));
-    s.remove(QLatin1Char('\t'));
-    return s;
-}
-
 bool hasEntry(const QComboBox *c, const QString &item)
 {
     for (int i = 0; i < c->count(); ++i)
@@ -111,7 +102,7 @@ void t_combo::setitems()
 {
     if (setitemed)
         return;
-    const QString shown = cleaned(shownText());
+    const QString shown = cleanText(shownText());
     if (isEditable() && !shown.isEmpty() && db::firstNonBig5(shown) < 0)
         upd_t_field(shown, true);
     QStringList words;
@@ -192,7 +183,7 @@ void t_combo::markOpener()
 
 void t_combo::validateWord()
 {
-    QString text = cleaned(shownText());
+    QString text = cleanText(shownText());
     if (db::firstNonBig5(text) >= 0) {
         refuseNonBig5(text);
         setShownText(oldvalue);
@@ -203,7 +194,7 @@ void t_combo::validateWord()
     const bool changed = text != oldvalue.trimmed();
     if (changed) {
         uservalid();
-        text = cleaned(shownText());
+        text = cleanText(shownText());
         if (isEditable()) {
             if (text.isEmpty()) {
                 const QSignalBlocker quiet(this);
