@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QStatusBar>
 
@@ -188,6 +189,10 @@ void MainClass::Init()
         makeRunTempDir(p.TempDir);
 
     m_window.setWindowIcon(programIcon());
+    // Sized to the screen first, so that a display without a window manager (which ignores
+    // the request to maximise) still shows the whole work area.
+    if (QScreen *screen = m_window.screen())
+        m_window.setGeometry(screen->availableGeometry());
     m_window.showMaximized();
 
     if (m_hooks.checkDir)
