@@ -4,10 +4,12 @@
 #include "cases/casefilestore.h"
 #include "cases/customercommands.h"
 #include "cases/customerlist.h"
+#include "cases/customerrecord.h"
 #include "cases/datatable.h"
 #include "cases/projectrecord.h"
 #include "common/messages.h"
 #include "common/tablehelpers.h"
+#include "db/session.h"
 #include "db/table.h"
 #include "frame/globals.h"
 #include "frame/rights.h"
@@ -589,12 +591,38 @@ void prjmgr::addCustomer()
 {
     if (!frame::UserAvalible(kRightCustomers))
         return;
-    const std::optional<QString> id =
+    std::optional<QString> id =
         openNamed(QStringLiteral("cust_edit"), {{QStringLiteral("cust_id"), QString()}}, true);
+    if (!id && frame::ScreenRegistry::instance().isPlaceholder(QStringLiteral("cust_edit")))
+        id = appendCustomerHere();
     if (!id || id->trimmed().isEmpty())
         return;
     if (const std::optional<CustomerListRow> row = readCustomer(m_dataFolder, id->trimmed()))
         makeCurrentCustomer(addCustomerRow(*row, true, false));
+}
+
+// While the customer editor is not there to make it, the new customer's row is made here with
+// the new-customer defaults (its company that of the selected customer, else the first one).
+QString prjmgr::appendCustomerHere()
+{
+    RowValues selected;
+    const QString selectedPNo2 = customerRowValues(currentCustId(), selected)
+                                     ? valueOf(selected, QStringLiteral("p_no2")).toString().trimmed()
+                                     : QString();
+    db::DataSession s;
+    QString err;
+    db::Table *customer = openDataTable(s, m_dataFolder, QStringLiteral("customer"), QString(), {}, &err);
+    if (!customer) {
+        common::Alert(err);
+        return QString();
+    }
+    db::OpenOptions ro;
+    ro.readOnly = true;
+    db::Table *tbco = openDataTable(s, m_dataFolder, QStringLiteral("tb_co"), QString(), ro);
+    const QString id = openCustomerRow(*customer, QString(), selectedPNo2, tbco);
+    if (id.isEmpty())
+        common::Alert(customer->lastError());
+    return id;
 }
 
 void prjmgr::editCustomer()

@@ -134,6 +134,7 @@ private:
     void keepUnchanged();
     QString startFolder() const;
     std::optional<QString> openNamed(const QString &name, const QVariantMap &args, bool modal);
+    QString appendCustomerHere();
     bool customerRowValues(const QString &custId, QList<std::pair<QString, db::Value>> &out) const;
     QTreeWidgetItem *currentCustomerItem() const;
     QTreeWidgetItem *customerItem(const QString &custId) const;
