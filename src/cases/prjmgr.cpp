@@ -889,8 +889,18 @@ void prjmgr::editCase()
     if (prj_id.isEmpty() || !p || p->eof() || !frame::UserAvalible(kRightEditCase))
         return;
     prepareCaseForEditor(*p);
+    const QString dbz = currentCaseFile();
+    if (frame::ScreenRegistry::instance().isPlaceholder(QStringLiteral("edit")) && !QFileInfo::exists(dbz)) {
+        // While the case editor is not built, the case gets the file its first save would
+        // write: the default tree with the customer and the case.
+        RowValues customer;
+        QString err;
+        if (!customerRowValues(currentCustId(), customer)
+            || !m_store->writeCopy(QString(), dbz, customer, rowValues(*p), &err))
+            common::Alert(err.isEmpty() ? QStringLiteral("無法存檔, 請檢查您的權限") : err);
+    }
     openNamed(QStringLiteral("edit"),
-              {{QStringLiteral("dbzfile"), currentCaseFile()}, {QStringLiteral("caption"), editorCaption()}}, false);
+              {{QStringLiteral("dbzfile"), dbz}, {QStringLiteral("caption"), editorCaption()}}, false);
 }
 
 void prjmgr::deleteCase()

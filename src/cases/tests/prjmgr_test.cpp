@@ -323,6 +323,8 @@ TEST_F(PrjmgrTest, FirstCaseOfANewUser)
     ASSERT_NE(editor, nullptr);
     const QString dbz = editor->property("dbzfile").toString();
     EXPECT_EQ(dbz, screen->currentCaseFile());
+    // The editor is still a placeholder: the case already has the file its first save writes.
+    EXPECT_TRUE(QFileInfo::exists(dbz));
     EXPECT_EQ(editor->property("caption").toString(), screen->editorCaption());
 
     // The editor's first save writes the case file named by the path it was given.
