@@ -46,28 +46,6 @@ QString trimmed(const db::Table &t, const QString &field)
     return t.fieldIndex(field) < 0 ? QString() : t.value(field).toString().trimmed();
 }
 
-// Keeps a table's record (or its EOF) and puts it back when left.
-class KeepRecord
-{
-public:
-    explicit KeepRecord(db::Table *t) : m_t(t), m_recno(t ? t->recno() : 0), m_eof(t && t->eof()) {}
-    ~KeepRecord()
-    {
-        if (!m_t)
-            return;
-        if (m_eof)
-            m_t->goTo(m_t->recordCount() + 1);
-        else
-            m_t->goTo(m_recno);
-    }
-    KeepRecord(const KeepRecord &) = delete;
-    KeepRecord &operator=(const KeepRecord &) = delete;
-
-private:
-    db::Table *m_t;
-    int m_recno;
-    bool m_eof;
-};
 
 // Calls fn on every row not marked deleted, in record order (scope, filter and order aside).
 // Stops and returns false when fn does.
@@ -418,12 +396,12 @@ bool SetResult(db::DataSession &s, QString *err)
     bool ok = true;
     QSet<QString> grades;
     {
-        KeepRecord keepItems(items);
-        std::vector<std::unique_ptr<KeepRecord>> keepDetails;
+        db::RecordGuard keepItems(items);
+        std::vector<std::unique_ptr<db::RecordGuard>> keepDetails;
         for (const QString &name : cat().testTableNames())
             if (name != QLatin1String("T_MAIN"))
                 if (db::Table *t = s.table(name))
-                    keepDetails.push_back(std::make_unique<KeepRecord>(t));
+                    keepDetails.push_back(std::make_unique<db::RecordGuard>(t));
         Grader grader(s);
         // Items first collected: grading moves the detail tables, which may follow T_MAIN.
         struct Item { int recno; int tType; QString eqId; };
@@ -470,7 +448,7 @@ bool writeTable(db::Table &t, const QString &path, QString *err)
     db::Table *copy = own.createCursorLike(QStringLiteral("copy"), t, false, err);
     if (!copy)
         return false;
-    KeepRecord keep(&t);
+    db::RecordGuard keep(&t);
     QString why;
     if (!eachRow(t, [&](int) { return db::appendRow(*copy, t, &why); }))
         return fail(err, why);
@@ -536,8 +514,8 @@ bool savetodbz(db::DataSession &s, const QString &dbz, const CaseFileFolders &fo
             return fail(err, why);
     }
     {
-        KeepRecord keepCustomer(customer);
-        KeepRecord keepProject(prj);
+        db::RecordGuard keepCustomer(customer);
+        db::RecordGuard keepProject(prj);
         if (!writeCurrentRow(*customer, memberPath(staging, QStringLiteral("CUSTOMER")), &why)
             || !writeCurrentRow(*prj, memberPath(staging, QStringLiteral("PROJECTS")), &why))
             return fail(err, why);

@@ -71,28 +71,7 @@ Node readNode(const db::Table &t)
     return n;
 }
 
-// Puts a table back on the record it stood on when it goes out of scope.
-class RecordGuard
-{
-public:
-    explicit RecordGuard(db::Table *t) : m_t(t), m_recno(t ? t->recno() : 0), m_eof(t && t->eof()) {}
-    ~RecordGuard() { restore(); }
-    void restore()
-    {
-        if (!m_t)
-            return;
-        if (m_eof)
-            m_t->goTo(m_t->recordCount() + 1);
-        else
-            m_t->goTo(m_recno);
-    }
-    void dismiss() { m_t = nullptr; }
-
-private:
-    db::Table *m_t;
-    int m_recno;
-    bool m_eof;
-};
+using db::RecordGuard;
 
 // Puts a table back in the order it had when it goes out of scope (the record is kept).
 class OrderGuard

@@ -19,18 +19,6 @@ void setError(QString *err, const QString &text)
 }
 
 // Restores a table's position when it goes out of scope.
-class KeepPosition
-{
-public:
-    explicit KeepPosition(Table &t) : m_t(t), m_recno(t.recno()), m_eof(t.eof()) {}
-    ~KeepPosition() { m_eof ? m_t.goTo(0) : m_t.goTo(m_recno); }
-
-private:
-    Table &m_t;
-    int m_recno;
-    bool m_eof;
-};
-
 // Calls f on every visible row of t that pred accepts.
 template <typename F>
 bool forEachRow(Table &t, const RowPredicate &pred, F f)
@@ -51,7 +39,7 @@ QString cut10(const QString &s)
 
 int countRows(Table &src, const RowPredicate &pred)
 {
-    KeepPosition keep(src);
+    RecordGuard keep(src);
     int n = 0;
     forEachRow(src, pred, [&] { return ++n, true; });
     return n;
@@ -63,7 +51,7 @@ Table *selectInto(DataSession &session, const QString &alias, Table &src, const 
     Structure s;
     if (!pickFields(src.structure(), options.fields, s, err))
         return nullptr;
-    KeepPosition keep(src);
+    RecordGuard keep(src);
     std::vector<std::pair<QByteArray, int>> rows;
     forEachRow(src, pred, [&] {
         rows.emplace_back(options.orderBy ? options.orderBy(src) : QByteArray(), src.recno());
@@ -96,7 +84,7 @@ QList<Value> distinctValues(Table &src, const QString &field, const RowPredicate
     const int i = src.fieldIndex(field);
     if (i < 0)
         return {};
-    KeepPosition keep(src);
+    RecordGuard keep(src);
     const KeyFunction key = keys::byType(field);
     std::map<QByteArray, Value> seen;
     forEachRow(src, pred, [&] {
@@ -173,7 +161,7 @@ Table *groupInto(DataSession &session, const QString &alias, Table &src, const Q
     };
     std::map<QByteArray, Acc> groups;
     {
-        KeepPosition keep(src);
+        RecordGuard keep(src);
         forEachRow(src, pred, [&] {
             QByteArray k;
             for (const KeyFunction &g : groupKeys)
@@ -210,7 +198,7 @@ Table *groupInto(DataSession &session, const QString &alias, Table &src, const Q
     Table *out = session.createCursor(alias, Structure(fields), {}, err);
     if (!out)
         return nullptr;
-    KeepPosition keep(src);
+    RecordGuard keep(src);
     for (const auto &[k, acc] : groups) {
         src.goTo(acc.firstRecno);
         QList<std::pair<QString, Value>> values;
@@ -252,7 +240,7 @@ Table *joinInto(DataSession &session, const QString &alias, Table &left, const K
 
     std::multimap<QByteArray, int> byKey;
     {
-        KeepPosition keep(right);
+        RecordGuard keep(right);
         forEachRow(right, {}, [&] {
             byKey.emplace(rightKey(right), right.recno());
             return true;
@@ -263,8 +251,8 @@ Table *joinInto(DataSession &session, const QString &alias, Table &left, const K
         return nullptr;
     const RowCopier fromLeft(left, s);
     const RowCopier fromRight(right, s);
-    KeepPosition keepLeft(left);
-    KeepPosition keepRight(right);
+    RecordGuard keepLeft(left);
+    RecordGuard keepRight(right);
     const bool ok = forEachRow(left, {}, [&] {
         const auto [a, b] = byKey.equal_range(leftKey(left));
         QByteArray leftRaw;

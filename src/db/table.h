@@ -216,4 +216,33 @@ private:
     QList<Table *> m_children;
 };
 
+// Puts a table back on the record it stood on (or at its end, when it was at EOF) when it goes
+// out of scope. A null table is allowed and left alone.
+class RecordGuard
+{
+public:
+    explicit RecordGuard(Table *t) : m_t(t), m_recno(t ? t->recno() : 0), m_eof(t && t->eof()) {}
+    explicit RecordGuard(Table &t) : RecordGuard(&t) {}
+    ~RecordGuard() { restore(); }
+    RecordGuard(const RecordGuard &) = delete;
+    RecordGuard &operator=(const RecordGuard &) = delete;
+
+    void restore()
+    {
+        if (!m_t)
+            return;
+        if (m_eof)
+            m_t->goTo(0);
+        else
+            m_t->goTo(m_recno);
+    }
+    // The table stays where it is now.
+    void dismiss() { m_t = nullptr; }
+
+private:
+    Table *m_t;
+    int m_recno;
+    bool m_eof;
+};
+
 } // namespace db

@@ -39,24 +39,6 @@ QList<db::IndexTag> tagsOf(const QString &table)
     return def ? catalog::indexTags(*def) : QList<db::IndexTag>();
 }
 
-// Restores a table's record pointer when it goes out of scope.
-class KeepPosition
-{
-public:
-    explicit KeepPosition(db::Table &t) : m_t(t), m_recno(t.eof() ? 0 : t.recno()) {}
-    ~KeepPosition()
-    {
-        if (m_recno > 0)
-            m_t.goTo(m_recno);
-        else
-            m_t.goTo(m_t.recordCount() + 1);
-    }
-
-private:
-    db::Table &m_t;
-    int m_recno;
-};
-
 const char kAddOnRightsTitle[] = "附加程式使用權限";
 
 } // namespace
@@ -91,7 +73,7 @@ QList<int> AccountEditor::rows()
     QList<int> out;
     if (!m_user)
         return out;
-    KeepPosition keep(*m_user);
+    db::RecordGuard keep(*m_user);
     for (bool ok = m_user->goTop(); ok && !m_user->eof(); ok = m_user->skip(1))
         out << m_user->recno();
     return out;
@@ -102,7 +84,7 @@ Account AccountEditor::account(int recno)
     Account a;
     if (!m_user)
         return a;
-    KeepPosition keep(*m_user);
+    db::RecordGuard keep(*m_user);
     if (!m_user->goTo(recno))
         return a;
     a.recno = recno;
@@ -267,7 +249,7 @@ bool AccountEditor::save()
 {
     if (!m_user)
         return false;
-    KeepPosition keep(*m_user);
+    db::RecordGuard keep(*m_user);
     if (!m_user->commit(nullptr, true)) {
         m_error = m_user->lastError();
         common::Alert(m_error);
