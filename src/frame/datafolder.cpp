@@ -428,14 +428,19 @@ bool CheckDbf(db::DataSession &session, const QString &dirIn, const QDate &v_dat
     // The settings table is refreshed after the template tables were rebuilt, so that a rebuild
     // that cannot be done leaves it untouched too.
 
+    // Every template table rebuilt on its layout, then the settings table; "" or the message.
+    auto rebuildAll = [&]() -> QString {
+        if (QString busy = checkHeld(dir, all); !busy.isEmpty())
+            return busy;
+        if (QString msg = rebuildTables(dir, options, all, backup); !msg.isEmpty())
+            return msg;
+        return refreshSystem(dir, backup);
+    };
+
     bool rebuilt = false;
     QString qxPath = tableFile(dir, QStringLiteral("qx"));
     if (qxPath.isEmpty()) {
-        if (QString busy = checkHeld(dir, all); !busy.isEmpty())
-            return tell(busy);
-        if (QString msg = rebuildTables(dir, options, all, backup); !msg.isEmpty())
-            return tell(msg);
-        if (QString msg = refreshSystem(dir, backup); !msg.isEmpty())
+        if (QString msg = rebuildAll(); !msg.isEmpty())
             return tell(msg);
         fix_quotation(session, dir);
         QString err;
@@ -455,11 +460,7 @@ bool CheckDbf(db::DataSession &session, const QString &dirIn, const QDate &v_dat
         // A folder just built from the templates is not rebuilt a second time: that would
         // change nothing.
         if (!rebuilt) {
-            if (QString busy = checkHeld(dir, all); !busy.isEmpty())
-                return tell(busy);
-            if (QString msg = rebuildTables(dir, options, all, backup); !msg.isEmpty())
-                return tell(msg);
-            if (QString msg = refreshSystem(dir, backup); !msg.isEmpty())
+            if (QString msg = rebuildAll(); !msg.isEmpty())
                 return tell(msg);
         }
         QString err;
