@@ -14,6 +14,15 @@ function(re50_library name)
   target_compile_definitions(${name} PUBLIC QT_NO_CAST_FROM_BYTEARRAY QT_NO_URL_CAST_FROM_STRING)
 endfunction()
 
+# re50_interface_library(name LINKS ...)
+# A folder of headers only.
+function(re50_interface_library name)
+  cmake_parse_arguments(A "" "" "LINKS" ${ARGN})
+  add_library(${name} INTERFACE)
+  target_include_directories(${name} INTERFACE "${CMAKE_SOURCE_DIR}/src")
+  target_link_libraries(${name} INTERFACE ${A_LINKS})
+endfunction()
+
 # re50_tests(name SOURCES ... LINKS ...)
 # One GoogleTest executable per folder, run headless through CTest.
 function(re50_tests name)
