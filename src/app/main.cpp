@@ -1,6 +1,6 @@
 // The program: every part's start-up steps assembled into one run of the application object.
 
-#include "cases/prjmgr.h"
+#include "cases/screens/prjmgr.h"
 #include "common/commonfunctions.h"
 #include "common/grading.h"
 #include "common/recordid.h"
@@ -8,17 +8,18 @@
 #include "common/treehelpers.h"
 #include "db/session.h"
 #include "expr/expression.h"
-#include "frame/accounteditor.h"
+#include "frame/screens/accounteditorwidget.h"
 #include "frame/datafolder.h"
 #include "frame/globals.h"
-#include "frame/login.h"
-#include "frame/mainclass.h"
-#include "frame/mainwindow.h"
+#include "frame/screens/login.h"
+#include "frame/screens/mainclass.h"
+#include "frame/screens/mainwindow.h"
 #include "frame/rights.h"
-#include "frame/screenregistry.h"
-#include "frame/splash.h"
+#include "frame/screens/screenregistry.h"
+#include "frame/screens/splash.h"
 #include "setup/checkdir.h"
 #include "setup/sysset.h"
+#include "ui/dialogprompter.h"
 #include "ui/mirelform.h"
 #include "ui/mireltoolbar.h"
 #include "ui/screenhost.h"
@@ -145,6 +146,9 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("RE50"));
     // The run ends through the application object, not when the last window closes.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Every message, question and file choice of the run is answered through dialogs.
+    ui::DialogPrompter dialogs;
+    common::setPrompter(&dialogs);
 
     // Procedures the report layouts call by name.
     common::registerCommonFunctions(expr::Registry::global());

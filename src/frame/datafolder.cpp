@@ -9,7 +9,7 @@
 #include "db/table.h"
 #include "frame/environment.h"
 #include "frame/globals.h"
-#include "frame/mainclass.h"
+#include "frame/environment.h"
 #include "frame/quotationfix.h"
 #include "platform/ziparchive.h"
 

@@ -2,10 +2,12 @@
 
 #include "platform/shell.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
@@ -162,6 +164,37 @@ bool removeTree(const QString &folder)
     while (files.hasNext())
         makeWritable(files.next());
     return d.removeRecursively();
+}
+
+StartupOptions currentOptions()
+{
+    StartupOptions o;
+    o.exeDir = QCoreApplication::applicationDirPath();
+    o.appDataDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    o.systemTemp = QDir::tempPath();
+    o.pid = QCoreApplication::applicationPid();
+    return o;
+}
+
+namespace {
+QString &runAppdir()
+{
+    static QString folder;
+    return folder;
+}
+} // namespace
+
+QString appdir()
+{
+    if (!runAppdir().isEmpty())
+        return runAppdir();
+    const StartupOptions o = currentOptions();
+    return programFolder(o.exeDir, o.appDataDir);
+}
+
+void setAppdir(const QString &folder)
+{
+    runAppdir() = folder;
 }
 
 } // namespace frame

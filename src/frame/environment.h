@@ -47,4 +47,22 @@ bool appendDebugEntry(const QString &appdir, const QDateTime &now, const QString
 // (or never existed).
 bool removeTree(const QString &folder);
 
+// Where the run keeps its files.
+struct StartupOptions
+{
+    QString exeDir;          // the executable's folder
+    QString appDataDir;      // the user's application-data folder (when exeDir is not writable)
+    QString systemTemp;      // the system temporary folder
+    qint64 pid = 0;          // the running copy's process id
+};
+
+// Options of this process: executable folder, application-data folder, temporary folder, pid.
+StartupOptions currentOptions();
+
+// The program folder of the run (set by the application object while it lives), or of this
+// process when none is set.
+QString appdir();
+// Sets the run's program folder; an empty one goes back to this process's.
+void setAppdir(const QString &folder);
+
 } // namespace frame

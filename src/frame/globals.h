@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <QWidget>
+#include <QObject>
 
 namespace frame {
 
@@ -12,7 +12,7 @@ namespace frame {
 // Login fills the user fields once; they do not change while the program runs.
 struct Globals
 {
-    QPointer<QWidget> main;              // the main toolbar group; null while none is open
+    QPointer<QObject> main;              // the main toolbar (a widget); null while none is open
     bool checkuser = false;              // rights are enforced
     qint64 userflag = 0;                 // right bits 1..24 of the logged-in user (0 when not enforced)
     qint64 userflagpro = 0;              // add-on right bits 1..15
@@ -61,7 +61,7 @@ struct AppProperties
     QString ProductNo = QStringLiteral("RE50");
     QString current_quo_id;
     QString GhostScriptExe;              // path of the PDF converter's library; empty when none
-    QPointer<QWidget> main_test;         // the test toolbar of the test-data screen
+    QPointer<QObject> main_test;         // the test toolbar (a widget) of the test-data screen
 };
 
 AppProperties &properties();

@@ -1,5 +1,7 @@
 #include "setup/companyscreen.h"
 
+#include "common/prompt.h"
+
 #include "catalog/catalog.h"
 #include "catalog/tagadapter.h"
 #include "common/messages.h"
@@ -7,7 +9,7 @@
 #include "db/table.h"
 #include "frame/datafolder.h"
 #include "frame/globals.h"
-#include "frame/screenregistry.h"
+#include "frame/screens/screenregistry.h"
 #include "setup/company.h"
 #include "setup/fieldbinder.h"
 #include "ui/boundcontrol.h"
@@ -16,7 +18,6 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -39,15 +40,13 @@ const QSize kPictureSize(240, 180);
 constexpr int kRecnoRole = Qt::UserRole;
 constexpr int kKeyRole = Qt::UserRole + 1;   // the entry's key: "_" and the row number
 
-QString defaultImageChooser(QWidget *parent, const QString &title)
+QString defaultImageChooser(QWidget *, const QString &title)
 {
-    QFileDialog dialog(parent, title);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("選取"));
-    dialog.setNameFilters({QStringLiteral("圖檔 (*.bmp *.jpg *.jpeg *.gif *.png)"), QStringLiteral("所有檔案 (*)")});
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().first();
+    common::FileChoice choice;
+    choice.caption = title;
+    choice.acceptLabel = QStringLiteral("選取");
+    choice.filter = QStringLiteral("圖檔 (*.bmp *.jpg *.jpeg *.gif *.png);;所有檔案 (*)");
+    return common::chooseFile(choice);
 }
 
 // A date typed as y/m/d (any of / - . as separator) in the stored form yyyy/MM/dd; other

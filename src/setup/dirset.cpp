@@ -4,7 +4,7 @@
 #include "setup/sysset.h"
 
 #include <QDir>
-#include <QFileDialog>
+#include "common/prompt.h"
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -50,9 +50,9 @@ QString dirSetPrompt(const DirSetRow &row)
     return QStringLiteral("請選取 ") + row.caption + QLatin1Char(' ');
 }
 
-QString pickFolder(QWidget *parent, const QString &prompt, const QString &start)
+QString pickFolder(QWidget *, const QString &prompt, const QString &start)
 {
-    return QFileDialog::getExistingDirectory(parent, prompt, start, QFileDialog::ShowDirsOnly);
+    return common::chooseFolder(prompt, start);
 }
 
 DirSet::DirSet(const FolderEnvironment &env, QWidget *parent)

@@ -2,8 +2,8 @@
 
 #include "frame/datafolder.h"
 #include "frame/globals.h"
-#include "frame/mainclass.h"
-#include "frame/screenregistry.h"
+#include "frame/screens/mainclass.h"
+#include "frame/screens/screenregistry.h"
 #include "setup/companyscreen.h"
 #include "setup/dirset.h"
 #include "setup/sysset.h"

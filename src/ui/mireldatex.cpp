@@ -3,7 +3,7 @@
 #include "common/format.h"
 #include "common/messages.h"
 #include "db/table.h"
-#include "frame/calendar.h"
+#include "frame/screens/calendar.h"
 
 #include <QFocusEvent>
 #include <QHBoxLayout>

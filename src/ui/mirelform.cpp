@@ -3,9 +3,9 @@
 #include "ui/boundcontrol.h"
 
 #include "common/tablehelpers.h"
-#include "frame/mainwindow.h"
+#include "frame/screens/mainwindow.h"
 #include "ui/mireltoolbar.h"
-#include "ui/savequestion.h"
+#include "common/prompt.h"
 #include "ui/screenhost.h"
 
 #include <QAction>
@@ -150,13 +150,13 @@ bool Mirelform::queryClose()
     if (!m_updated)
         return true;
     const QString title = screenWindow() ? screenWindow()->windowTitle() : QString();
-    switch (askSaveQuestion(title)) {
-    case SaveAnswer::Yes:
+    switch (common::askSaveQuestion(title)) {
+    case common::Answer::Yes:
         return FileSave();
-    case SaveAnswer::No:
+    case common::Answer::No:
         FileRevert();
         return true;
-    case SaveAnswer::Cancel:
+    default:
         break;
     }
     return false;

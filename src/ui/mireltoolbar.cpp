@@ -1,7 +1,7 @@
 #include "ui/mireltoolbar.h"
 
 #include "frame/globals.h"
-#include "frame/mainwindow.h"
+#include "frame/screens/mainwindow.h"
 #include "ui/mirelform.h"
 #include "ui/screenhost.h"
 
@@ -195,7 +195,7 @@ bool Mireltoolbar::exitCommand()
 
 Mireltoolbar *mainToolbar()
 {
-    QWidget *main = frame::globals().main.data();
+    QWidget *main = qobject_cast<QWidget *>(frame::globals().main.data());
     if (!main)
         return nullptr;
     if (auto *tb = qobject_cast<Mireltoolbar *>(main))

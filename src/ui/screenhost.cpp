@@ -1,7 +1,7 @@
 #include "ui/screenhost.h"
 
-#include "frame/mainwindow.h"
-#include "frame/screenregistry.h"
+#include "frame/screens/mainwindow.h"
+#include "frame/screens/screenregistry.h"
 #include "ui/mirelform.h"
 
 #include <QMdiArea>

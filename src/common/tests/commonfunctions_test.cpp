@@ -143,7 +143,7 @@ TEST_F(Registered, ReferenceArgumentsAndVariables)
 
 TEST_F(Registered, MessagesGoThroughTheSink)
 {
-    ScriptedMessageSink sink({false});
+    ScriptedPrompter sink({Answer::Cancel});
     EXPECT_EQ(call("Confirm", {u("刪除?")}), Value(false));
     EXPECT_EQ(call("Alert", {u("完成")}), Value(true));
     EXPECT_EQ(sink.texts(), QStringList({u("刪除?"), u("完成")}));

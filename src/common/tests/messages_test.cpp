@@ -1,108 +1,81 @@
 #include "common/messages.h"
-
-#include <QCoreApplication>
-#include <QKeyEvent>
-#include <QMessageBox>
-#include <QPushButton>
+#include "common/prompt.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 
 using namespace common;
 
-TEST(Messages, ScriptedAnswersAndRecords)
+TEST(Prompts, ScriptedAnswersAndRecords)
 {
-    ScriptedMessageSink sink({true, false});
+    ScriptedPrompter prompts({Answer::Ok, Answer::Cancel});
     EXPECT_TRUE(Confirm(QStringLiteral("確定刪除?")));
     EXPECT_FALSE(Confirm(QStringLiteral("覆蓋?")));
-    EXPECT_FALSE(Confirm(QStringLiteral("無答案")));  // script used up: unanswered question
+    EXPECT_FALSE(Confirm(QStringLiteral("無答案")));  // script used up: a question is cancelled
     EXPECT_TRUE(Alert(QStringLiteral("存檔完成!")));
-    ASSERT_EQ(sink.requests().size(), 4);
-    EXPECT_EQ(sink.texts(), QStringList({"確定刪除?", "覆蓋?", "無答案", "存檔完成!"}));
-    EXPECT_EQ(sink.requests().at(0).kind, MessageKind::Question);
-    EXPECT_EQ(sink.requests().at(3).kind, MessageKind::Information);
-    for (const MessageRequest &r : sink.requests())
-        EXPECT_TRUE(r.title.isEmpty());
+    EXPECT_EQ(askSaveQuestion(QStringLiteral("客戶")), Answer::Cancel);
+    EXPECT_EQ(prompts.texts(), QStringList({"確定刪除?", "覆蓋?", "無答案", "存檔完成!", "是否存檔"}));
+    EXPECT_EQ(prompts.prompts().at(0).kind, PromptKind::Question);
+    EXPECT_EQ(prompts.prompts().at(3).kind, PromptKind::Information);
+    EXPECT_EQ(prompts.prompts().at(4).kind, PromptKind::YesNoCancel);
+    EXPECT_EQ(prompts.titles(), QStringList({"", "", "", "", "客戶"}));
 }
 
-TEST(Messages, SinkIsScoped)
+TEST(Prompts, SaveQuestionGivesOnlyYesNoOrCancel)
 {
-    MessageSink *before = &messageSink();
+    ScriptedPrompter prompts({Answer::Yes, Answer::No, Answer::Ok});
+    EXPECT_EQ(askSaveQuestion(), Answer::Yes);
+    EXPECT_EQ(askSaveQuestion(), Answer::No);
+    EXPECT_EQ(askSaveQuestion(), Answer::Cancel);  // an OK is no answer to it
+}
+
+TEST(Prompts, FileChoicesAreScriptedAndRecorded)
+{
+    ScriptedPrompter prompts;
+    prompts.addChoice({QStringLiteral("/tmp/a")});
+    prompts.addChoice({});
+    EXPECT_EQ(chooseFolder(QStringLiteral("匯出到哪個目錄"), QStringLiteral("/start")), QStringLiteral("/tmp/a"));
+    FileChoice c;
+    c.caption = QStringLiteral("選取");
+    EXPECT_TRUE(chooseFiles(c).isEmpty());
+    EXPECT_TRUE(chooseFile(c).isEmpty());  // nothing scripted: cancelled
+    ASSERT_EQ(prompts.choices().size(), 3);
+    EXPECT_EQ(prompts.choices().at(0).mode, FileChoice::Mode::Folder);
+    EXPECT_EQ(prompts.choices().at(0).start, QStringLiteral("/start"));
+    EXPECT_EQ(prompts.choices().at(1).mode, FileChoice::Mode::OpenFiles);
+}
+
+TEST(Prompts, ScopedAndOutOfOrderEndLeavesNoDanglingPrompter)
+{
+    Prompter *before = &prompter();
     {
-        ScriptedMessageSink outer;
+        ScriptedPrompter outer;
         {
-            ScriptedMessageSink inner({}, true);
+            ScriptedPrompter inner({Answer::Ok});
             EXPECT_TRUE(Confirm(QStringLiteral("q")));
-            EXPECT_EQ(inner.requests().size(), 1);
-            EXPECT_TRUE(outer.requests().isEmpty());
+            EXPECT_EQ(inner.prompts().size(), 1);
+            EXPECT_TRUE(outer.prompts().isEmpty());
         }
         EXPECT_FALSE(Confirm(QStringLiteral("q")));
-        EXPECT_EQ(outer.requests().size(), 1);
+        EXPECT_EQ(outer.prompts().size(), 1);
     }
-    EXPECT_EQ(&messageSink(), before);
+    EXPECT_EQ(&prompter(), before);
+
+    auto first = std::make_unique<ScriptedPrompter>();
+    auto second = std::make_unique<ScriptedPrompter>(QList<Answer>{Answer::Ok});
+    first.reset();  // ended while the second is installed
+    EXPECT_EQ(&prompter(), second.get());
+    EXPECT_TRUE(Confirm(QStringLiteral("?")));
+    second.reset();
+    EXPECT_EQ(&prompter(), before);
 }
 
-TEST(Messages, DialogSinkNeverBlocksHeadless)
+TEST(Prompts, WithoutAPrompterNothingWaitsAndQuestionsAreCancelled)
 {
-    // The tests run on the offscreen platform: the boxes are not shown and do not wait.
-    DialogMessageSink dialogs;
-    EXPECT_TRUE(dialogs.show({MessageKind::Information, QStringLiteral("x"), {}}));
-    EXPECT_FALSE(dialogs.show({MessageKind::Question, QStringLiteral("y"), {}}));
-}
-
-TEST(Messages, BoxesAndTheirAnswers)
-{
-    struct Case
-    {
-        MessageKind kind;
-        const char *how;
-        std::function<void(QMessageBox &)> close;
-        bool want;
-    };
-    const auto click = [](QMessageBox::StandardButton b) {
-        return [b](QMessageBox &box) { box.button(b)->click(); };
-    };
-    const auto key = [](int k) {
-        return [k](QMessageBox &box) {
-            QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
-            QCoreApplication::sendEvent(&box, &press);
-        };
-    };
-    const Case cases[] = {
-        {MessageKind::Question, "OK", click(QMessageBox::Ok), true},
-        {MessageKind::Question, "Cancel", click(QMessageBox::Cancel), false},
-        {MessageKind::Question, "Esc", key(Qt::Key_Escape), false},
-        {MessageKind::Question, "closed", [](QMessageBox &box) { box.close(); }, false},
-        {MessageKind::Information, "OK", click(QMessageBox::Ok), true},
-        {MessageKind::Information, "Esc", key(Qt::Key_Escape), true},
-    };
-    for (const Case &c : cases) {
-        const auto box = createMessageBox({c.kind, QStringLiteral("訊息"), QString()});
-        const bool question = c.kind == MessageKind::Question;
-        EXPECT_EQ(box->icon(), question ? QMessageBox::Question : QMessageBox::Information);
-        EXPECT_EQ(box->standardButtons(),
-                  question ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::StandardButtons(QMessageBox::Ok));
-        EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Ok));
-        EXPECT_TRUE(box->windowTitle().isEmpty());
-        EXPECT_EQ(box->text(), QStringLiteral("訊息"));
-        box->open();
-        c.close(*box);
-        EXPECT_EQ(messageBoxAnswer(*box), c.want) << c.how;
-    }
-}
-
-TEST(ScriptedMessageSink, OneEndedOutOfOrderLeavesNoDanglingSink)
-{
-    common::MessageSink *before = &common::messageSink();
-    {
-        auto first = std::make_unique<common::ScriptedMessageSink>();
-        auto second = std::make_unique<common::ScriptedMessageSink>(QList<bool>{true});
-        first.reset();                                  // ended while the second is installed
-        EXPECT_EQ(&common::messageSink(), second.get());
-        EXPECT_TRUE(common::Confirm(QStringLiteral("?")));
-        second.reset();
-    }
-    EXPECT_EQ(&common::messageSink(), before);
+    ASSERT_EQ(setPrompter(nullptr), nullptr);
+    EXPECT_TRUE(Alert(QStringLiteral("x")));
+    EXPECT_FALSE(Confirm(QStringLiteral("y")));
+    EXPECT_EQ(askSaveQuestion(), Answer::Cancel);
+    EXPECT_TRUE(chooseFolder(QString(), QString()).isEmpty());
 }

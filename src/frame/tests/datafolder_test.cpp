@@ -13,9 +13,9 @@ QString name(const char *n) { return QString::fromLatin1(n); }
 
 TEST_F(DataFolderTest, EmptyFolderIsBuiltFromTheTemplatesStampedAndMigratedOnce)
 {
-    common::ScriptedMessageSink sink;
+    common::ScriptedPrompter sink;
     ASSERT_TRUE(check());
-    EXPECT_TRUE(sink.requests().isEmpty()) << sink.texts().join(u'|').toStdString();
+    EXPECT_TRUE(sink.prompts().isEmpty()) << sink.texts().join(u'|').toStdString();
 
     const QStringList tables = cat().templateTableNames();
     ASSERT_EQ(tables.size(), 34);
@@ -50,10 +50,10 @@ TEST_F(DataFolderTest, CurrentFolderIsOnlyRead)
     // a rate that the always-running correction would clear if the migrations ran
     addRows(dir, name("dw_invoice"), {{{name("quo_id"), name("_Q1")}, {name("rate"), 2000000}}});
     const auto before = snapshot(root.path());
-    common::ScriptedMessageSink sink;
+    common::ScriptedPrompter sink;
     ASSERT_TRUE(check());
     EXPECT_EQ(snapshot(root.path()), before);
-    EXPECT_TRUE(sink.requests().isEmpty());
+    EXPECT_TRUE(sink.prompts().isEmpty());
     EXPECT_EQ(rowsOf(dir, name("dw_invoice")).value(0).value(name("rate")).toDouble(), 2000000);
 }
 
@@ -133,10 +133,10 @@ TEST_F(DataFolderTest, OldTablesAreRebuiltByFieldNameWithoutDeletedRows)
         ASSERT_TRUE(cdx.open(QIODevice::WriteOnly));
         cdx.write("index");
     }
-    common::ScriptedMessageSink sink;
+    common::ScriptedPrompter sink;
     ASSERT_TRUE(check());
     EXPECT_FALSE(QFileInfo::exists(dir + name("CUSTOMER.CDX")));
-    EXPECT_TRUE(sink.requests().isEmpty()) << sink.texts().join(u'|').toStdString();
+    EXPECT_TRUE(sink.prompts().isEmpty()) << sink.texts().join(u'|').toStdString();
 
     const QString path = frame::tableFile(dir, name("customer"));
     EXPECT_EQ(QFileInfo(path).fileName(), name("customer.dbf"));
@@ -209,7 +209,7 @@ TEST_P(HeldTableTest, ChangesNothingAndNamesTheTable)
     db::DataSession elsewhere;
     QString err;
     ASSERT_TRUE(elsewhere.open(frame::tableFile(dir, name(c.held)), name("held"), &err)) << err.toStdString();
-    common::ScriptedMessageSink sink;
+    common::ScriptedPrompter sink;
     EXPECT_FALSE(check());
     ASSERT_EQ(sink.texts().size(), 1);
     EXPECT_TRUE(sink.texts()[0].contains(name(c.held) + name(".dbf"))) << sink.texts()[0].toStdString();
@@ -235,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, HeldTableTest, ::testing::ValuesIn(kHeldCases),
 TEST_F(DataFolderTest, MissingTemplateArchiveIsToldAndNoVersionIsWritten)
 {
     options.templateArchive = root.path() + name("/none/qx.tbz");
-    common::ScriptedMessageSink sink;
+    common::ScriptedPrompter sink;
     EXPECT_FALSE(check());
     ASSERT_EQ(sink.texts().size(), 1);
     EXPECT_TRUE(sink.texts()[0].contains(name("qx.tbz")));
@@ -248,9 +248,9 @@ TEST_F(DataFolderTest, VersionTableWithoutItsDateFieldIsUpgradedOnceAndStamped)
     ASSERT_TRUE(check());
     makeTable(dir + name("qx.dbf"), {field("other", 'C', 4)}, {{{name("other"), name("x")}}});
     addRows(dir, name("dw_invoice"), {{{name("quo_id"), name("_Q1")}, {name("rate"), 2000000}}});
-    common::ScriptedMessageSink sink;
+    common::ScriptedPrompter sink;
     ASSERT_TRUE(check());
-    EXPECT_TRUE(sink.requests().isEmpty()) << sink.texts().join(u'|').toStdString();
+    EXPECT_TRUE(sink.prompts().isEmpty()) << sink.texts().join(u'|').toStdString();
     EXPECT_EQ(stamped(), QDate(2016, 5, 27));
     EXPECT_EQ(rowsOf(dir, name("dw_invoice")).value(0).value(name("rate")).toDouble(), 0);
     const auto before = snapshot(dir);
@@ -275,7 +275,7 @@ TEST_F(DataFolderTest, AFailedSettingsRefreshStopsBeforeTheMigrationsAndTheStamp
             addRows(dir, name("dw_invoice"), {{{name("quo_id"), name("_Q1")}, {name("rate"), 2000000}}});
         }
         const frame::UpdSystemHook previous = frame::setUpdSystemHook([](const QString &) { return false; });
-        common::ScriptedMessageSink sink;
+        common::ScriptedPrompter sink;
         EXPECT_FALSE(check());
         frame::setUpdSystemHook(previous);
         ASSERT_EQ(sink.texts().size(), 1);

@@ -1,6 +1,6 @@
 #include "usersfixture.h"
 
-#include "frame/login.h"
+#include "frame/users.h"
 #include "frame/rights.h"
 #include "db/dbffile.h"
 #include "platform/shell.h"
@@ -61,7 +61,7 @@ TEST_P(UserAvalibleTest, GrantsOrTells)
     frame::resetGlobals();
     frame::globals().checkuser = c.checkuser;
     frame::globals().userflag = c.userflag;
-    common::ScriptedMessageSink sink;
+    common::ScriptedPrompter sink;
     EXPECT_EQ(frame::UserAvalible(c.right, c.silent), c.granted);
     EXPECT_EQ(sink.texts(), c.message ? QStringList{QStringLiteral("沒有權限! 無法使用此功能")} : QStringList{});
     frame::resetGlobals();
@@ -368,23 +368,6 @@ TEST_F(UsersTest, EmployeeAccountsUntouchedWhileUnlinked)
 
 } // namespace
 
-namespace {
-
-// The start-up's hooks work on the run's data folder.
-TEST_F(UsersTest, StartupHooksUseTheRunsDataFolder)
-{
-    addEmployee(QStringLiteral("_GONE"), QStringLiteral("G1"), QStringLiteral("x"), QDate::currentDate().addDays(-1));
-    addAccount(QStringLiteral("g1"), QString(), 64, 0, QStringLiteral("_GONE"));
-    frame::removeLeaveUserHook()();
-    EXPECT_FALSE(account(QStringLiteral("_GONE")));
-
-    frame::globals().username = QStringLiteral("someone");
-    ASSERT_TRUE(frame::loginHook()());
-    EXPECT_FALSE(frame::globals().checkuser);
-    EXPECT_EQ(frame::globals().username, frame::GetUser());
-}
-
-} // namespace
 
 namespace {
 

@@ -37,7 +37,7 @@ protected:
         frame::resetProperties();
         frame::properties().TablesDir = tablesDir;
         frame::setPasswordCost(frame::PasswordCost::Minimum);
-        messages = std::make_unique<common::ScriptedMessageSink>();
+        messages = std::make_unique<common::ScriptedPrompter>();
     }
 
     void TearDown() override
@@ -121,5 +121,5 @@ protected:
     QTemporaryDir dir;
     QString tablesDir;
     QString appdir;
-    std::unique_ptr<common::ScriptedMessageSink> messages;
+    std::unique_ptr<common::ScriptedPrompter> messages;
 };

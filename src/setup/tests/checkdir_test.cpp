@@ -65,7 +65,7 @@ protected:
     QStringList checks;
     QDate checkedVersion;
     bool reportsExistedAtCheck = true;
-    common::ScriptedMessageSink messages;
+    common::ScriptedPrompter messages;
 };
 
 TEST_F(CheckDirTest, FreshMachineGetsEveryDefaultStoredAndCreated)
@@ -85,7 +85,7 @@ TEST_F(CheckDirTest, FreshMachineGetsEveryDefaultStoredAndCreated)
     ASSERT_EQ(checks, QStringList{home(QStringLiteral("TABLES"))});
     EXPECT_EQ(checkedVersion, QDate(2016, 5, 27));
     EXPECT_FALSE(reportsExistedAtCheck) << "the data folder is checked before the other folders";
-    EXPECT_TRUE(messages.requests().isEmpty());
+    EXPECT_TRUE(messages.prompts().isEmpty());
 }
 
 TEST_F(CheckDirTest, StoredValuesAreTrimmedAndKept)
@@ -151,8 +151,8 @@ TEST_F(CheckDirTest, FailedWritesAreToldAndKeepTheLegacyFile)
     ASSERT_TRUE(writeFile(ini, QFile::encodeName(root.filePath(QStringLiteral("legacy/")))));
 
     EXPECT_FALSE(setup::CheckDir(env));
-    ASSERT_EQ(messages.requests().size(), 1) << "one message for every failure";
-    const QString text = messages.requests().first().text;
+    ASSERT_EQ(messages.prompts().size(), 1) << "one message for every failure";
+    const QString text = messages.prompts().first().text;
     EXPECT_TRUE(text.contains(QStringLiteral("無法儲存目錄設定: TablesDir, ReportsDir"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("寫入被拒")));
     EXPECT_TRUE(QFileInfo::exists(ini)) << "the only copy of the data folder's path stays";
@@ -167,8 +167,8 @@ TEST_F(CheckDirTest, FolderThatCannotBeMadeIsToldAndNotChecked)
     store->setValue(QStringLiteral("TablesDir"), impossible);
     EXPECT_FALSE(setup::CheckDir(env));
     EXPECT_TRUE(checks.isEmpty());
-    ASSERT_EQ(messages.requests().size(), 1);
-    EXPECT_EQ(messages.requests().first().text, QStringLiteral("無法建立目錄: ") + QDir::toNativeSeparators(impossible));
+    ASSERT_EQ(messages.prompts().size(), 1);
+    EXPECT_EQ(messages.prompts().first().text, QStringLiteral("無法建立目錄: ") + QDir::toNativeSeparators(impossible));
     EXPECT_TRUE(QFileInfo(props.ReportsDir).isDir()) << "the other folders are still set up";
 }
 
@@ -249,8 +249,8 @@ TEST_P(RefusedMemberTest, NothingIsWrittenAndTheNextStartTriesAgain)
     const QByteArray bad = QByteArray(GetParam()).replace("ROOT", QFile::encodeName(root.path()));
     ASSERT_TRUE(makeZip(QDir(program()).filePath(QStringLiteral("Reports.zip")), {{"good.layout", "x"}, {bad, "evil"}}));
     EXPECT_FALSE(setup::CheckDir(env));
-    ASSERT_EQ(messages.requests().size(), 1);
-    EXPECT_TRUE(messages.requests().first().text.startsWith(QStringLiteral("無法解壓縮: Reports.zip")));
+    ASSERT_EQ(messages.prompts().size(), 1);
+    EXPECT_TRUE(messages.prompts().first().text.startsWith(QStringLiteral("無法解壓縮: Reports.zip")));
     const QString reports = home(QStringLiteral("REPORTS"));
     EXPECT_FALSE(QFileInfo::exists(reports + QStringLiteral("REPORTS.VER")));
     EXPECT_FALSE(QFileInfo::exists(reports + QStringLiteral("good.layout")));

@@ -6,7 +6,7 @@
 #include "common/messages.h"
 #include "db/session.h"
 #include "db/table.h"
-#include "frame/screenregistry.h"
+#include "frame/screens/screenregistry.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -274,7 +274,7 @@ TEST_F(CompanyScreenTest, EachBoxIsWrittenWhenLeftAndTheScreenNeverCountsAsChang
     EXPECT_TRUE(entries().contains(QStringLiteral("丙公司")));
     EXPECT_EQ(stored(QStringLiteral("丙公司"), "p_no2"), QStringLiteral("P-甲公司"));
     EXPECT_FALSE(screen->updated());
-    common::ScriptedMessageSink sink;
+    common::ScriptedPrompter sink;
     EXPECT_TRUE(screen->close());
     EXPECT_TRUE(sink.texts().isEmpty()) << "closing asks nothing";
 }
@@ -295,7 +295,7 @@ TEST_F(CompanyScreenTest, RemarksRefuseWhatBig5CannotHoldAtEntry)
     ASSERT_EQ(remark->toPlainText(), QStringLiteral("舊"));
     remark->setFocus(Qt::TabFocusReason);
     remark->moveCursor(QTextCursor::End);
-    common::ScriptedMessageSink sink;
+    common::ScriptedPrompter sink;
     for (const QString &typed : {QStringLiteral("\U0001F600"), QStringLiteral("備註")}) {
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, typed);
         QApplication::sendEvent(remark, &press);
@@ -315,7 +315,7 @@ TEST_F(CompanyScreenTest, ANewLicenceNumberIsCarriedIntoTheHoldersOnlyWhenAgreed
     openScreen();
     select(QStringLiteral("甲公司"));
     {
-        common::ScriptedMessageSink sink({false});
+        common::ScriptedPrompter sink({common::Answer::Cancel});
         typeInto(screen->box(QStringLiteral("p_no2")), QStringLiteral("NEW-1"));
         EXPECT_EQ(sink.texts(), QStringList{setup::coNumberQuestion(QStringLiteral("P-甲公司"))});
     }
@@ -325,7 +325,7 @@ TEST_F(CompanyScreenTest, ANewLicenceNumberIsCarriedIntoTheHoldersOnlyWhenAgreed
 
     select(QStringLiteral("乙公司"));
     {
-        common::ScriptedMessageSink sink({true});
+        common::ScriptedPrompter sink({common::Answer::Ok});
         typeInto(screen->box(QStringLiteral("p_no2")), QStringLiteral("NEW-2"));
         EXPECT_EQ(sink.texts().size(), 1);
         // Entering and leaving again with the same number asks nothing more.
@@ -349,13 +349,13 @@ TEST_F(CompanyScreenTest, NewAndDelete)
     // Deleting asks, and Cancel keeps the company.
     select(QStringLiteral("乙公司"));
     {
-        common::ScriptedMessageSink sink({false});
+        common::ScriptedPrompter sink({common::Answer::Cancel});
         screen->DeleteData();
         EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("確定要刪除此公司嗎?")});
     }
     EXPECT_TRUE(column("tb_co", "name").contains(QStringLiteral("乙公司")));
     addRows("customer", {QStringLiteral("P-乙公司")});
-    common::ScriptedMessageSink sink({true, true, true, true});
+    common::ScriptedPrompter sink({common::Answer::Ok, common::Answer::Ok, common::Answer::Ok, common::Answer::Ok});
     screen->DeleteData();
     EXPECT_FALSE(column("tb_co", "name").contains(QStringLiteral("乙公司")));
     EXPECT_FALSE(entries().contains(QStringLiteral("乙公司")));
@@ -414,7 +414,7 @@ TEST_F(CompanyScreenTest, ImagesAreStoredAsFullPathsOnePictureBoxAtATime)
     screen->chooseButton()->click();
     EXPECT_EQ(stored(QStringLiteral("甲公司"), "logo"), answer);
     EXPECT_TRUE(screen->pictureBox(QStringLiteral("logo"))->pixmap().isNull());
-    common::ScriptedMessageSink sink;
+    common::ScriptedPrompter sink;
     answer = QLatin1Char('/') + QString(250, QLatin1Char('x')) + QStringLiteral(".png");
     screen->chooseButton()->click();
     EXPECT_EQ(sink.texts().size(), 1);

@@ -8,8 +8,8 @@
 #include "db/session.h"
 #include "frame/datafolder.h"
 #include "frame/globals.h"
-#include "frame/mainclass.h"
-#include "frame/screenregistry.h"
+#include "frame/screens/mainclass.h"
+#include "frame/screens/screenregistry.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -85,7 +85,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    common::ScriptedMessageSink messages;
+    common::ScriptedPrompter messages;
 };
 
 TEST_F(SettingsScreenTest, EveryCheckAndOptionIsWrittenWhenClicked)
@@ -141,7 +141,7 @@ TEST_F(SettingsScreenTest, EveryCheckAndOptionIsWrittenWhenClicked)
     }
     // 11 check boxes, the 3 leakage boxes, 11 bits and 24 option buttons.
     EXPECT_EQ(driven, 49);
-    EXPECT_TRUE(messages.requests().isEmpty());
+    EXPECT_TRUE(messages.prompts().isEmpty());
 }
 
 TEST_F(SettingsScreenTest, SpinnerIsWrittenWhenLeft)
@@ -218,7 +218,7 @@ TEST_F(SettingsScreenTest, ClosingWritesTheControlStillBeingEdited)
     screen->close();
     EXPECT_EQ(stored(QStringLiteral("quo_no_fmt")).toString().trimmed(), QStringLiteral("YYMMmm"));
     delete screen;
-    EXPECT_TRUE(messages.requests().isEmpty()) << "closing asks nothing";
+    EXPECT_TRUE(messages.prompts().isEmpty()) << "closing asks nothing";
 }
 
 TEST_F(SettingsScreenTest, BitsChangedElsewhereAreKept)
@@ -297,7 +297,7 @@ TEST_F(TimeSetTest, WithoutRightFourteenTheBoxesAreReadOnly)
     typeInto(box, QStringLiteral("0900"));
     leave(box);
     EXPECT_EQ(stored(QStringLiteral("ntime_b")).toString(), QStringLiteral("0800"));
-    EXPECT_TRUE(messages.requests().isEmpty()) << "the quiet test tells nothing";
+    EXPECT_TRUE(messages.prompts().isEmpty()) << "the quiet test tells nothing";
 }
 
 // ---- folder settings ----------------------------------------------------------------------
@@ -324,7 +324,7 @@ protected:
     setup::FolderEnvironment env;
     QStringList checked;
     int addOnRuns = 0;
-    common::ScriptedMessageSink messages;
+    common::ScriptedPrompter messages;
 };
 
 TEST_F(DirSetTest, RowsShowTheFoldersWithTheirCaptions)
@@ -388,7 +388,7 @@ TEST_F(DirSetTest, OkWritesInOrderThenSetsUpTheNewFolders)
     EXPECT_TRUE(QFileInfo(props.CollectorDir).isDir());
     EXPECT_TRUE(props.TablesDir2.isEmpty());
     EXPECT_EQ(addOnRuns, 1);
-    EXPECT_TRUE(messages.requests().isEmpty());
+    EXPECT_TRUE(messages.prompts().isEmpty());
 }
 
 TEST_F(DirSetTest, FailedWriteIsToldAndTheStoredFolderStays)
@@ -398,8 +398,8 @@ TEST_F(DirSetTest, FailedWriteIsToldAndTheStoredFolderStays)
     fake.refuse = true;
     screen.box(0)->setText(folder("wanted"));
     EXPECT_FALSE(screen.accept());
-    ASSERT_FALSE(messages.requests().isEmpty());
-    EXPECT_TRUE(messages.requests().first().text.startsWith(QStringLiteral("無法儲存目錄設定: SeDir, XlsDir")));
+    ASSERT_FALSE(messages.prompts().isEmpty());
+    EXPECT_TRUE(messages.prompts().first().text.startsWith(QStringLiteral("無法儲存目錄設定: SeDir, XlsDir")));
     EXPECT_EQ(props.TablesDir, folder("kept")) << "CheckDir reads the values back";
     EXPECT_EQ(checked, QStringList{folder("kept")});
 }

@@ -41,7 +41,7 @@ TEST_F(GradeBoxTest, AcceptsTheGradesAndRefusesAnythingElseWithItsMessage)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed);
-        common::ScriptedMessageSink sink;
+        common::ScriptedPrompter sink;
         first->setFocus();
         focus(grade);
         const int before = hookCalls;

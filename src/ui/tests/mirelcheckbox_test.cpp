@@ -140,7 +140,7 @@ TEST_F(BitCheckboxTest, EditBoxWritesItsFieldWhenLeftModified)
     ui::refreshControls(form.get());
     EXPECT_EQ(e->text(), QString());
 
-    common::ScriptedMessageSink sink;
+    common::ScriptedPrompter sink;
     focus(e);
     typeText(e, QString::fromUtf8("甲\xf0\x9f\x98\x80"));
     EXPECT_EQ(e->text(), QString::fromUtf8("甲"));

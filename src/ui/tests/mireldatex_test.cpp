@@ -2,7 +2,7 @@
 
 #include "common/messages.h"
 #include "controlform.h"
-#include "frame/calendar.h"
+#include "frame/screens/calendar.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -57,7 +57,7 @@ TEST_F(MireldatexTest, ShowsTheFieldAndWritesATypedDateWhenLeft)
 
 TEST_F(MireldatexTest, ANonDateIsRefusedAndKeepsTheFocus)
 {
-    common::ScriptedMessageSink sink;
+    common::ScriptedPrompter sink;
     focus(d->dateBox());
     d->dateBox()->selectAll();
     QTest::keyClicks(d->dateBox(), QStringLiteral("20231345"));

@@ -3,10 +3,10 @@
 #include "common/tablehelpers.h"
 #include "db/tests/fieldmaker.h"
 #include "frame/globals.h"
-#include "frame/mainwindow.h"
-#include "frame/screenregistry.h"
+#include "frame/screens/mainwindow.h"
+#include "frame/screens/screenregistry.h"
 #include "ui/mireltoolbar.h"
-#include "ui/savequestion.h"
+#include "common/prompt.h"
 #include "ui/screenhost.h"
 
 #include "printers.h"
@@ -29,7 +29,7 @@
 #include <memory>
 
 using ui::Mirelform;
-using ui::SaveAnswer;
+
 
 namespace {
 
@@ -136,7 +136,7 @@ TEST_F(ScreenTest, SaveQuestionAndItsAnswers)
         const char *what;
         bool changed;
         bool saveWorks;
-        QList<SaveAnswer> answers;
+        QList<common::Answer> answers;
         bool closes;
         bool changedAfter;
         QStringList log;
@@ -144,14 +144,14 @@ TEST_F(ScreenTest, SaveQuestionAndItsAnswers)
     };
     const Case cases[] = {
         {"unchanged closes without a question", false, true, {}, true, false, {}, 0},
-        {"Yes saves and closes", true, true, {SaveAnswer::Yes}, true, false, {"save"}, 1},
-        {"Yes with a failed save stays open and changed", true, false, {SaveAnswer::Yes}, false, true, {"save"}, 1},
-        {"No reverts and closes", true, true, {SaveAnswer::No}, true, false, {"revert"}, 1},
-        {"Cancel keeps screen and flag", true, true, {SaveAnswer::Cancel}, false, true, {}, 1},
+        {"Yes saves and closes", true, true, {common::Answer::Yes}, true, false, {"save"}, 1},
+        {"Yes with a failed save stays open and changed", true, false, {common::Answer::Yes}, false, true, {"save"}, 1},
+        {"No reverts and closes", true, true, {common::Answer::No}, true, false, {"revert"}, 1},
+        {"Cancel keeps screen and flag", true, true, {common::Answer::Cancel}, false, true, {}, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        ui::ScriptedSaveQuestion question(c.answers);
+        common::ScriptedPrompter question(c.answers);
         TestScreen *s = open(QStringLiteral("cust_edit"));
         QPointer<TestScreen> alive(s);
         QPointer<QMdiSubWindow> sub(s->subWindow());
@@ -185,7 +185,7 @@ TEST_F(ScreenTest, ClosingTheScreenItselfClosesItsWindow)
 
 TEST_F(ScreenTest, ExitWalkAsksTheChangedScreens)
 {
-    ui::ScriptedSaveQuestion question({SaveAnswer::No, SaveAnswer::Cancel});
+    common::ScriptedPrompter question({common::Answer::No, common::Answer::Cancel});
     TestScreen *first = open(QStringLiteral("prjmgr"));
     TestScreen *second = open(QStringLiteral("cust_edit"));
     first->setUpdated(true);
@@ -302,7 +302,7 @@ TEST_F(ScreenTest, GeometryRulesByKindOfScreen)
 
 TEST_F(ScreenTest, ScreenReleasedByCodeStoresAndRestoresWithoutAQuestion)
 {
-    ui::ScriptedSaveQuestion question;
+    common::ScriptedPrompter question;
     toolbar->Refresh(QStringLiteral("112222222X|DSP"), true);
     TestScreen *s = open(QStringLiteral("staffs"), QStringLiteral("PD|AT"), false);
     s->setUpdated(true);
@@ -474,7 +474,7 @@ TEST_F(ScreenTest, ModalScreenDestroyedByTheExitCommandEndsItsLoop)
 {
     TestScreen *mgr = open(QStringLiteral("prjmgr"));
     mgr->setUpdated(true);
-    ui::ScriptedSaveQuestion question({SaveAnswer::Yes});
+    common::ScriptedPrompter question({common::Answer::Yes});
     auto *dialog = new TestScreen(QStringLiteral("cust_edit"));
     dialog->setTag(QStringLiteral("partial"));
     QMetaObject::invokeMethod(qApp, [&] { toolbar->CommandExit()->trigger(); }, Qt::QueuedConnection);

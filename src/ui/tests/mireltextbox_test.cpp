@@ -188,18 +188,18 @@ TEST_F(MireltextboxTest, TextIsHeldToTheFieldsBig5WidthAndRefusedWhenBig5CannotH
     b->setControlSource(QStringLiteral("T.NAME")); // C(10)
     show();
     ui::refreshControls(form.get());
-    common::ScriptedMessageSink sink;
+    common::ScriptedPrompter sink;
     focus(b);
     // Four Chinese characters take 8 bytes; a fifth would need 10 + ... = 10, a sixth is refused.
     typeText(b, QString::fromUtf8("\xe8\xae\x8a\xe5\xa3\x93\xe5\x99\xa8\xe7\x94\xa8" // 變壓器用
                                           "A"
                                           "\xe9\x9b\xbb")); // 電: 2 bytes, would make 11
     EXPECT_EQ(b->text(), QString::fromUtf8("\xe8\xae\x8a\xe5\xa3\x93\xe5\x99\xa8\xe7\x94\xa8" "A"));
-    EXPECT_TRUE(sink.requests().isEmpty()) << "a text too long is simply not typed";
+    EXPECT_TRUE(sink.prompts().isEmpty()) << "a text too long is simply not typed";
     QTest::keyClick(b, Qt::Key_Backspace);
     typeText(b, QString::fromUtf8("\xf0\x9f\x98\x80")); // U+1F600: no Big5 form
     EXPECT_EQ(b->text(), QString::fromUtf8("\xe8\xae\x8a\xe5\xa3\x93\xe5\x99\xa8\xe7\x94\xa8"));
-    ASSERT_EQ(sink.requests().size(), 1);
+    ASSERT_EQ(sink.prompts().size(), 1);
     EXPECT_EQ(sink.texts().first(), ui::big5RefusalMessage(QString::fromUtf8("\xf0\x9f\x98\x80")));
     leave(b);
     EXPECT_EQ(t->rawField(t->fieldIndex(QStringLiteral("NAME"))),

@@ -66,12 +66,12 @@ TEST_F(PlainControlsTest, BoundComboIsHeldToTheFieldsBig5Width)
     combo->setControlSource(QStringLiteral("T.NAME")); // C(10)
     show();
     ui::refreshControls(form.get());
-    common::ScriptedMessageSink sink;
+    common::ScriptedPrompter sink;
     focus(combo);
     combo->lineEdit()->selectAll();
     typeText(combo, QString::fromUtf8("一二三四五六"));
     EXPECT_EQ(combo->shownText(), QString::fromUtf8("一二三四五"));
-    EXPECT_TRUE(sink.requests().isEmpty()) << "a text too long is simply not typed";
+    EXPECT_TRUE(sink.prompts().isEmpty()) << "a text too long is simply not typed";
     QTest::keyClick(combo, Qt::Key_Backspace);
     typeText(combo, QString::fromUtf8("\xf0\x9f\x98\x80"));
     EXPECT_EQ(sink.texts(), QStringList{ui::big5RefusalMessage(QString::fromUtf8("\xf0\x9f\x98\x80"))});

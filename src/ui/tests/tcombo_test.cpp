@@ -385,7 +385,7 @@ TEST_F(WordComboTest, ATextBig5CannotHoldIsRefusedAndNothingIsWritten)
     t_combo *box = addCombo("name", "weather");
     show();
     ui::refreshControls(form.get());
-    common::ScriptedMessageSink sink;
+    common::ScriptedPrompter sink;
     typeAndLeave(box, QStringLiteral("a😀"));
     ASSERT_EQ(sink.texts().size(), 1);
     EXPECT_TRUE(sink.texts().first().contains(QStringLiteral("😀")));

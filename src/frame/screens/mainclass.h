@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frame/compaction.h"
+#include "frame/environment.h"
 
 #include <QEventLoop>
 #include <QObject>
@@ -39,18 +40,6 @@ StartupHooks defaultHooks();
 
 // The login while no login screen exists: rights not enforced, the system user name.
 bool loginWithoutRights();
-
-// Where the run keeps its files.
-struct StartupOptions
-{
-    QString exeDir;          // the executable's folder
-    QString appDataDir;      // the user's application-data folder (when exeDir is not writable)
-    QString systemTemp;      // the system temporary folder
-    qint64 pid = 0;          // the running copy's process id
-};
-
-// Options of this process: executable folder, application-data folder, temporary folder, pid.
-StartupOptions currentOptions();
 
 // The application object: Init sets up folders and screens, Run shows the main screens and
 // runs the event loop, Destroy (once, at the latest when the object is released) releases the
@@ -98,9 +87,6 @@ private:
     struct SignalHandler;
     std::unique_ptr<SignalHandler> m_signals;
 };
-
-// The program folder of the running application object, or of this process when none runs.
-QString appdir();
 
 // The entry point: declares the program-wide state and properties, creates TempDir, builds
 // the main window and the application object, logs in, runs, and releases the object (so

@@ -1,4 +1,5 @@
-#include "frame/calendar.h"
+#include "frame/screens/calendar.h"
+#include "frame/screens/modal.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -167,9 +168,9 @@ void Calendar::dayClicked(int i)
 
 QString Calendar::pick(const QDate &date, QWidget *parent)
 {
-    Calendar c(date, parent);
-    c.exec();
-    return c.tag();
+    QString tag;
+    runModal(new Calendar(date, parent), [&](Calendar &c) { tag = c.tag(); });
+    return tag;
 }
 
 } // namespace frame

@@ -1,6 +1,6 @@
-#include "frame/mainwindow.h"
+#include "frame/screens/mainwindow.h"
 
-#include "frame/screenregistry.h"
+#include "frame/screens/screenregistry.h"
 
 #include <QCloseEvent>
 #include <QMdiArea>

@@ -1,5 +1,5 @@
 #include "frame/closablescreen.h"
-#include "frame/mainwindow.h"
+#include "frame/screens/mainwindow.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>

@@ -1,4 +1,4 @@
-#include "frame/calendar.h"
+#include "frame/screens/calendar.h"
 
 #include <QComboBox>
 #include <QPushButton>

@@ -1,9 +1,10 @@
-#include "frame/login.h"
+#include "frame/screens/login.h"
+#include "frame/screens/modal.h"
 
 #include "common/messages.h"
 #include "db/big5.h"
 #include "frame/globals.h"
-#include "frame/mainclass.h"
+#include "frame/screens/mainclass.h"
 #include "frame/users.h"
 
 #include <QFormLayout>
@@ -79,8 +80,7 @@ LoginDialog::LoginDialog(const QString &tablesDir, const QString &appdir, QWidge
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     m_passwordScreen = [tablesDir](QWidget *owner, const QString &name, const QString &password) {
-        SetPasswordDialog screen(tablesDir, name, password, owner);
-        screen.exec();
+        runModal(new SetPasswordDialog(tablesDir, name, password, owner));
     };
 
     const QString last = readLastUser(appdir);
@@ -184,9 +184,9 @@ std::function<bool()> loginHook()
     return [] {
         const QString tablesDir = properties().TablesDir;
         return Login(globals(), tablesDir, [tablesDir] {
-            LoginDialog screen(tablesDir, appdir());
-            screen.exec();
-            return screen.resultText();
+            QString result;
+            runModal(new LoginDialog(tablesDir, appdir()), [&](LoginDialog &d) { result = d.resultText(); });
+            return result;
         });
     };
 }

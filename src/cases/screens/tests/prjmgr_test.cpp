@@ -1,13 +1,13 @@
 #include "cases/casecommands.h"
 #include "cases/casefilestore.h"
-#include "cases/prjmgr.h"
+#include "cases/screens/prjmgr.h"
 
 #include "hubfixtures.h"
 
 #include "common/messages.h"
 #include "common/tablehelpers.h"
 #include "frame/globals.h"
-#include "frame/screenregistry.h"
+#include "frame/screens/screenregistry.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -118,8 +118,8 @@ TEST_F(PrjmgrTest, NewCustomerNewCaseAndTheEditorsPathAndCaption)
     const QString cust = screen->currentCustId();
     ASSERT_FALSE(cust.isEmpty());
 
-    QList<bool> none;
-    common::ScriptedMessageSink sink(none);
+    QList<common::Answer> none;
+    common::ScriptedPrompter sink(none);
     click("BtnAddPrj");
     EXPECT_TRUE(sink.texts().isEmpty());          // no source case: no file, nothing said
     ASSERT_EQ(caseNumbers(), QStringList{QStringLiteral("114120001")});
@@ -147,7 +147,7 @@ TEST_F(PrjmgrTest, DeleteCustomerRefusedWhileItHasCasesThenDeletedWithThem)
     click("Command_search");
     ASSERT_EQ(caseNumbers(), QStringList{QStringLiteral("114010001")});
 
-    common::ScriptedMessageSink sink({true, true, true});
+    common::ScriptedPrompter sink({common::Answer::Ok, common::Answer::Ok, common::Answer::Ok});
     screen->DeleteData();
     EXPECT_EQ(sink.texts().value(0), QStringLiteral("此客戶已有檢測案件，請先刪所有檢測案件後，才能刪除此客戶資料。"));
     click("BtnDelPrj");
@@ -172,7 +172,7 @@ TEST_F(PrjmgrTest, RefusedDeleteOfAHeldCustomerChangesNothing)
     ASSERT_TRUE(held.store().lockRecord(held.recno()));
     click("Command_search");
 
-    common::ScriptedMessageSink sink({true});
+    common::ScriptedPrompter sink({common::Answer::Ok});
     screen->DeleteData();
     EXPECT_EQ(sink.texts(), (QStringList{QStringLiteral("確定要刪除 [H1  鎖定戶] 客戶及其相關資料嗎 ?"),
                                          QStringLiteral("請先關閉已開啟其他的視窗.")}));
@@ -192,7 +192,7 @@ TEST_F(PrjmgrTest, CopyAndPasteACaseToAnotherCustomer)
     click("command_copy_test");
     screen->ItemClick(screen->lv_cust->topLevelItem(1));
     ASSERT_EQ(screen->currentCustId(), b);
-    common::ScriptedMessageSink sink;
+    common::ScriptedPrompter sink;
     click("command_paste_test");
     EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("檢測資料 轉入完成.")});
     EXPECT_EQ(caseNumbers(), QStringList{QStringLiteral("114120001")});
@@ -219,7 +219,7 @@ TEST_F(PrjmgrTest, ApprovalNeedsItsRight)
     const QString prj = folder.addCase(a, QStringLiteral("114010001"));
     click("Command_search");
     QTreeWidgetItem *row = screen->lv->topLevelItem(0);
-    common::ScriptedMessageSink sink;
+    common::ScriptedPrompter sink;
     row->setCheckState(0, Qt::Checked);
     EXPECT_EQ(folder.count(QStringLiteral("projects"), QStringLiteral("approved"), QStringLiteral("1")), 1);
 
@@ -236,7 +236,7 @@ TEST_F(PrjmgrTest, CustomerScreensAndTheirGuards)
 {
     const QString a = folder.addCustomer(QStringLiteral("G1"), QStringLiteral("甲"));
     click("Command_search");
-    common::ScriptedMessageSink sink;
+    common::ScriptedPrompter sink;
     click("CommandCostCalc");   // contract capacity 0: blank column, refused
     EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("執行此功能前, 請先輸入契約容量.")});
     EXPECT_TRUE(opened.isEmpty());
@@ -267,7 +267,7 @@ TEST_F(PrjmgrTest, ExportThenImportThroughTheButtons)
     click("Command_search");
     const QString out = folder.outside();
     screen->folderChooser = [&](const QString &) { return out; };
-    common::ScriptedMessageSink sink({true, true});
+    common::ScriptedPrompter sink({common::Answer::Ok, common::Answer::Ok});
     click("BtnExportDbz");
     const QString target = cases::exportTarget(out, a, screen->prj_id);
     ASSERT_TRUE(QFileInfo::exists(target));

@@ -1,9 +1,9 @@
-#include "frame/mainclass.h"
+#include "frame/screens/mainclass.h"
 
 #include "frame/environment.h"
 #include "frame/globals.h"
-#include "frame/mainwindow.h"
-#include "frame/splash.h"
+#include "frame/screens/mainwindow.h"
+#include "frame/screens/splash.h"
 
 #include "platform/ghostscript.h"
 #include "platform/shell.h"
@@ -100,42 +100,27 @@ StartupHooks defaultHooks()
     return h;
 }
 
-StartupOptions currentOptions()
-{
-    StartupOptions o;
-    o.exeDir = QCoreApplication::applicationDirPath();
-    o.appDataDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    o.systemTemp = QDir::tempPath();
-    o.pid = QCoreApplication::applicationPid();
-    return o;
-}
-
 MainClass::MainClass(MainWindow &window, const StartupOptions &options, StartupHooks hooks)
     : m_window(window), m_options(options), m_hooks(std::move(hooks)),
       m_appdir(programFolder(options.exeDir, options.appDataDir)),
       m_startFolder(QDir::currentPath()), m_signals(std::make_unique<SignalHandler>())
 {
     runningObject = this;
+    setAppdir(m_appdir);
 }
 
 MainClass::~MainClass()
 {
     Destroy();
-    if (runningObject == this)
+    if (runningObject == this) {
         runningObject = nullptr;
+        setAppdir(QString());
+    }
 }
 
 MainClass *MainClass::instance()
 {
     return runningObject;
-}
-
-QString appdir()
-{
-    if (MainClass *app = MainClass::instance())
-        return app->appdir();
-    const StartupOptions o = currentOptions();
-    return programFolder(o.exeDir, o.appDataDir);
 }
 
 void MainClass::installShutdownHandler()

@@ -1,6 +1,7 @@
-#include "frame/splash.h"
+#include "frame/screens/splash.h"
+#include "frame/screens/modal.h"
 
-#include "frame/mainwindow.h"
+#include "frame/screens/mainwindow.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -132,10 +133,10 @@ AboutBox::AboutBox(QWidget *parent)
 
 void about(QWidget *parent)
 {
-    AboutBox box(parent);
-    box.adjustSize();
-    centreOnScreen(&box);
-    box.exec();
+    auto *box = new AboutBox(parent);
+    box->adjustSize();
+    centreOnScreen(box);
+    runModal(box);
 }
 
 } // namespace frame

@@ -1,9 +1,9 @@
 #include "fakemaintenance.h"
 
 #include "frame/globals.h"
-#include "frame/mainclass.h"
-#include "frame/mainwindow.h"
-#include "frame/screenregistry.h"
+#include "frame/screens/mainclass.h"
+#include "frame/screens/mainwindow.h"
+#include "frame/screens/screenregistry.h"
 
 #include <QCoreApplication>
 #include <QDir>

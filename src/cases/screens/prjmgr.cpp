@@ -1,4 +1,7 @@
-#include "cases/prjmgr.h"
+#include "cases/screens/prjmgr.h"
+
+#include "common/prompt.h"
+#include "ui/listlayout.h"
 
 #include "cases/casecommands.h"
 #include "cases/casefilestore.h"
@@ -13,7 +16,7 @@
 #include "db/table.h"
 #include "frame/globals.h"
 #include "frame/rights.h"
-#include "frame/screenregistry.h"
+#include "frame/screens/screenregistry.h"
 #include "ui/mireldatex.h"
 #include "ui/mireleditbox.h"
 #include "ui/mireloptiongroup.h"
@@ -23,7 +26,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -89,13 +91,19 @@ std::optional<QString> openHubScreen(const QString &name, const QVariantMap &arg
     auto *form = qobject_cast<ui::Mirelform *>(w);
     if (form)
         form->mainform = opener;
+    // Without a work area the screen is a window of its own, released when it closes.
+    const auto show = [](QWidget *screen) {
+        if (!ui::showScreen(screen)) {
+            screen->setAttribute(Qt::WA_DeleteOnClose);
+            screen->show();
+        }
+    };
     if (modal && form) {
-        ui::showScreen(form);
+        show(form);
         const QString tag = form->exec();
         return tag;
     }
-    if (!ui::showScreen(w))
-        w->show();
+    show(w);
     return std::nullopt;
 }
 
@@ -119,14 +127,16 @@ prjmgr::prjmgr(const QString &dataFolder, QWidget *parent)
     };
     folderChooser = [this](const QString &start) {
         const QString cwd = QDir::currentPath();
-        const QString dir = QFileDialog::getExistingDirectory(this, QStringLiteral("匯出到哪個目錄"), start);
+        const QString dir = common::chooseFolder(QStringLiteral("匯出到哪個目錄"), start);
         QDir::setCurrent(cwd);
         return dir;
     };
     filesChooser = [this](const QString &start) {
         const QString cwd = QDir::currentPath();
-        const QStringList files = QFileDialog::getOpenFileNames(this, QString(), start,
-                                                                QStringLiteral("QX 檢測專案資料檔 (*.dbz)"));
+        common::FileChoice choice;
+        choice.start = start;
+        choice.filter = QStringLiteral("QX 檢測專案資料檔 (*.dbz)");
+        const QStringList files = common::chooseFiles(choice);
         QDir::setCurrent(cwd);
         return files;
     };
@@ -141,7 +151,7 @@ prjmgr::prjmgr(const QString &dataFolder, QWidget *parent)
     openTables();
     if (!frame::hasRight(frame::globals(), kRightCustomers))
         button(QStringLiteral("Command_EditCust"))->setText(QStringLiteral("檢視客戶資料(&E)"));
-    connect(this, &ui::Mirelform::unloaded, this, [this] { common::SaveLvColPosWi(*lv_cust, kLayoutName); });
+    connect(this, &ui::Mirelform::unloaded, this, [this] { ui::SaveLvColPosWi(*lv_cust, kLayoutName); });
     caseClick(nullptr);
     renewButtons();
 }
@@ -1085,7 +1095,7 @@ void prjmgr::showEvent(QShowEvent *event)
     ui::Mirelform::showEvent(event);
     if (!m_layoutRestored) {
         m_layoutRestored = true;
-        common::RestoreLvColPosWi(*lv_cust, kLayoutName);
+        ui::RestoreLvColPosWi(*lv_cust, kLayoutName);
     }
 }
 

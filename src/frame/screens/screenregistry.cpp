@@ -1,4 +1,4 @@
-#include "frame/screenregistry.h"
+#include "frame/screens/screenregistry.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

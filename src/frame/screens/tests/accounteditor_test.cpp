@@ -1,7 +1,8 @@
 #include "usersfixture.h"
 
+#include "common/prompt.h"
 #include "common/recordid.h"
-#include "frame/accounteditor.h"
+#include "frame/screens/accounteditorwidget.h"
 #include "frame/rights.h"
 
 #include <QCheckBox>
@@ -188,10 +189,10 @@ TEST_F(AccountEditorTest, ClearPasswordAsksAndHoldsTheChange)
 {
     auto w = screen();
     select(*w, QStringLiteral("carl"));
-    messages->addAnswer(false);
+    messages->addAnswer(common::Answer::Cancel);
     QTest::mouseClick(w->clearPasswordButton(), Qt::LeftButton);
     EXPECT_FALSE(w->updated());
-    messages->addAnswer(true);
+    messages->addAnswer(common::Answer::Ok);
     QTest::mouseClick(w->clearPasswordButton(), Qt::LeftButton);
     EXPECT_EQ(messages->texts(), (QStringList{QStringLiteral("確定要清除密碼?"), QStringLiteral("確定要清除密碼?"),
                                               QStringLiteral("清除完成，存檔後，請通知使用者盡快重設密碼!")}));
@@ -207,9 +208,9 @@ TEST_F(AccountEditorTest, DeleteAsksMovesToTheNextAndIsWrittenOnSave)
 {
     auto w = screen();
     select(*w, QStringLiteral("bob"));
-    messages->addAnswer(false);
+    messages->addAnswer(common::Answer::Cancel);
     EXPECT_FALSE(w->FileDelete());
-    messages->addAnswer(true);
+    messages->addAnswer(common::Answer::Ok);
     EXPECT_TRUE(w->FileDelete());
     EXPECT_EQ(messages->texts(), QStringList(2, QStringLiteral("確定要刪除 bob 嗎?")));
     EXPECT_EQ(column(*w, 0), (QStringList{QStringLiteral("Alice"), QStringLiteral("carl")}));
@@ -223,25 +224,25 @@ TEST_F(AccountEditorTest, SaveQuestionOnClosing)
 {
     struct Case
     {
-        frame::SaveAnswer answer;
+        common::Answer answer;
         bool closes;
         bool written;
     };
     const Case cases[] = {
-        {frame::SaveAnswer::Cancel, false, false},
-        {frame::SaveAnswer::No, true, false},
-        {frame::SaveAnswer::Yes, true, true},
+        {common::Answer::Cancel, false, false},
+        {common::Answer::No, true, false},
+        {common::Answer::Yes, true, true},
     };
     for (const Case &c : cases) {
         auto w = screen();
-        int asked = 0;
-        w->setSaveQuestion([&] { ++asked; return c.answer; });
+        common::ScriptedPrompter prompts;
         QTest::mouseClick(w->addButton(), Qt::LeftButton);
         w->list()->item(w->list()->currentRow(), 0)->setText(QStringLiteral("zed"));
         select(*w, QStringLiteral("Alice"));
         QTest::mouseClick(w->rightBox(2), Qt::LeftButton);
+        prompts.addAnswer(c.answer);
         EXPECT_EQ(w->close(), c.closes);
-        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(prompts.texts().value(0), QStringLiteral("是否存檔"));
         EXPECT_EQ(w->updated(), !c.closes);
         EXPECT_EQ(storedLogins().contains(QStringLiteral("zed")), c.written);
         EXPECT_EQ(account(QStringLiteral("_A"))->flag, c.written ? 2 | 4 : 2);
@@ -250,8 +251,9 @@ TEST_F(AccountEditorTest, SaveQuestionOnClosing)
     }
     // A screen without changes closes without asking.
     auto w = screen();
-    w->setSaveQuestion([] { ADD_FAILURE(); return frame::SaveAnswer::Cancel; });
+    common::ScriptedPrompter prompts;
     EXPECT_TRUE(w->close());
+    EXPECT_TRUE(prompts.prompts().isEmpty());
 }
 
 TEST_F(AccountEditorTest, SaveOverwritesAChangeMadeElsewhereMeanwhile)
@@ -286,11 +288,11 @@ TEST_F(AccountEditorTest, TellsWhenChangesAreHeldAndWhenTheyAreGone)
         {"login name", [](frame::AccountEditorWidget &w) { w.list()->item(0, 0)->setText(QStringLiteral("amy")); }, true},
         {"new account", [](frame::AccountEditorWidget &w) { QTest::mouseClick(w.addButton(), Qt::LeftButton); }, false},
         {"password cleared", [this](frame::AccountEditorWidget &w) {
-             messages->addAnswer(true);
+             messages->addAnswer(common::Answer::Ok);
              QTest::mouseClick(w.clearPasswordButton(), Qt::LeftButton);
          }, false},
         {"deleted", [this](frame::AccountEditorWidget &w) {
-             messages->addAnswer(true);
+             messages->addAnswer(common::Answer::Ok);
              w.FileDelete();
          }, true},
     };

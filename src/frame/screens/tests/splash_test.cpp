@@ -1,4 +1,4 @@
-#include "frame/splash.h"
+#include "frame/screens/splash.h"
 
 #include <QLabel>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "usersfixture.h"
 
-#include "frame/login.h"
+#include "frame/screens/login.h"
 
 #include <QFile>
 #include <QLabel>
@@ -163,7 +163,7 @@ TEST_F(LoginScreenTest, PasswordButtonOpensSetPwThenLogsIn)
         ASSERT_TRUE(catalog::writeTable(*def, tablesDir, &err)) << err.toStdString();
         addAccount(QStringLiteral("Ann"), QStringLiteral("Old"), 2, 0, QStringLiteral("_ANN"));
         messages.reset();
-        messages = std::make_unique<common::ScriptedMessageSink>();
+        messages = std::make_unique<common::ScriptedPrompter>();
 
         frame::LoginDialog login(tablesDir, appdir);
         QString gotName, gotPassword;
@@ -208,6 +208,24 @@ TEST_F(LoginScreenTest, SetPwTellsAFailedStore)
     QTest::mouseClick(pw.okButton(), Qt::LeftButton);
     EXPECT_TRUE(pw.isVisible());
     EXPECT_EQ(messages->texts(), QStringList{frame::invalidLoginMessage()});
+}
+
+} // namespace
+
+namespace {
+
+// The start-up's hooks work on the run's data folder.
+TEST_F(LoginScreenTest, StartupHooksUseTheRunsDataFolder)
+{
+    addEmployee(QStringLiteral("_GONE"), QStringLiteral("G1"), QStringLiteral("x"), QDate::currentDate().addDays(-1));
+    addAccount(QStringLiteral("g1"), QString(), 64, 0, QStringLiteral("_GONE"));
+    frame::removeLeaveUserHook()();
+    EXPECT_FALSE(account(QStringLiteral("_GONE")));
+
+    frame::globals().username = QStringLiteral("someone");
+    ASSERT_TRUE(frame::loginHook()());
+    EXPECT_FALSE(frame::globals().checkuser);
+    EXPECT_EQ(frame::globals().username, frame::GetUser());
 }
 
 } // namespace
