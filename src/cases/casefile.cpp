@@ -7,6 +7,7 @@
 #include "common/tablehelpers.h"
 #include "common/treehelpers.h"
 
+#include "frame/environment.h"
 #include "db/copy.h"
 #include "db/dbffile.h"
 #include "db/memorystore.h"
@@ -116,8 +117,8 @@ public:
     }
     ~WorkFolder()
     {
-        if (!m_keep)
-            common::RemoveFiles(m_folder, m_root);
+        if (!m_keep && !common::RemoveFiles(m_folder, m_root))
+            frame::recordFailure(QStringLiteral("無法刪除暫存資料夾 ") + m_folder);
     }
     WorkFolder(const WorkFolder &) = delete;
     WorkFolder &operator=(const WorkFolder &) = delete;

@@ -7,6 +7,7 @@
 #include "catalog/catalog.h"
 #include "common/recordid.h"
 #include "common/tablehelpers.h"
+#include "frame/environment.h"
 #include "db/dbffile.h"
 #include "db/session.h"
 #include "platform/ziparchive.h"
@@ -44,7 +45,11 @@ public:
     {
         m_ok = QDir().mkpath(m_dir);
     }
-    ~Staging() { common::RemoveFiles(m_dir, m_root); }
+    ~Staging()
+    {
+        if (!common::RemoveFiles(m_dir, m_root))
+            frame::recordFailure(QStringLiteral("無法刪除暫存資料夾 ") + m_dir);
+    }
     Staging(const Staging &) = delete;
     Staging &operator=(const Staging &) = delete;
 

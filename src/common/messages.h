@@ -11,6 +11,6 @@ namespace common {
 bool Alert(const QString &prompt);
 // The standard question: OK/Cancel with OK the default, empty title. True only for OK;
 // Cancel, Esc or closing the box give false.
-bool Confirm(const QString &prompt);
+[[nodiscard]] bool Confirm(const QString &prompt);
 
 } // namespace common

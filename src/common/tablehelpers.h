@@ -38,7 +38,7 @@ db::Table *CreateCursorFromDbf(db::DataSession &session, const QString &cursorNa
 // Parses an extra field text: entries "name T(w)" or "name T(w,d)" separated by ","
 // (a "," inside the parentheses belongs to the entry); names in upper case. Fixed-width
 // types (D L M G I Y T B) may omit the parentheses. False + *err on a malformed entry.
-bool parseExtraFields(const QString &text, QList<db::FieldDef> &out, QString *err = nullptr);
+[[nodiscard]] bool parseExtraFields(const QString &text, QList<db::FieldDef> &out, QString *err = nullptr);
 
 // An empty cursor newName with the fields of the open table or cursor source followed by the
 // extra fields; current afterwards. Null + *err when source is not open or the text is bad.
@@ -63,7 +63,7 @@ int FindAFieldPos(const QList<db::FieldDef> &fields, const QString &name);
 int GetFieldNo(db::DataSession &session, const QString &alias, const QString &field);
 // Width and decimals of field (or "alias.field") of the open table alias, as a query of that
 // column gives them. False, leaving width and decimals untouched, when there is no such column.
-bool GetField_Len_Dec(db::DataSession &session, const QString &alias, const QString &field,
+[[nodiscard]] bool GetField_Len_Dec(db::DataSession &session, const QString &alias, const QString &field,
                       int &width, int &decimals);
 
 // --- structure check ---------------------------------------------------------------------
@@ -74,10 +74,10 @@ bool GetField_Len_Dec(db::DataSession &session, const QString &alias, const QStr
 // new layout (rows carried by field name) through a new file renamed over the old one only when
 // complete; a failed rewrite leaves the old table, shows "無法更新資料檔格式 [ " + path + " ]"
 // and still returns true. A table that cannot be had exclusively is left alone: false, silently.
-bool ChkFields(const QString &path, const QString &spec);
+[[nodiscard]] bool ChkFields(const QString &path, const QString &spec);
 
 // Makes alias current when it is open; always true.
-bool SelectAlias(db::DataSession &session, const QString &alias);
+[[nodiscard]] bool SelectAlias(db::DataSession &session, const QString &alias);
 
 // Appends blank rows to the current table until its row count is a multiple of rowsPerPage.
 // Returns the number appended; -1 when there is no current table or an append failed.
@@ -89,7 +89,7 @@ int AppendBlankRows(db::DataSession &session, int rowsPerPage);
 // Deletes folder with every file (read-only and hidden ones too) and sub-folder; symbolic links
 // are removed, never followed. Refuses (false, nothing deleted) a folder that is not allowedRoot
 // itself or below it, and a root that is empty or a file-system root. True when folder is gone.
-bool RemoveFiles(const QString &folder, const QString &allowedRoot);
+[[nodiscard]] bool RemoveFiles(const QString &folder, const QString &allowedRoot);
 
 // A new path helperTempDir() + a record id + ".TMP"; the file is not created.
 QString GetTmpFileName();
@@ -114,7 +114,7 @@ struct FileReadyOptions
 };
 // True as soon as the file can be opened for reading. While it cannot, waits (processing
 // events) and gives up with false on Esc, on options.cancelled() or after the time-out.
-bool FileReady(const QString &path, const FileReadyOptions &options = FileReadyOptions());
+[[nodiscard]] bool FileReady(const QString &path, const FileReadyOptions &options = FileReadyOptions());
 
 // The size of the one directory entry that path (its file-name part may hold the wildcards * and
 // ?; every other character is literal) matches; -1 when it matches none or more than one.

@@ -110,13 +110,13 @@ bool SetOrder1(db::DataSession &s);
 
 // Gives every T_MAIN row (deleted ones too, in record order) a new id from makeId and renames
 // the old id in every row of the other tables of testTables. False when T_MAIN is not open.
-bool renew_eq_id(db::DataSession &s, const QStringList &testTables,
+[[nodiscard]] bool renew_eq_id(db::DataSession &s, const QStringList &testTables,
                  const std::function<QString()> &makeId);
 
 // Converts the load nodes of old data into rows of low-voltage items of the cases in the
 // session's `projects` table, then deletes the load nodes and their items. Nothing happens
 // (true) without load nodes; false when a cursor or `projects` is not open.
-bool TransRX(db::DataSession &s, const std::function<QString()> &makeId);
+[[nodiscard]] bool TransRX(db::DataSession &s, const std::function<QString()> &makeId);
 
 // ---- layouts --------------------------------------------------------------------------------
 

@@ -32,7 +32,10 @@ public:
 
     // The current account's record number, 0 when there is none.
     int current();
-    bool setCurrent(int recno);
+    [[nodiscard]] bool setCurrent(int recno);
+
+    // The changes below show their own refusals and questions through the prompter and return
+    // whether the current account changed; the screen then shows what the account holds.
 
     // Adds an account with a new record id and makes it current; its record number, 0 on failure.
     int addAccount();
@@ -51,13 +54,13 @@ public:
     bool deleteCurrent();
     // Writes every held change, overwriting changes made meanwhile elsewhere, and says so.
     // False (changes still held) when the table could not be written.
-    bool save();
+    [[nodiscard]] bool save();
     // Drops every held change.
     void revert();
     bool isChanged() const { return m_changed; }
 
 private:
-    bool change(const QString &field, const db::Value &value);
+    [[nodiscard]] bool change(const QString &field, const db::Value &value);
     bool loginNameTaken(const QString &name);
 
     db::DataSession m_session;

@@ -20,6 +20,6 @@ public:
 // entries stand for windows that are not data screens and are never asked). Asks every
 // changed screen, from the last opened to the first; returns false, asking no further screen,
 // as soon as one stays changed.
-bool exitWalk(const QList<ClosableScreen *> &screensInOpenOrder);
+[[nodiscard]] bool exitWalk(const QList<ClosableScreen *> &screensInOpenOrder);
 
 } // namespace frame

@@ -16,19 +16,19 @@ public:
     virtual ~TableMaintenance() = default;
     // pack_date of the settings row of the table at systemDbf (a null date when empty); false
     // when the table cannot be opened shared or has no row.
-    virtual bool readPackDate(const QString &systemDbf, QDate &date) = 0;
+    [[nodiscard]] virtual bool readPackDate(const QString &systemDbf, QDate &date) = 0;
     // Stores date in pack_date of the settings row; false when it could not be written.
-    virtual bool writePackDate(const QString &systemDbf, const QDate &date) = 0;
+    [[nodiscard]] virtual bool writePackDate(const QString &systemDbf, const QDate &date) = 0;
     // Opens the table exclusively (never waiting), compacts its memo storage and rebuilds its
     // orders; deleted rows stay. False when it could not be opened or compacted.
-    virtual bool packDbf(const QString &path) = 0;
+    [[nodiscard]] virtual bool packDbf(const QString &path) = 0;
 };
 
 // The engine's implementation: tables opened through db::DbfFile.
 std::unique_ptr<TableMaintenance> makeTableMaintenance();
 
 // PackDbf on the real engine: true when the table was opened exclusively and compacted.
-bool PackDbf(const QString &path);
+[[nodiscard]] bool PackDbf(const QString &path);
 
 struct CompactionResult
 {

@@ -247,8 +247,8 @@ QString rebuildTables(const QString &dirIn, const DataFolderOptions &options, co
     const QString staging = dir + QStringLiteral("~qx_staging/");
     auto cleanUp = [&] {
         status(QString());
-        removeTree(qxDir);
-        removeTree(staging);
+        removeTemporaryTree(qxDir);
+        removeTemporaryTree(staging);
     };
     auto failed = [&](const QString &text) {
         held.clear();
@@ -256,13 +256,13 @@ QString rebuildTables(const QString &dirIn, const DataFolderOptions &options, co
         return text + QStringLiteral("\n資料夾未做任何變更。");
     };
 
-    removeTree(qxDir);
+    removeTemporaryTree(qxDir);
     platform::ZipArchive zip;
     if (!QFileInfo(archive).isFile())
         return failed(QStringLiteral("找不到資料表範本檔 [ %1 ]，無法建立或更新資料夾。").arg(native(archive)));
     if (zip.extract(archive, qxDir) != 1)
         return failed(QStringLiteral("無法解開資料表範本檔 [ %1 ]：%2").arg(native(archive), zip.lastError()));
-    removeTree(staging);
+    removeTemporaryTree(staging);
     if (!QDir().mkpath(staging))
         return failed(QStringLiteral("無法建立暫存資料夾 [ %1 ]").arg(native(staging)));
 

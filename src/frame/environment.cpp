@@ -16,6 +16,7 @@
 #include <windows.h>
 #else
 #include <cerrno>
+#include <cstdio>
 #include <csignal>
 #include <sys/stat.h>
 #endif
@@ -135,6 +136,22 @@ bool appendDebugEntry(const QString &appdir, const QDateTime &now, const QString
     line += " GhostScriptExe=" + gsExe.toUtf8() + '\n';
     f.seek(f.size());
     return f.write(line) == line.size();
+}
+
+void recordFailure(const QString &text)
+{
+    const QByteArray line = QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")).toUtf8()
+                            + ' ' + text.toUtf8() + '\n';
+    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    QFile f(withSeparator(appdir()) + QStringLiteral("debug.txt"));
+    if (f.exists() && f.open(QIODevice::WriteOnly | QIODevice::Append))
+        (void)f.write(line);
+}
+
+void removeTemporaryTree(const QString &folder)
+{
+    if (!removeTree(folder))
+        recordFailure(QStringLiteral("無法刪除暫存資料夾 ") + QDir::toNativeSeparators(folder));
 }
 
 bool removeTree(const QString &folder)

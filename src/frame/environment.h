@@ -26,7 +26,7 @@ QString runTempDir(const QString &systemTemp, qint64 pid);
 // made here is shared by every user of the machine like the system temporary folder (on Unix
 // world-writable with the sticky bit, so no user removes another's folders). False when runDir
 // could not be made.
-bool makeRunTempDir(const QString &runDir);
+[[nodiscard]] bool makeRunTempDir(const QString &runDir);
 
 // True while a process with this id runs.
 bool processRunning(qint64 pid);
@@ -45,7 +45,15 @@ bool appendDebugEntry(const QString &appdir, const QDateTime &now, const QString
 
 // Deletes folder with every file and sub-folder, read-only ones included. True when it is gone
 // (or never existed).
-bool removeTree(const QString &folder);
+[[nodiscard]] bool removeTree(const QString &folder);
+
+// Records a failure the program does not show the user (a best-effort step such as removing a
+// temporary folder): a line "<date time> <text>" in debug.txt of the program folder when that
+// file exists, and always on the standard error.
+void recordFailure(const QString &text);
+
+// Removes a temporary folder of our own; a failure is recorded, never shown.
+void removeTemporaryTree(const QString &folder);
 
 // Where the run keeps its files.
 struct StartupOptions

@@ -23,7 +23,7 @@ PasswordCost passwordCost();
 
 // The protected form of password (trailing blanks dropped): the marker and the hash string;
 // an empty text for an empty password. std::nullopt when hashing failed (out of memory).
-std::optional<QString> protectPassword(const QString &password);
+[[nodiscard]] std::optional<QString> protectPassword(const QString &password);
 
 // True when stored (trailing blanks ignored) is a protected value.
 bool isProtectedPassword(const QString &stored);

@@ -56,14 +56,14 @@ QString GetUser();
 QString loginResultText(const QString &typedName, qint64 flag, qint64 flagPro);
 // Fills username, userflag and userflagpro of g from a login screen's result text; false for an
 // empty or malformed text (g unchanged).
-bool applyLoginResult(Globals &g, const QString &text);
+[[nodiscard]] bool applyLoginResult(Globals &g, const QString &text);
 
 // The run's login. Reads the decision into g (checkuser, emp_user); not enforced: the system
 // user, no right bits, true. Enforced: runs the login screen (runLoginScreen returns its text;
 // the screen sets loginuserid) and applies its text; false when it was cancelled. An unreadable
 // user table ends the run with its error through Alert (false): rights are never given away
 // because the accounts could not be read.
-bool Login(Globals &g, const QString &tablesDir, const std::function<QString()> &runLoginScreen);
+[[nodiscard]] bool Login(Globals &g, const QString &tablesDir, const std::function<QString()> &runLoginScreen);
 
 // The messages of the login.
 QString invalidLoginMessage();     // "無效的帳號密碼"
@@ -94,14 +94,14 @@ LoginMatch matchLogin(const QString &tablesDir, const QString &loginName, const 
 // Stores the protected form of password in the first account whose lower-case login name equals
 // loginName's. False + *err when there is no such account, hashing failed, the value does not fit
 // the field or the row could not be written; nothing is stored then.
-bool storePassword(const QString &tablesDir, const QString &loginName, const QString &password,
+[[nodiscard]] bool storePassword(const QString &tablesDir, const QString &loginName, const QString &password,
                    QString *err = nullptr);
 
 // last_user.ini in appdir: its whole text is the last login name (trimmed, no line end).
 QString lastUserPath(const QString &appdir);
 // The trimmed name, empty when the file is missing or empty (UTF-8, older Big5 files read too).
 QString readLastUser(const QString &appdir);
-bool writeLastUser(const QString &appdir, const QString &loginName);
+[[nodiscard]] bool writeLastUser(const QString &appdir, const QString &loginName);
 
 // Marks deleted every account whose employee (employee.emp_id == u_id) has a leave date earlier
 // than today. Returns the accounts removed; -1 when a table could not be read or written.
@@ -120,13 +120,13 @@ public:
     bool enabled() const { return m_empUser; }
     // A new employee: an account with u_id = empId, right 6 alone (64), loginname = empNo and
     // username = empName. A login name held by another account is refused (false).
-    bool employeeAdded(const QString &empId, const QString &empNo, const QString &empName);
+    [[nodiscard]] bool employeeAdded(const QString &empId, const QString &empNo, const QString &empName);
     // emp_no edited: the account's loginname follows (refused when another account holds it).
-    bool employeeNumberChanged(const QString &empId, const QString &empNo);
+    [[nodiscard]] bool employeeNumberChanged(const QString &empId, const QString &empNo);
     // emp_name edited: the account's username follows.
-    bool employeeNameChanged(const QString &empId, const QString &empName);
+    [[nodiscard]] bool employeeNameChanged(const QString &empId, const QString &empName);
     // The employee was deleted: its account goes too.
-    bool employeeDeleted(const QString &empId);
+    [[nodiscard]] bool employeeDeleted(const QString &empId);
     // The reason of the last false result.
     const QString &lastError() const { return m_error; }
 
@@ -134,7 +134,7 @@ private:
     // user opened for writing; null (lastError) when it cannot be opened or loginName (when not
     // empty) is held by an account other than empId's.
     db::Table *openFor(db::DataSession &session, const QString &empId, const QString &loginName);
-    bool update(const QString &empId, const QString &field, const QString &value);
+    [[nodiscard]] bool update(const QString &empId, const QString &field, const QString &value);
 
     QString m_tablesDir;
     bool m_empUser = false;

@@ -37,7 +37,7 @@ QString coNumberQuestion(const QString &oldValue);
 QList<int> rowsHoldingCoNumber(db::Table &t, const QString &value);
 // Writes newValue into p_no2 of every visible row of t holding oldValue. Returns the rows
 // changed, -1 with *err at the first refusal (rows before it stay changed).
-int replaceCoNumber(db::Table &t, const QString &oldValue, const QString &newValue, QString *err = nullptr);
+[[nodiscard]] int replaceCoNumber(db::Table &t, const QString &oldValue, const QString &newValue, QString *err = nullptr);
 
 struct CoNumberCascade
 {
@@ -57,6 +57,6 @@ CoNumberCascade cascadeCoNumber(db::DataSession &session, const QString &tablesD
                                 const QString &newValue, const std::function<bool(const QString &)> &confirm);
 
 // Appends a new company ("未命名", sex 1) and stands on it; false with *err when refused.
-bool appendCompany(db::Table &tbco, QString *err = nullptr);
+[[nodiscard]] bool appendCompany(db::Table &tbco, QString *err = nullptr);
 
 } // namespace setup

@@ -83,6 +83,7 @@ private:
     void commitPage();
     void leaveCoNumber();
     void commitRemark();
+    // Writes text into field of the shown row; a refused value is shown here. False when not written.
     bool writeField(const QString &field, const QString &text);
 
     QString m_tablesDir;

@@ -1,15 +1,18 @@
 #include "setup/dirset.h"
 
 #include "common/messages.h"
+#include "common/prompt.h"
+#include "frame/environment.h"
 #include "setup/sysset.h"
 
 #include <QDir>
-#include "common/prompt.h"
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <exception>
 #include <QVBoxLayout>
 
 namespace setup {
@@ -132,10 +135,13 @@ bool DirSet::accept()
     }
     ok = CheckDir(m_env) && ok;
     if (m_env.checkDir2) {
+        // The add-on's own procedure: what goes wrong in it is recorded, and this screen goes on.
         try {
             m_env.checkDir2();
+        } catch (const std::exception &e) {
+            frame::recordFailure(QStringLiteral("附加程式的目錄檢查失敗: ") + QString::fromLocal8Bit(e.what()));
         } catch (...) {
-            // The add-on's own procedure: whatever goes wrong in it is its concern.
+            frame::recordFailure(QStringLiteral("附加程式的目錄檢查失敗"));
         }
     }
     close();

@@ -182,6 +182,8 @@ bool FieldBinder::write(const Binding &b)
         return true;
     if (!m_table->setValue(b.field, wanted)) {
         common::Alert(m_table->lastError());
+        const QSignalBlocker blocker(b.widget);
+        b.show(m_table->value(b.field));
         return false;
     }
     if (b.afterWrite)

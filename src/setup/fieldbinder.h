@@ -56,7 +56,8 @@ public:
     void load();
     // Writes every control whose value differs from the row (the screen is closing).
     void commitAll();
-    // Writes the control w when it is bound and differs; false when a write failed.
+    // Writes the control w when it is bound and differs; false when a write failed. A failed
+    // write is shown by the binder itself and the control shows the stored value again.
     bool commit(QWidget *w);
     // Every control made read-only (read-only text boxes, disabled others) or editable.
     void setReadOnly(bool readOnly);

@@ -35,6 +35,6 @@ QByteArray storeGeometry(QByteArray file, const QString &name, const WindowGeome
 // The whole file, or an empty text when it is missing or unreadable.
 QByteArray readGeometryFile(const QString &path);
 // Replaces the file with content, written whole before it takes the old one's place.
-bool writeGeometryFile(const QString &path, const QByteArray &content);
+[[nodiscard]] bool writeGeometryFile(const QString &path, const QByteArray &content);
 
 } // namespace ui

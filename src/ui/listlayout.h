@@ -18,8 +18,8 @@ QByteArray listLayoutText(const QHeaderView &header);
 int applyListLayout(QHeaderView &header, const QByteArray &text);
 
 // Writes the layout of the list's columns to listLayoutPath(name), replacing the file.
-bool SaveLvColPosWi(const QHeaderView &header, const QString &name);
-bool SaveLvColPosWi(const QTreeView &list, const QString &name);
+[[nodiscard]] bool SaveLvColPosWi(const QHeaderView &header, const QString &name);
+[[nodiscard]] bool SaveLvColPosWi(const QTreeView &list, const QString &name);
 // Applies listLayoutPath(name) when it exists; false when there is no file.
 bool RestoreLvColPosWi(QHeaderView &header, const QString &name);
 bool RestoreLvColPosWi(QTreeView &list, const QString &name);

@@ -3,6 +3,7 @@
 #include "ui/boundcontrol.h"
 
 #include "common/tablehelpers.h"
+#include "frame/environment.h"
 #include "frame/screens/mainwindow.h"
 #include "ui/mireltoolbar.h"
 #include "common/prompt.h"
@@ -240,7 +241,9 @@ void Mirelform::saveGeometryRecord(const WindowGeometry &geometry)
     if (m_autoCenter)
         return;
     const QString path = geometryPath();
-    writeGeometryFile(path, storeGeometry(readGeometryFile(path), m_name, geometry));
+    // Window places are a convenience: a file that cannot be written is recorded, not shown.
+    if (!writeGeometryFile(path, storeGeometry(readGeometryFile(path), m_name, geometry)))
+        frame::recordFailure(QStringLiteral("無法寫入視窗位置檔 ") + path);
 }
 
 void Mirelform::unload(const WindowGeometry &geometry)

@@ -136,13 +136,8 @@ void setMenuInstaller(std::function<void()> installer)
 
 void reinstallMenu()
 {
-    if (!menuInstaller())
-        return;
-    try {
+    if (menuInstaller())
         menuInstaller()();
-    } catch (...) {
-        // A failure of the menu's installation leaves the screen as it is.
-    }
 }
 
 } // namespace ui

@@ -1,6 +1,7 @@
 #include "cases/screens/prjmgr.h"
 
 #include "common/prompt.h"
+#include "frame/environment.h"
 #include "ui/listlayout.h"
 
 #include "cases/casecommands.h"
@@ -151,7 +152,10 @@ prjmgr::prjmgr(const QString &dataFolder, QWidget *parent)
     openTables();
     if (!frame::hasRight(frame::globals(), kRightCustomers))
         button(QStringLiteral("Command_EditCust"))->setText(QStringLiteral("檢視客戶資料(&E)"));
-    connect(this, &ui::Mirelform::unloaded, this, [this] { ui::SaveLvColPosWi(*lv_cust, kLayoutName); });
+    connect(this, &ui::Mirelform::unloaded, this, [this] {
+        if (!ui::SaveLvColPosWi(*lv_cust, kLayoutName))
+            frame::recordFailure(QStringLiteral("無法寫入清單欄位檔 ") + kLayoutName);
+    });
     caseClick(nullptr);
     renewButtons();
 }

@@ -118,7 +118,8 @@ void AccountEditorWidget::fillList(int currentRecno)
         currentRow = 0;
     if (currentRow >= 0) {
         m_list->setCurrentCell(currentRow, 0);
-        m_editor.setCurrent(rows[currentRow]);
+        if (!m_editor.setCurrent(rows[currentRow]))
+            m_list->setCurrentCell(-1, 0);
     }
     m_filling = false;
     showCurrent();
@@ -161,8 +162,11 @@ void AccountEditorWidget::onCurrentRowChanged()
     if (m_filling)
         return;
     const QTableWidgetItem *item = m_list->item(m_list->currentRow(), 0);
-    if (item)
-        m_editor.setCurrent(item->data(Qt::UserRole).toInt());
+    if (item && !m_editor.setCurrent(item->data(Qt::UserRole).toInt())) {
+        // The row went (deleted meanwhile): the list shows the accounts there are.
+        fillList(m_editor.current());
+        return;
+    }
     showCurrent();
 }
 

@@ -1,5 +1,6 @@
 #include "frame/screens/login.h"
 #include "frame/screens/modal.h"
+#include "frame/environment.h"
 
 #include "common/messages.h"
 #include "db/big5.h"
@@ -115,7 +116,8 @@ bool LoginDialog::match(QString *storedName)
 
 void LoginDialog::finish()
 {
-    writeLastUser(m_appdir, m_name->text());
+    if (!writeLastUser(m_appdir, m_name->text()))
+        recordFailure(QStringLiteral("無法寫入 last_user.ini"));
     accept();
 }
 

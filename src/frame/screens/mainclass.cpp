@@ -1,5 +1,6 @@
 #include "frame/screens/mainclass.h"
 
+#include "common/messages.h"
 #include "frame/environment.h"
 #include "frame/globals.h"
 #include "frame/screens/mainwindow.h"
@@ -65,6 +66,11 @@ bool openTerminationPipe()
 #endif
 
 MainClass *runningObject = nullptr;
+
+QString tempDirMessage(const QString &folder)
+{
+    return QStringLiteral("無法建立暫存資料夾: ") + QDir::toNativeSeparators(folder);
+}
 
 } // namespace
 
@@ -170,8 +176,8 @@ void MainClass::Init()
     installShutdownHandler();
 
     AppProperties &p = properties();
-    if (!p.TempDir.isEmpty() && !QFileInfo(p.TempDir).isDir())
-        makeRunTempDir(p.TempDir);
+    if (!p.TempDir.isEmpty() && !QFileInfo(p.TempDir).isDir() && !makeRunTempDir(p.TempDir))
+        common::Alert(tempDirMessage(p.TempDir));
 
     m_window.setWindowIcon(programIcon());
     // Sized to the screen first, so that a display without a window manager (which ignores
@@ -261,7 +267,7 @@ void MainClass::Destroy()
     }
 
     if (!p.TempDir.isEmpty())
-        removeTree(p.TempDir);
+        removeTemporaryTree(p.TempDir);
 }
 
 int runProgram(const StartupOptions &options, StartupHooks hooks)
@@ -273,9 +279,10 @@ int runProgram(const StartupOptions &options, StartupHooks hooks)
     p.TempDir = runTempDir(options.systemTemp, options.pid);
     // A folder of this process id can only be left by a copy that ended without cleaning up;
     // so can those of ids that no longer run.
-    removeTree(p.TempDir);
+    removeTemporaryTree(p.TempDir);
     removeStaleRunFolders(tempRoot(options.systemTemp));
-    makeRunTempDir(p.TempDir);
+    if (!makeRunTempDir(p.TempDir))
+        common::Alert(tempDirMessage(p.TempDir));
 
     MainWindow window;
     window.setWindowTitle(mainCaption(p.ProductNo));

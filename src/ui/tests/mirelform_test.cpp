@@ -432,7 +432,6 @@ TEST_F(ScreenTest, ToolbarActsOnTheModalScreenWhileOthersAreDisabled)
     int menus = 0;
     ui::setMenuInstaller([&] {
         ++menus;
-        throw 1;   // a failing installation is ignored
     });
     auto *dialog = new TestScreen(QStringLiteral("event_edit"), QStringLiteral("D|P"));
     QPointer<TestScreen> alive(dialog);
