@@ -20,6 +20,7 @@
 #include "setup/checkdir.h"
 #include "setup/sysset.h"
 #include "ui/dialogprompter.h"
+#include "ui/progressdisplay.h"
 #include "ui/mirelform.h"
 #include "ui/mireltoolbar.h"
 #include "ui/screenhost.h"
@@ -149,6 +150,8 @@ int main(int argc, char **argv)
     // Every message, question and file choice of the run is answered through dialogs.
     ui::DialogPrompter dialogs;
     common::setPrompter(&dialogs);
+    ui::DialogProgressDisplay progress;
+    common::setProgressDisplay(&progress);
 
     // Procedures the report layouts call by name.
     common::registerCommonFunctions(expr::Registry::global());

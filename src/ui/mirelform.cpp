@@ -6,6 +6,7 @@
 #include "frame/environment.h"
 #include "frame/screens/mainwindow.h"
 #include "ui/mireltoolbar.h"
+#include "common/messages.h"
 #include "common/prompt.h"
 #include "ui/screenhost.h"
 
@@ -129,6 +130,27 @@ bool Mirelform::FileSave()
 {
     setUpdated(false);
     return true;
+}
+
+namespace {
+
+QString notThereYet(const Mirelform &screen, const QString &what)
+{
+    const QString caption = screen.windowTitle();
+    return QStringLiteral("「") + (caption.isEmpty() ? screen.formName() : caption) + QStringLiteral("」尚未提供")
+           + what + QStringLiteral("功能。");
+}
+
+} // namespace
+
+void Mirelform::DeleteData()
+{
+    common::Alert(notThereYet(*this, QStringLiteral("刪除")));
+}
+
+void Mirelform::Report()
+{
+    common::Alert(notThereYet(*this, QStringLiteral("列印")));
 }
 
 int Mirelform::gorecno(int n)

@@ -83,9 +83,10 @@ public:
     virtual void FileRevert();
     // Saves the screen's data; the base only clears updated and returns true.
     virtual bool FileSave();
-    // The toolbar's Delete and Print act through these; the base does nothing.
-    virtual void DeleteData() {}
-    virtual void Report() {}
+    // The toolbar's Delete and Print act through these. A screen whose delete or print is not
+    // there yet says so (the base's message names the screen) instead of doing nothing.
+    virtual void DeleteData();
+    virtual void Report();
 
     // Positions the current table of the session on record n and returns the new record number;
     // 0 or a number past the last record puts it at the end (record count + 1). 0 without a table.

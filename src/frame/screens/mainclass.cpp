@@ -1,5 +1,6 @@
 #include "frame/screens/mainclass.h"
 
+#include "common/background.h"
 #include "common/messages.h"
 #include "frame/environment.h"
 #include "frame/globals.h"
@@ -256,12 +257,19 @@ void MainClass::Destroy()
         std::unique_ptr<TableMaintenance> db =
             m_hooks.tableMaintenance ? m_hooks.tableMaintenance() : makeTableMaintenance();
         if (db) {
+            // The tables are compacted on a worker thread; the window keeps painting and the
+            // status bar follows the job.
             QStatusBar *bar = m_window.statusBar();
-            m_compaction = weeklyCompaction(p.TablesDir, QDate::currentDate(), *db,
-                                            [bar](const QString &text) {
-                                                bar->showMessage(text);
-                                                bar->repaint();
-                                            });
+            common::BackgroundOptions job;
+            job.caption = QStringLiteral("資料整理中...");
+            job.onProgress = [bar](const QString &text) { bar->showMessage(text); };
+            const QString tablesDir = p.TablesDir;
+            TableMaintenance &engine = *db;
+            const QDate today = QDate::currentDate();
+            common::runInBackground(job, [&](const common::CancelFlag &,
+                                             const std::function<void(const QString &)> &progress) {
+                m_compaction = weeklyCompaction(tablesDir, today, engine, progress);
+            });
             bar->clearMessage();
         }
     }
