@@ -5,6 +5,7 @@ set -euo pipefail
 
 PKGS=(
   build-essential cmake ninja-build pkg-config ccache
+  libreoffice-writer-nogui
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6svg6-dev qt6-l10n-tools
   libgl-dev
   libgs-dev libzip-dev libcurl4-openssl-dev libsodium-dev

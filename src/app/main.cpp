@@ -2,6 +2,9 @@
 
 #include "cases/screens/prjmgr.h"
 #include "common/commonfunctions.h"
+#include "common/pdffolders.h"
+#include "common/screens/pdfmerge.h"
+#include "common/statusline.h"
 #include "common/grading.h"
 #include "common/recordid.h"
 #include "common/tablehelpers.h"
@@ -96,6 +99,10 @@ void installMainMenu(frame::MainWindow &w)
         [toolbar] { if (auto *t = toolbar()) t->saveActive(); });
     add(file, QStringLiteral("&P 列印"), Qt::Key_F7, QStringLiteral("列印試驗報表"),
         [toolbar] { if (auto *t = toolbar()) t->printActive(); });
+    add(file, QStringLiteral("&G 合併PDF檔"), {}, QString(), [] {
+        if (auto *form = qobject_cast<ui::Mirelform *>(ui::runform(QStringLiteral("pdf_merge"))))
+            form->exec();
+    });
     file->addSeparator();
     add(file, QStringLiteral("&X 結束作業"), QKeySequence(Qt::ALT | Qt::Key_F4), QStringLiteral("結束作業，回到作業系統"),
         [&w] { w.exitCommand(); });
@@ -127,6 +134,7 @@ frame::StartupHooks programHooks()
         common::setRecordIdFolder(p.TablesDir);
         common::setGradingDataFolder(p.TablesDir);
         common::setHelperFolders(frame::appdir(), p.TempDir);
+        common::setPdfRoot(p.PdfDir);
     };
     h.login = [login = frame::loginHook()] { return dataFolderReady && login(); };
     h.removeLeaveUser = [remove = frame::removeLeaveUserHook()] {
@@ -162,6 +170,14 @@ int main(int argc, char **argv)
         QStringLiteral("edit_user"), [](QWidget *parent) -> QWidget * { return new AccountEditorScreen(parent); },
         QStringLiteral("使用者權限設定"));
     cases::registerCaseScreens(frame::ScreenRegistry::instance());
+    common::registerPdfScreens();
+    common::setStatusLine([](const QString &text) {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *mw = qobject_cast<frame::MainWindow *>(w)) {
+                if (text.isEmpty()) mw->statusBar()->clearMessage();
+                else mw->statusBar()->showMessage(text);
+            }
+    });
 
     frame::dataFolderOptions().status = [](const QString &text) {
         for (QWidget *w : QApplication::topLevelWidgets())

@@ -1,6 +1,7 @@
 #include "setup/dirset.h"
 
 #include "common/messages.h"
+#include "common/pdffolders.h"
 #include "common/prompt.h"
 #include "frame/environment.h"
 #include "setup/sysset.h"
@@ -134,6 +135,7 @@ bool DirSet::accept()
         ok = false;
     }
     ok = CheckDir(m_env) && ok;
+    common::setPdfRoot(m_env.properties->PdfDir);
     if (m_env.checkDir2) {
         // The add-on's own procedure: what goes wrong in it is recorded, and this screen goes on.
         try {

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-namespace reportview {
+namespace report {
 
 // Watches the whole application for the Esc key while a long report run goes on, so that
 // the user can stop it between pages. The key press is taken (it does not reach the
@@ -32,4 +32,4 @@ private:
     bool m_pressed = false;
 };
 
-} // namespace reportview
+} // namespace report

@@ -1,10 +1,10 @@
-#include "reportview/escapewatch.h"
+#include "report/escapewatch.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
 
-namespace reportview {
+namespace report {
 
 EscapeWatch::EscapeWatch(QObject *parent) : QObject(parent)
 {
@@ -44,4 +44,4 @@ bool EscapeWatch::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-} // namespace reportview
+} // namespace report

@@ -1,4 +1,4 @@
-#include "reportview/escapewatch.h"
+#include "report/escapewatch.h"
 
 #include "report/layout.h"
 #include "report/renderer.h"
@@ -8,7 +8,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-namespace reportview {
+namespace report {
 namespace {
 
 void postKey(QObject *to, int key)
@@ -75,4 +75,4 @@ TEST(EscapeWatch, EscBetweenPagesInterruptsTheRun)
 }
 
 } // namespace
-} // namespace reportview
+} // namespace report
