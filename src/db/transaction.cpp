@@ -55,12 +55,7 @@ base::Status Transaction::gate(TransactionStep::Kind kind, const QString &path, 
     step.kind = kind;
     step.path = path;
     step.recno = recno;
-    if (m_gate)
-        if (base::Status s = m_gate(step); !s.ok()) {
-            m_failedStep = true;
-            return s;
-        }
-    return base::ok();
+    return m_gate ? m_gate(step) : base::ok();
 }
 
 base::Result<int> Transaction::touch(Table &t)
@@ -108,7 +103,7 @@ base::Status Transaction::change(Table &t, int recno, TransactionStep::Kind kind
     if (!index.ok())
         return failed(index.failure());
     if (base::Status s = gate(kind, m_tables[*index]->path, recno); !s.ok())
-        return s;
+        return failed(s);
     if (base::Status s = foreignChanges(t, *index); !s.ok())
         return failed(s);
     if (!t.goTo(recno))
@@ -177,7 +172,7 @@ base::Result<int> Transaction::appendValues(Table &t, const QList<std::pair<QStr
     if (!index.ok())
         return failed(index.failure()).failure();
     if (base::Status s = gate(TransactionStep::Kind::Append, m_tables[*index]->path, 0); !s.ok())
-        return s.failure();
+        return failed(s).failure();
     if (base::Status s = foreignChanges(t, *index); !s.ok())
         return failed(s).failure();
     if (!t.appendValues(values))
@@ -195,13 +190,12 @@ base::Status Transaction::addFile(const QString &path, const std::function<base:
     if (base::Status s = gate(TransactionStep::Kind::AddFile, path, 0); !s.ok())
         return s;
     if (QFileInfo::exists(path))
-        return failed(base::fail(QStringLiteral("檔案 %1 已經存在").arg(nativePath(path))));
+        return base::fail(QStringLiteral("檔案 %1 已經存在").arg(nativePath(path)));
     const base::Status written = write();
     if (!written.ok()) {
         if (QFileInfo::exists(path) && !QFile::remove(path))
-            return failed(base::fail(written.error() + QLatin1Char('\n')
-                                     + QStringLiteral("無法刪除 %1").arg(nativePath(path))));
-        return failed(written);
+            return base::fail(written.error() + QLatin1Char('\n') + QStringLiteral("無法刪除 %1").arg(nativePath(path)));
+        return written;
     }
     m_addedFiles << path;
     return base::ok();
@@ -320,6 +314,14 @@ base::Status Transaction::undoRow(Table &t, const RowUndo &u)
     if (want != now && !store.write(u.recno, want, &e))
         return base::fail(e);
     return base::ok();
+}
+
+base::Status Transaction::rollbackWith(const base::Status &why)
+{
+    const base::Status undone = rollback();
+    if (undone.ok())
+        return why;
+    return base::fail(why.error() + QLatin1Char('\n') + undone.error());
 }
 
 base::Status Transaction::rollback()

@@ -61,7 +61,8 @@ public:
     void setStepGate(StepGate gate) { m_gate = std::move(gate); }
 
     // Row steps on a table open in the session. Each leaves t standing on the row written;
-    // a table with buffered changes made outside the transaction is refused.
+    // a table with buffered changes made outside the transaction is refused. After a row
+    // step failed, commit() refuses and rolls back.
     [[nodiscard]] base::Status setValues(Table &t, int recno, const QList<std::pair<QString, Value>> &values);
     [[nodiscard]] base::Status deleteRecord(Table &t, int recno);
     [[nodiscard]] base::Status recall(Table &t, int recno);
@@ -70,7 +71,8 @@ public:
 
     // Writes the new file path through write (which must leave no file when it fails); the
     // rollback removes it. A path that exists already is refused, so the rollback never
-    // removes a file that was there before.
+    // removes a file that was there before. A file that could not be added leaves nothing to
+    // undo: the transaction may go on without it.
     [[nodiscard]] base::Status addFile(const QString &path, const std::function<base::Status()> &write);
     // File actions run in this order once the rows are committed.
     void removeFileOnCommit(const QString &path);
@@ -83,6 +85,9 @@ public:
     [[nodiscard]] base::Result<QStringList> commit();
     // Undoes every step (see above). Running it again returns the first result.
     [[nodiscard]] base::Status rollback();
+    // Rolls back and returns why, followed by the rollback's own failure when it failed: for a
+    // command that gives up at a failed step.
+    [[nodiscard]] base::Status rollbackWith(const base::Status &why);
 
     bool isOpen() const { return m_state == State::Open; }
     bool isCommitted() const { return m_state == State::Committed; }

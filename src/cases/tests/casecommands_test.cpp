@@ -109,7 +109,7 @@ TEST_P(CaseNumbering, HighestPlusOneOfTheMonth)
     const cases::RowValues customer = customerRow(folder, cust);
     QStringList got;
     for (int i = 0; i < 2; ++i)
-        got << cases::newCase(p, folder.path(), customer, false, kDecember114, store).prjNo;
+        got << cases::newCase(folder.session, p, folder.path(), customer, false, kDecember114, store).prjNo;
     EXPECT_EQ(got, GetParam().expected) << GetParam().label;
 }
 
@@ -147,7 +147,7 @@ TEST(NewCase, WithoutSourceTakesDefaultsAndWritesNoFile)
     db::Table &p = folder.table(QStringLiteral("projects"));
     p.goTo(0);
     cases::ZipCaseFileStore store(folder.temp());
-    const cases::NewCaseResult r = cases::newCase(p, folder.path(), customerRow(folder, cust), true, kDecember114, store);
+    const cases::NewCaseResult r = cases::newCase(folder.session, p, folder.path(), customerRow(folder, cust), true, kDecember114, store);
     ASSERT_FALSE(r.prjId.isEmpty()) << r.error.toStdString();
     EXPECT_FALSE(r.fileTried);
     EXPECT_EQ(cases::fieldText(p, QStringLiteral("prj_id")), r.prjId);
@@ -167,7 +167,7 @@ TEST(NewCase, FromCurrentCaseCopiesHeaderAndTestDataUnderNewIds)
     db::Table &p = folder.table(QStringLiteral("projects"));
     ASSERT_TRUE(cases::positionCase(p, cust, src));
     cases::ZipCaseFileStore store(folder.temp());
-    const cases::NewCaseResult r = cases::newCase(p, folder.path(), customerRow(folder, cust), true, kDecember114, store);
+    const cases::NewCaseResult r = cases::newCase(folder.session, p, folder.path(), customerRow(folder, cust), true, kDecember114, store);
     ASSERT_TRUE(r.fileWritten) << r.error.toStdString();
     EXPECT_EQ(r.prjNo, QStringLiteral("114120001"));
     EXPECT_EQ(cases::fieldText(p, QStringLiteral("t_item")), QStringLiteral("年度定檢"));
@@ -198,7 +198,7 @@ TEST(PasteCase, ToAnotherCustomerUnderANewNumberWithItsFile)
     makeSourceCaseFile(folder, a, src, QStringLiteral("_EQ0000002"));
     cases::ZipCaseFileStore store(folder.temp());
 
-    const cases::NewCaseResult r = cases::pasteCase(p, folder.path(), a, src, customerRow(folder, b), kDecember114, store);
+    const cases::NewCaseResult r = cases::pasteCase(folder.session, p, folder.path(), a, src, customerRow(folder, b), kDecember114, store);
     ASSERT_FALSE(r.prjId.isEmpty()) << r.error.toStdString();
     EXPECT_EQ(r.prjNo, QStringLiteral("114120001"));
     EXPECT_EQ(cases::fieldText(p, QStringLiteral("cust_id")), b);
@@ -209,7 +209,7 @@ TEST(PasteCase, ToAnotherCustomerUnderANewNumberWithItsFile)
 
     // The source stays, and a second paste gives the next number.
     EXPECT_EQ(folder.count(QStringLiteral("projects"), QStringLiteral("prj_id"), src), 1);
-    EXPECT_EQ(cases::pasteCase(p, folder.path(), a, src, customerRow(folder, a), kDecember114, store).prjNo,
+    EXPECT_EQ(cases::pasteCase(folder.session, p, folder.path(), a, src, customerRow(folder, a), kDecember114, store).prjNo,
               QStringLiteral("114120002"));
 }
 
@@ -221,13 +221,13 @@ TEST(PasteCase, AFileThatCannotBeWrittenAddsNoRowAndIsNamed)
     db::Table &p = folder.table(QStringLiteral("projects"));
     FailingStore store;
     const int before = folder.live(QStringLiteral("projects"));
-    const cases::NewCaseResult r = cases::pasteCase(p, folder.path(), a, src, customerRow(folder, a), kDecember114, store);
+    const cases::NewCaseResult r = cases::pasteCase(folder.session, p, folder.path(), a, src, customerRow(folder, a), kDecember114, store);
     EXPECT_TRUE(r.prjId.isEmpty());
     EXPECT_TRUE(r.error.contains(QStringLiteral(".DBZ"))) << r.error.toStdString();
     EXPECT_TRUE(r.error.contains(QStringLiteral("磁碟已滿")));
     EXPECT_EQ(folder.live(QStringLiteral("projects")), before);
     // A remembered case that is gone pastes nothing.
-    const cases::NewCaseResult none = cases::pasteCase(p, folder.path(), a, common::newId(), customerRow(folder, a),
+    const cases::NewCaseResult none = cases::pasteCase(folder.session, p, folder.path(), a, common::newId(), customerRow(folder, a),
                                                        kDecember114, store);
     EXPECT_TRUE(none.prjId.isEmpty());
     EXPECT_TRUE(none.error.isEmpty());
@@ -250,13 +250,13 @@ TEST(DeleteCase, RowsAndFileGoBackupStays)
     db::Table *q = cases::openDataTable(other, folder.path(), QStringLiteral("projects"));
     ASSERT_TRUE(q->goTop());
     ASSERT_TRUE(q->store().lockRecord(q->recno()));
-    cases::CaseDeleteResult held = cases::deleteCase(p, folder.path(), a, prj);
+    cases::CaseDeleteResult held = cases::deleteCase(folder.session, p, folder.path(), a, prj);
     EXPECT_EQ(held.rows, 0);
     EXPECT_EQ(held.error, QStringLiteral("請先關閉已開啟其他的視窗."));
     EXPECT_TRUE(QFileInfo::exists(file));
     q->store().unlockRecord(q->recno());
 
-    const cases::CaseDeleteResult r = cases::deleteCase(p, folder.path(), a, prj);
+    const cases::CaseDeleteResult r = cases::deleteCase(folder.session, p, folder.path(), a, prj);
     EXPECT_EQ(r.rows, 1);
     EXPECT_TRUE(r.fileRemoved);
     EXPECT_FALSE(QFileInfo::exists(file));
@@ -264,7 +264,7 @@ TEST(DeleteCase, RowsAndFileGoBackupStays)
     EXPECT_EQ(folder.count(QStringLiteral("projects"), QStringLiteral("cust_id"), a), 1);
     // A case without a file: the row goes, nothing is said.
     const QString bare = folder.addCase(a, QStringLiteral("114010009"));
-    const cases::CaseDeleteResult r2 = cases::deleteCase(p, folder.path(), a, bare);
+    const cases::CaseDeleteResult r2 = cases::deleteCase(folder.session, p, folder.path(), a, bare);
     EXPECT_EQ(r2.rows, 1);
     EXPECT_TRUE(r2.error.isEmpty());
 }
@@ -323,7 +323,7 @@ TEST(ExportImport, RoundTripIntoAnotherDataFolder)
     const QString broken = target.outside() + QStringLiteral("broken.dbz");
     ASSERT_TRUE(hubTest::writeFile(broken, "not an archive"));
     const cases::ImportResult r =
-        cases::importCaseFiles(tp, target.path(), {exported[0], broken, exported[1]}, kDecember114, store2);
+        cases::importCaseFiles(target.session, tp, target.path(), {exported[0], broken, exported[1]}, kDecember114, store2);
     EXPECT_EQ(r.count, 2);
     ASSERT_EQ(r.failures.size(), 1);
     EXPECT_TRUE(r.failures[0].contains(QStringLiteral("broken.dbz")));
@@ -359,7 +359,7 @@ TEST(Import, AFileWithoutCustomerIsRefusedAndNamed)
     ASSERT_EQ(zip.compress(dbz, stage + QStringLiteral("*.*")), 1);
     cases::ZipCaseFileStore store(folder.temp());
     const cases::ImportResult r =
-        cases::importCaseFiles(folder.table(QStringLiteral("projects")), folder.path(), {dbz}, kDecember114, store);
+        cases::importCaseFiles(folder.session, folder.table(QStringLiteral("projects")), folder.path(), {dbz}, kDecember114, store);
     EXPECT_EQ(r.count, 0);
     ASSERT_EQ(r.failures.size(), 1);
     EXPECT_TRUE(r.failures[0].contains(QStringLiteral("NOCUST.DBZ")));
