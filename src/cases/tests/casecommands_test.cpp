@@ -3,6 +3,7 @@
 #include "cases/casenumber.h"
 #include "cases/projectrecord.h"
 
+#include "folderstate.h"
 #include "hubfixtures.h"
 
 #include "db/dbffile.h"
@@ -267,6 +268,128 @@ TEST(DeleteCase, RowsAndFileGoBackupStays)
     const cases::CaseDeleteResult r2 = cases::deleteCase(folder.session, p, folder.path(), a, bare);
     EXPECT_EQ(r2.rows, 1);
     EXPECT_TRUE(r2.error.isEmpty());
+}
+
+// A failing step of a case command: which command, which step.
+struct CaseStepCase
+{
+    const char *command;
+    int step;
+};
+
+void PrintTo(const CaseStepCase &c, std::ostream *os)
+{
+    *os << c.command << " step " << c.step;
+}
+
+// Fails the given step, and records the kind of every step.
+db::StepGate failingAt(int failAt, QList<db::TransactionStep::Kind> *kinds)
+{
+    return [failAt, kinds](const db::TransactionStep &step) -> base::Status {
+        kinds->append(step.kind);
+        if (step.number == failAt)
+            return base::fail(QStringLiteral("磁碟錯誤"));
+        return base::ok();
+    };
+}
+
+class CaseCommandFailure : public ::testing::TestWithParam<CaseStepCase>
+{
+};
+
+// Delete: the two rows of the case, the commit; then the case file. Paste: the new case file,
+// its row, the commit. A failing step leaves the tables and the files as they were (a pasted
+// row undone stays behind as a deleted row, so the paste is compared row by row).
+TEST_P(CaseCommandFailure, LeavesTheDataFolderAsItWas)
+{
+    const CaseStepCase &c = GetParam();
+    const bool paste = QLatin1String(c.command) == QLatin1String("paste");
+    DataFolder folder;
+    const QString a = folder.addCustomer(QStringLiteral("A"), QStringLiteral("甲"));
+    const QString b = folder.addCustomer(QStringLiteral("B"), QStringLiteral("乙"));
+    const QString prj = folder.addCase(a, QStringLiteral("114010001"));
+    folder.add(QStringLiteral("projects"), {{QStringLiteral("prj_id"), prj}, {QStringLiteral("cust_id"), a},
+                                            {QStringLiteral("prj_no"), QStringLiteral("114010001")}});
+    folder.addCase(b, QStringLiteral("114010002"));
+    const QString file = makeSourceCaseFile(folder, a, prj, QStringLiteral("_EQ0000005"));
+    db::Table &p = folder.table(QStringLiteral("projects"));
+    cases::ZipCaseFileStore store(folder.temp());
+    const auto state = [&] { return paste ? hubTest::folderRows(folder.path()) : hubTest::folderBytes(folder.path()); };
+    const QMap<QString, QByteArray> before = state();
+
+    QList<db::TransactionStep::Kind> kinds;
+    QString error;
+    if (paste) {
+        const cases::NewCaseResult r = cases::pasteCase(folder.session, p, folder.path(), a, prj, customerRow(folder, b),
+                                                        kDecember114, store, failingAt(c.step, &kinds));
+        EXPECT_TRUE(r.prjId.isEmpty());
+        error = r.error;
+    } else {
+        const cases::CaseDeleteResult r =
+            cases::deleteCase(folder.session, p, folder.path(), a, prj, failingAt(c.step, &kinds));
+        EXPECT_EQ(r.rows, 0);
+        error = r.error;
+    }
+    EXPECT_EQ(kinds.size(), c.step);
+    EXPECT_TRUE(error.contains(QStringLiteral("磁碟錯誤"))) << error.toStdString();
+    EXPECT_FALSE(error.contains(QStringLiteral("無法完全復原"))) << error.toStdString();
+    EXPECT_EQ(hubTest::differences(before, state()), QStringList());
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_EQ(cases::readCaseList(p, a).rows.size(), 1);
+    EXPECT_EQ(cases::readCaseList(p, b).rows.size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, CaseCommandFailure,
+                         ::testing::Values(CaseStepCase{"delete", 1}, CaseStepCase{"delete", 2},
+                                           CaseStepCase{"delete", 3}, CaseStepCase{"paste", 1},
+                                           CaseStepCase{"paste", 2}, CaseStepCase{"paste", 3}),
+                         [](const auto &info) {
+                             return std::string(info.param.command) + "Step" + std::to_string(info.param.step);
+                         });
+
+TEST(CaseCommands, StepsOfADeleteAndAPasteEndWithTheCommit)
+{
+    DataFolder folder;
+    const QString a = folder.addCustomer(QStringLiteral("A"), QStringLiteral("甲"));
+    const QString prj = folder.addCase(a, QStringLiteral("114010001"));
+    const QString file = makeSourceCaseFile(folder, a, prj, QStringLiteral("_EQ0000006"));
+    db::Table &p = folder.table(QStringLiteral("projects"));
+    cases::ZipCaseFileStore store(folder.temp());
+    using Kind = db::TransactionStep::Kind;
+    QList<Kind> kinds;
+    const cases::NewCaseResult pasted = cases::pasteCase(folder.session, p, folder.path(), a, prj, customerRow(folder, a),
+                                                         kDecember114, store, failingAt(0, &kinds));
+    ASSERT_FALSE(pasted.prjId.isEmpty()) << pasted.error.toStdString();
+    EXPECT_EQ(kinds, (QList<Kind>{Kind::AddFile, Kind::Append, Kind::Commit}));
+
+    kinds.clear();
+    bool fileThereAtCommit = false;
+    const cases::CaseDeleteResult deleted =
+        cases::deleteCase(folder.session, p, folder.path(), a, prj, [&](const db::TransactionStep &step) -> base::Status {
+            kinds << step.kind;
+            fileThereAtCommit = QFileInfo::exists(file);
+            return base::ok();
+        });
+    EXPECT_EQ(deleted.rows, 1);
+    EXPECT_EQ(kinds, (QList<Kind>{Kind::Delete, Kind::Commit}));
+    EXPECT_TRUE(fileThereAtCommit) << "the case file goes only after the rows";
+    EXPECT_TRUE(deleted.fileRemoved);
+}
+
+TEST(DeleteCase, ACaseFileThatCannotBeRemovedIsNamedAndTheRowsStayDeleted)
+{
+    DataFolder folder;
+    const QString a = folder.addCustomer(QStringLiteral("A"), QStringLiteral("甲"));
+    const QString prj = folder.addCase(a, QStringLiteral("114010001"));
+    // A folder in the case file's place cannot be removed as a file.
+    const QString file = cases::caseFilePath(folder.path(), a, prj);
+    ASSERT_TRUE(QDir().mkpath(file + QStringLiteral("/inside")));
+    const cases::CaseDeleteResult r = cases::deleteCase(folder.session, folder.table(QStringLiteral("projects")),
+                                                        folder.path(), a, prj);
+    EXPECT_EQ(r.rows, 1);
+    EXPECT_FALSE(r.fileRemoved);
+    EXPECT_TRUE(r.error.contains(QDir::toNativeSeparators(file))) << r.error.toStdString();
+    EXPECT_EQ(folder.count(QStringLiteral("projects"), QStringLiteral("prj_id"), prj), 0);
 }
 
 TEST(CaseList, SortedByNumberDuplicatesReportedApprovalWritten)

@@ -129,6 +129,11 @@ struct UndoCase
     Ending ending;
 };
 
+void PrintTo(const UndoCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class TransactionUndo : public TransactionTest, public ::testing::WithParamInterface<UndoCase>
 {
 };
