@@ -661,7 +661,8 @@ void prjmgr::copyCustomer()
     const std::optional<CustomerListRow> row =
         copied.custId.isEmpty() ? std::nullopt : readCustomer(m_dataFolder, copied.custId);
     if (!row) {
-        common::Alert(QStringLiteral("無法複製客戶資料."));
+        common::Alert(copied.error.isEmpty() ? QStringLiteral("無法複製客戶資料.")
+                                             : QStringLiteral("無法複製客戶資料.\n") + copied.error);
         return;
     }
     makeCurrentCustomer(addCustomerRow(*row, true, false));

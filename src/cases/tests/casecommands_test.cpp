@@ -471,6 +471,48 @@ TEST(ExportImport, RoundTripIntoAnotherDataFolder)
     EXPECT_EQ(text(memberRows(target, first, QStringLiteral("T_MAIN")).value(0), "prj_id"), read.rows[0].key);
 }
 
+class ImportFailure : public ::testing::TestWithParam<int>
+{
+};
+
+// Steps of importing a case of a customer the data folder lacks: the case file, the customer
+// row, the case row, the commit. A failing step leaves no row and no file; the file is counted
+// as failed and named.
+TEST_P(ImportFailure, LeavesTheDataFolderAsItWas)
+{
+    DataFolder source;
+    const QString cust = source.addCustomer(QStringLiteral("E2"), QStringLiteral("匯入戶"));
+    const QString prj = source.addCase(cust, QStringLiteral("114050001"));
+    makeSourceCaseFile(source, cust, prj, QStringLiteral("_EQ0000007"));
+    db::Table &sp = source.table(QStringLiteral("projects"));
+    ASSERT_TRUE(cases::positionCase(sp, cust, prj));
+    cases::ZipCaseFileStore sourceStore(source.temp());
+    const QString exported = cases::exportTarget(source.outside(), cust, prj);
+    QString err;
+    ASSERT_TRUE(cases::exportCase(sp, source.path(), customerRow(source, cust), exported, sourceStore, &err))
+        << err.toStdString();
+
+    DataFolder target;
+    target.addCase(target.addCustomer(QStringLiteral("Z"), QStringLiteral("他戶")), QStringLiteral("114120005"));
+    const QMap<QString, QByteArray> before = hubTest::folderRows(target.path());
+    const QStringList aliases = target.session.aliases();
+    cases::ZipCaseFileStore store(target.temp());
+    QList<db::TransactionStep::Kind> kinds;
+    const cases::ImportResult r = cases::importCaseFiles(target.session, target.table(QStringLiteral("projects")),
+                                                         target.path(), {exported}, kDecember114, store,
+                                                         failingAt(GetParam(), &kinds));
+    EXPECT_EQ(kinds.size(), GetParam());
+    EXPECT_EQ(r.count, 0);
+    ASSERT_EQ(r.failures.size(), 1);
+    EXPECT_TRUE(r.failures[0].contains(QStringLiteral("磁碟錯誤"))) << r.failures[0].toStdString();
+    EXPECT_FALSE(r.failures[0].contains(QStringLiteral("無法完全復原"))) << r.failures[0].toStdString();
+    EXPECT_EQ(hubTest::differences(before, hubTest::folderRows(target.path())), QStringList());
+    EXPECT_EQ(target.session.aliases(), aliases) << "the import's own opening is closed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, ImportFailure, ::testing::Range(1, 5),
+                         [](const auto &info) { return "step" + std::to_string(info.param); });
+
 TEST(Import, AFileWithoutCustomerIsRefusedAndNamed)
 {
     DataFolder folder;
