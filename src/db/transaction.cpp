@@ -148,6 +148,8 @@ base::Status Transaction::change(Table &t, int recno, TransactionStep::Kind kind
     }
     if (!done)
         return failed(base::fail(t.lastError()));
+    // Written through at once: the stored row is what the work area shows now.
+    u->after = t.hasPendingChanges() ? QByteArray() : t.rawRecord();
     return base::ok();
 }
 
@@ -285,7 +287,7 @@ bool Transaction::isUndone(Table &t, const RowUndo &u, const QByteArray &now)
     return true;
 }
 
-base::Status Transaction::undoRow(Table &t, const RowUndo &u)
+base::Result<bool> Transaction::undoRow(Table &t, const RowUndo &u)
 {
     RecordStore &store = t.store();
     QString e;
@@ -294,7 +296,7 @@ base::Status Transaction::undoRow(Table &t, const RowUndo &u)
     if (!store.read(u.recno, now, &e))
         return base::fail(e);
     if (isUndone(t, u, now))
-        return base::ok();
+        return false;
     if (!store.lockRecord(u.recno))
         return base::fail(QStringLiteral("資料表 %1 的第 %2 筆記錄正由其他使用者鎖定, 無法復原")
                               .arg(tableName(t))
@@ -302,6 +304,10 @@ base::Status Transaction::undoRow(Table &t, const RowUndo &u)
     const auto unlock = qScopeGuard([&] { store.unlockRecord(u.recno); });
     if (!store.read(u.recno, now, &e))
         return base::fail(e);
+    if (!u.appended && !u.after.isEmpty() && now != u.after)
+        return base::fail(QStringLiteral("資料表 %1 的第 %2 筆記錄已被其他使用者修改, 無法復原")
+                              .arg(tableName(t))
+                              .arg(u.recno));
     QByteArray want = u.appended ? now : u.before;
     if (u.appended) {
         setDeletedRecord(want, true);
@@ -311,9 +317,11 @@ base::Status Transaction::undoRow(Table &t, const RowUndo &u)
             if (!encodeField(s, it.key(), it.value(), want, &store, &e))
                 return base::fail(e);
     }
-    if (want != now && !store.write(u.recno, want, &e))
+    if (want == now)
+        return false;
+    if (!store.write(u.recno, want, &e))
         return base::fail(e);
-    return base::ok();
+    return true;
 }
 
 base::Status Transaction::rollbackWith(const base::Status &why)
@@ -336,21 +344,31 @@ base::Status Transaction::rollback()
     QStringList errors;
     QStringList reopened;
     std::vector<Table *> live(m_tables.size(), nullptr);
+    std::vector<bool> written(m_tables.size(), false);
     for (std::size_t i = 0; i < m_tables.size(); ++i) {
         live[i] = liveTable(int(i), &reopened, &errors);
-        if (live[i] && live[i]->hasPendingChanges())
+        if (live[i] && live[i]->hasPendingChanges()) {
             live[i]->revert();
+            written[i] = true;
+        }
     }
-    for (auto it = m_rows.rbegin(); it != m_rows.rend(); ++it)
-        if (Table *t = live[it->table])
-            if (base::Status s = undoRow(*t, *it); !s.ok())
-                errors << s.error();
-    for (Table *t : live) {
+    for (auto it = m_rows.rbegin(); it != m_rows.rend(); ++it) {
+        Table *t = live[it->table];
         if (!t)
             continue;
-        t->reindex();
-        if (!t->eof() && !t->refresh())
-            errors << t->lastError();
+        const base::Result<bool> undone = undoRow(*t, *it);
+        if (!undone.ok())
+            errors << undone.error();
+        else if (*undone)
+            written[it->table] = true;
+    }
+    // Rows written behind the work area's back: its orders and its current row are read again.
+    for (std::size_t i = 0; i < live.size(); ++i) {
+        if (!live[i] || !written[i])
+            continue;
+        live[i]->reindex();
+        if (!live[i]->eof() && !live[i]->refresh())
+            errors << live[i]->lastError();
     }
     for (const QString &alias : std::as_const(reopened))
         if (!m_session.close(alias))

@@ -40,7 +40,8 @@ using StepGate = std::function<base::Status(const TransactionStep &step)>;
 // exception or an early return undoes it too. Tables may be opened shared and may buffer:
 // buffered changes are written by commit(), and dropped by rollback(). Rows are not held
 // locked between a step and the commit; a row that another user holds when the rollback
-// writes it cannot be put back, and the rollback says so.
+// writes it, or has changed since the transaction wrote it, is not put back, and the rollback
+// says so.
 //
 // Files: a file is added before the rows that name it (addFile) and removed again by the
 // rollback; files to remove or rename into place are listed and run only after the rows are
@@ -48,6 +49,8 @@ using StepGate = std::function<base::Status(const TransactionStep &step)>;
 //
 // A rollback that fails is recorded: it is returned by rollback(), kept in rollbackFailure(),
 // and, when it happens in the destructor, handed to the failure sink (qCritical when none).
+// The session must outlive the transaction; a table of it closed before the rollback is
+// opened again by its path for the undoing.
 class Transaction
 {
 public:
@@ -104,6 +107,7 @@ private:
         int recno = 0;
         bool appended = false;
         QByteArray before;    // stored bytes before the first change
+        QByteArray after;     // stored bytes after the last write-through change; empty when unknown
         QHash<int, Value> memos; // memo fields changed, with their values before
     };
     struct FileAction
@@ -121,7 +125,8 @@ private:
     RowUndo *undoOf(int table, int recno);
     // True when the stored row now already holds what the rollback would write.
     static bool isUndone(Table &t, const RowUndo &u, const QByteArray &now);
-    base::Status undoRow(Table &t, const RowUndo &u);
+    // Puts one row back; true when it wrote the row.
+    base::Result<bool> undoRow(Table &t, const RowUndo &u);
     // The table as open in the session now: opened again by its path when it was closed.
     Table *liveTable(int table, QStringList *reopened, QStringList *errors);
 

@@ -289,6 +289,25 @@ TEST_F(TransactionTest, ARollbackThatCannotWriteARowIsReportedAndRecorded)
     EXPECT_EQ(again.rollback().error(), undone.error());
 }
 
+TEST_F(TransactionTest, ARowAnotherUserChangedSinceIsLeftAsTheyWroteItAndReported)
+{
+    db::DataSession other;
+    QString err;
+    Table *theirs = other.open(items, QStringLiteral("theirs"), &err);
+    ASSERT_NE(theirs, nullptr) << err.toStdString();
+    Transaction txn(session);
+    ASSERT_TRUE(work(txn).ok());
+    ASSERT_TRUE(theirs->goTo(3));
+    ASSERT_TRUE(theirs->setValue(QStringLiteral("QTY"), Value(5)));
+    const base::Status undone = txn.rollback();
+    EXPECT_FALSE(undone.ok());
+    EXPECT_TRUE(undone.error().contains(QStringLiteral("第 3 筆記錄已被其他使用者修改"))) << undone.error().toStdString();
+    ASSERT_TRUE(table("items").goTo(3));
+    EXPECT_DOUBLE_EQ(table("items").value(QStringLiteral("QTY")).toDouble(), 5);
+    EXPECT_EQ(walk(table("items"), "ID"), (QStringList{"a", "b", "c"}));
+    EXPECT_EQ(walk(table("links"), "ID"), (QStringList{"1", "2"}));
+}
+
 TEST_F(TransactionTest, ATableClosedBeforeTheRollbackIsOpenedAgainToUndo)
 {
     {
