@@ -297,13 +297,15 @@ class CaseCommandFailure : public ::testing::TestWithParam<CaseStepCase>
 {
 };
 
-// Delete: the two rows of the case, the commit; then the case file. Paste: the new case file,
-// its row, the commit. A failing step leaves the tables and the files as they were (a pasted
-// row undone stays behind as a deleted row, so the paste is compared row by row).
+// Delete: the two rows of the case, the commit; then the case file. Paste and new case from the
+// current one: the new case file, its row, the commit (a new case whose file cannot be written
+// is made without one, so its first step is not among them). A failing step leaves the tables
+// and the files as they were (a new row undone stays behind as a deleted row, so paste and
+// new case are compared row by row).
 TEST_P(CaseCommandFailure, LeavesTheDataFolderAsItWas)
 {
     const CaseStepCase &c = GetParam();
-    const bool paste = QLatin1String(c.command) == QLatin1String("paste");
+    const bool paste = QLatin1String(c.command) != QLatin1String("delete");
     DataFolder folder;
     const QString a = folder.addCustomer(QStringLiteral("A"), QStringLiteral("甲"));
     const QString b = folder.addCustomer(QStringLiteral("B"), QStringLiteral("乙"));
@@ -319,7 +321,13 @@ TEST_P(CaseCommandFailure, LeavesTheDataFolderAsItWas)
 
     QList<db::TransactionStep::Kind> kinds;
     QString error;
-    if (paste) {
+    if (QLatin1String(c.command) == QLatin1String("new")) {
+        ASSERT_TRUE(cases::positionCase(p, a, prj));
+        const cases::NewCaseResult r = cases::newCase(folder.session, p, folder.path(), customerRow(folder, b), true,
+                                                      kDecember114, store, failingAt(c.step, &kinds));
+        EXPECT_TRUE(r.prjId.isEmpty());
+        error = r.error;
+    } else if (paste) {
         const cases::NewCaseResult r = cases::pasteCase(folder.session, p, folder.path(), a, prj, customerRow(folder, b),
                                                         kDecember114, store, failingAt(c.step, &kinds));
         EXPECT_TRUE(r.prjId.isEmpty());
@@ -342,7 +350,8 @@ TEST_P(CaseCommandFailure, LeavesTheDataFolderAsItWas)
 INSTANTIATE_TEST_SUITE_P(Steps, CaseCommandFailure,
                          ::testing::Values(CaseStepCase{"delete", 1}, CaseStepCase{"delete", 2},
                                            CaseStepCase{"delete", 3}, CaseStepCase{"paste", 1},
-                                           CaseStepCase{"paste", 2}, CaseStepCase{"paste", 3}),
+                                           CaseStepCase{"paste", 2}, CaseStepCase{"paste", 3},
+                                           CaseStepCase{"new", 2}, CaseStepCase{"new", 3}),
                          [](const auto &info) {
                              return std::string(info.param.command) + "Step" + std::to_string(info.param.step);
                          });

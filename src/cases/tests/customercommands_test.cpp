@@ -271,6 +271,36 @@ TEST_P(CustomerDeleteFailure, LeavesTheDataFolderAsItWas)
 INSTANTIATE_TEST_SUITE_P(Steps, CustomerDeleteFailure, ::testing::Range(1, kCustomerDeleteSteps + 1),
                          [](const auto &info) { return "step" + std::to_string(info.param); });
 
+TEST(DeleteCustomer, ARowThatCannotBeRecalledIsReportedWithTheFailure)
+{
+    DataFolder folder;
+    FullCustomer c(folder);
+    // Step 2 deletes the second case row; before step 3 another handle takes that row, so the
+    // undoing of step 2 cannot write it.
+    db::DataSession other;
+    db::Table *projects = cases::openDataTable(other, folder.path(), QStringLiteral("projects"));
+    ASSERT_NE(projects, nullptr);
+    int taken = 0;
+    const cases::CustomerDeleteResult r =
+        cases::deleteCustomer(folder.path(), c.fx.victim, [&](const db::TransactionStep &step) -> base::Status {
+            if (step.number == 2)
+                taken = step.recno;
+            if (step.number < 3)
+                return base::ok();
+            if (!projects->store().lockRecord(taken))
+                return base::fail(QStringLiteral("測試無法鎖定"));
+            return base::fail(QStringLiteral("磁碟錯誤"));
+        });
+    projects->store().unlockRecord(taken);
+    EXPECT_EQ(r.outcome, cases::DeleteOutcome::Failed);
+    EXPECT_TRUE(r.error.startsWith(QStringLiteral("磁碟錯誤"))) << r.error.toStdString();
+    EXPECT_TRUE(r.error.contains(QStringLiteral("無法完全復原"))) << r.error.toStdString();
+    EXPECT_TRUE(r.error.contains(QStringLiteral("第 %1 筆記錄").arg(taken))) << r.error.toStdString();
+    // The first case row was recalled; the case file is untouched.
+    EXPECT_EQ(folder.count(QStringLiteral("projects"), QStringLiteral("cust_id"), c.fx.victim), 1);
+    EXPECT_TRUE(QFileInfo::exists(c.caseFile));
+}
+
 TEST(DeleteCustomer, ACaseFileThatCannotBeRemovedIsListedAndTheRowsStayDeleted)
 {
     DataFolder folder;
