@@ -372,6 +372,21 @@ TEST_F(TransactionTest, AFileActionThatFailsAfterTheCommitIsReportedAndTheRowsSt
     EXPECT_FALSE(txn.rollback().ok()) << "a committed transaction cannot be undone";
 }
 
+TEST_F(TransactionTest, ARecalledRowIsDeletedAgain)
+{
+    Table &ln = table("links");
+    ASSERT_TRUE(ln.goTo(1));
+    ASSERT_TRUE(ln.deleteRecord());
+    const QByteArray deleted = tableBytes(links);
+    {
+        Transaction txn(session);
+        ASSERT_TRUE(txn.recall(ln, 1).ok());
+        EXPECT_EQ(walk(ln, "ID"), (QStringList{"1", "2"}));
+    }
+    EXPECT_EQ(walk(ln, "ID"), QStringList{"2"});
+    EXPECT_EQ(tableBytes(links), deleted);
+}
+
 TEST_F(TransactionTest, OrdersFollowTheUndoneKeys)
 {
     Table &it = table("items");
