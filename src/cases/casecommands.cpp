@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <algorithm>
@@ -84,18 +85,43 @@ QString heldText()
     return QStringLiteral("請先關閉已開啟其他的視窗.");
 }
 
-// Appends row to projects; on failure removes written (the case file made for it) when given.
-// *recno gets the new row's record number.
-bool appendCaseRow(db::Table &projects, const RowValues &row, const QString &written, int *recno, QString *err)
+// Writes target as a copy of the case file source with these identity rows.
+base::Status writeCaseCopy(CaseFileStore &store, const QString &source, const QString &target, const RowValues &customer,
+                           const RowValues &project)
 {
-    if (!projects.appendValues(row)) {
-        *err = projects.lastError();
-        if (!written.isEmpty())
-            QFile::remove(written);
+    QString why;
+    if (!store.writeCopy(source, target, customer, project, &why))
+        return base::fail(why);
+    return base::ok();
+}
+
+// Appends row to projects in txn and commits txn; false with *err when either fails (txn is
+// then undone, a case file it added removed). *recno gets the new row's record number.
+bool appendAndCommit(db::Transaction &txn, db::Table &projects, const RowValues &row, int *recno, QString *err)
+{
+    const base::Result<int> added = txn.appendValues(projects, row);
+    if (!added.ok()) {
+        *err = txn.rollbackWith(added.failure()).error();
         return false;
     }
-    *recno = projects.recno();
+    if (const base::Result<QStringList> done = txn.commit(); !done.ok()) {
+        *err = done.error();
+        return false;
+    }
+    *recno = *added;
     return true;
+}
+
+// Deletes these rows of projects through txn, each taken first: none when one is held.
+base::Status deleteAll(db::Transaction &txn, db::Table &projects, const QList<int> &recnos)
+{
+    RowLocks locks(projects);
+    if (!locks.take(recnos))
+        return base::fail(heldText());
+    for (int r : recnos)
+        if (const base::Status deleted = txn.deleteRecord(projects, r); !deleted.ok())
+            return deleted;
+    return base::ok();
 }
 
 // The result of a command that took number for the new case prjId appended at recno.
@@ -159,22 +185,16 @@ bool positionCase(db::Table &projects, const QString &custId, const QString &prj
     return false;
 }
 
-bool deleteRows(db::Table &projects, const QList<int> &recnos, QString *err)
+base::Status deleteRows(db::DataSession &session, db::Table &projects, const QList<int> &recnos,
+                        const db::StepGate &gate)
 {
-    RowLocks locks(projects);
-    if (!locks.take(recnos)) {
-        if (err)
-            *err = heldText();
-        return false;
-    }
-    for (int r : recnos) {
-        if (!projects.goTo(r) || !projects.deleteRecord()) {
-            if (err)
-                *err = projects.lastError();
-            return false;
-        }
-    }
-    return true;
+    db::Transaction txn(session);
+    txn.setStepGate(gate);
+    if (const base::Status deleted = deleteAll(txn, projects, recnos); !deleted.ok())
+        return txn.rollbackWith(deleted);
+    if (const base::Result<QStringList> done = txn.commit(); !done.ok())
+        return done.failure();
+    return base::ok();
 }
 
 bool setApproved(db::Table &projects, const QString &prjId, bool approved, QString *err)
@@ -200,8 +220,9 @@ QString caseDataFailedText()
     return QStringLiteral("檢測資料 無法轉入.");
 }
 
-NewCaseResult newCase(db::Table &projects, const QString &dataFolder, const RowValues &customer,
-                      bool fromCurrent, const QDate &today, CaseFileStore &store)
+NewCaseResult newCase(db::DataSession &session, db::Table &projects, const QString &dataFolder,
+                      const RowValues &customer, bool fromCurrent, const QDate &today, CaseFileStore &store,
+                      const db::StepGate &gate)
 {
     NewCaseResult result;
     const QString custId = valueOf(customer, kCustId).toString().trimmed();
@@ -211,18 +232,22 @@ NewCaseResult newCase(db::Table &projects, const QString &dataFolder, const RowV
                                                         fieldText(projects, kPrjId))
                                          : QString();
     const QString prjId = common::newId();
+    const QString target = caseFilePath(dataFolder, custId, prjId);
     int appended = 0;
     const QString number = takeCaseNumber(projects, today, [&](const QString &prjNo, QString *err) {
         const RowValues row = newCaseValues(hasSource ? &source : nullptr, custId, prjId, prjNo, today);
+        db::Transaction txn(session);
+        txn.setStepGate(gate);
         if (hasSource) {
+            // A case file that cannot be written leaves the new case without one.
             result.fileTried = true;
-            QString why;
-            result.fileWritten = store.writeCopy(sourceFile, caseFilePath(dataFolder, custId, prjId), customer, row, &why);
-            if (!result.fileWritten)
-                result.error = why;
+            const base::Status file =
+                txn.addFile(target, [&] { return writeCaseCopy(store, sourceFile, target, customer, row); });
+            result.fileWritten = file.ok();
+            if (!file.ok())
+                result.error = file.error();
         }
-        if (appendCaseRow(projects, row, result.fileWritten ? caseFilePath(dataFolder, custId, prjId) : QString(),
-                          &appended, err))
+        if (appendAndCommit(txn, projects, row, &appended, err))
             return true;
         result.fileWritten = false;
         return false;
@@ -231,9 +256,9 @@ NewCaseResult newCase(db::Table &projects, const QString &dataFolder, const RowV
     return result;
 }
 
-NewCaseResult pasteCase(db::Table &projects, const QString &dataFolder, const QString &fromCustId,
-                        const QString &fromPrjId, const RowValues &customer, const QDate &today,
-                        CaseFileStore &store)
+NewCaseResult pasteCase(db::DataSession &session, db::Table &projects, const QString &dataFolder,
+                        const QString &fromCustId, const QString &fromPrjId, const RowValues &customer,
+                        const QDate &today, CaseFileStore &store, const db::StepGate &gate)
 {
     NewCaseResult result;
     if (!positionCase(projects, fromCustId, fromPrjId))
@@ -246,29 +271,45 @@ NewCaseResult pasteCase(db::Table &projects, const QString &dataFolder, const QS
     int appended = 0;
     const QString number = takeCaseNumber(projects, today, [&](const QString &prjNo, QString *err) {
         const RowValues row = renewedCaseValues(source, custId, prjId, prjNo);
-        QString why;
-        if (!store.writeCopy(caseFilePath(dataFolder, fromCustId, fromPrjId), target, customer, row, &why)) {
-            *err = QDir::toNativeSeparators(target) + QStringLiteral(": ") + why;
+        db::Transaction txn(session);
+        txn.setStepGate(gate);
+        const base::Status file = txn.addFile(target, [&] {
+            return writeCaseCopy(store, caseFilePath(dataFolder, fromCustId, fromPrjId), target, customer, row);
+        });
+        if (!file.ok()) {
+            *err = QDir::toNativeSeparators(target) + QStringLiteral(": ") + file.error();
             return false;
         }
-        return appendCaseRow(projects, row, target, &appended, err);
+        return appendAndCommit(txn, projects, row, &appended, err);
     }, &result.error);
     result.fileWritten = !number.isEmpty();
     finishNewCase(result, projects, number, prjId, appended);
     return result;
 }
 
-CaseDeleteResult deleteCase(db::Table &projects, const QString &dataFolder, const QString &custId,
-                            const QString &prjId)
+CaseDeleteResult deleteCase(db::DataSession &session, db::Table &projects, const QString &dataFolder,
+                            const QString &custId, const QString &prjId, const db::StepGate &gate)
 {
     CaseDeleteResult result;
     const QList<int> rows = rowsOf(projects, kPrjId, prjId);
-    if (!deleteRows(projects, rows, &result.error))
-        return result;
-    result.rows = int(rows.size());
     const QString file = caseFilePath(dataFolder, custId, prjId);
-    if (QFileInfo::exists(file)) {
-        result.fileRemoved = QFile::remove(file);
+    const bool hadFile = QFileInfo::exists(file);
+    {
+        db::Transaction txn(session);
+        txn.setStepGate(gate);
+        if (const base::Status deleted = deleteAll(txn, projects, rows); !deleted.ok()) {
+            result.error = txn.rollbackWith(deleted).error();
+        } else {
+            if (hadFile)
+                txn.removeFileOnCommit(file);
+            if (const base::Result<QStringList> done = txn.commit(); !done.ok())
+                result.error = done.error();
+            else
+                result.rows = int(rows.size());
+        }
+    }
+    if (result.rows > 0 && hadFile) {
+        result.fileRemoved = !QFileInfo::exists(file);
         if (!result.fileRemoved)
             result.error = QStringLiteral("無法刪除 %1").arg(QDir::toNativeSeparators(file));
     }
@@ -306,13 +347,18 @@ QString importDoneText(int count)
     return QString::number(count) + QStringLiteral(" 個檔案抄回完成!");
 }
 
-ImportResult importCaseFiles(db::Table &projects, const QString &dataFolder, const QStringList &files,
-                             const QDate &today, CaseFileStore &store)
+ImportResult importCaseFiles(db::DataSession &session, db::Table &projects, const QString &dataFolder,
+                             const QStringList &files, const QDate &today, CaseFileStore &store,
+                             const db::StepGate &gate)
 {
     ImportResult result;
-    db::DataSession s;
     QString err;
-    db::Table *customers = openDataTable(s, dataFolder, QStringLiteral("customer"), QString(), {}, &err);
+    const QString alias = session.freeAlias(QStringLiteral("_CUST"));
+    db::Table *customers = openDataTable(session, dataFolder, QStringLiteral("customer"), alias, {}, &err);
+    const auto closeCustomers = qScopeGuard([&] {
+        if (customers && !session.close(alias))
+            result.failures << QStringLiteral("無法關閉 %1").arg(alias);
+    });
     auto fail = [&](const QString &file, const QString &why) {
         result.failures << QDir::toNativeSeparators(file) + QStringLiteral(": ") + why;
     };
@@ -336,6 +382,7 @@ ImportResult importCaseFiles(db::Table &projects, const QString &dataFolder, con
         const bool known = !rowsOf(*customers, kCustId, custId).isEmpty();
         const QString prjId = common::newId();
         const QString target = caseFilePath(dataFolder, custId, prjId);
+        int appended = 0;
         const QString number = takeCaseNumber(projects, today, [&](const QString &prjNo, QString *e) {
             RowValues row;
             if (id.projects.isEmpty()) {
@@ -345,21 +392,20 @@ ImportResult importCaseFiles(db::Table &projects, const QString &dataFolder, con
             } else {
                 row = renewedCaseValues(id.projects.first(), custId, prjId, prjNo);
             }
-            if (!store.writeCopy(file, target, id.customers.first(), row, e))
-                return false;
-            if (!known && !customers->appendValues(id.customers.first())) {
-                *e = customers->lastError();
-                QFile::remove(target);
-                return false;
-            }
-            if (!projects.appendValues(row)) {
-                *e = projects.lastError();
-                QFile::remove(target);
-                if (!known)
-                    customers->deleteRecord();
+            db::Transaction txn(session);
+            txn.setStepGate(gate);
+            const base::Status written =
+                txn.addFile(target, [&] { return writeCaseCopy(store, file, target, id.customers.first(), row); });
+            if (!written.ok()) {
+                *e = written.error();
                 return false;
             }
-            return true;
+            if (!known)
+                if (const base::Result<int> added = txn.appendValues(*customers, id.customers.first()); !added.ok()) {
+                    *e = txn.rollbackWith(added.failure()).error();
+                    return false;
+                }
+            return appendAndCommit(txn, projects, row, &appended, e);
         }, &why);
         if (number.isEmpty()) {
             fail(file, why);

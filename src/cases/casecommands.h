@@ -1,18 +1,20 @@
 #pragma once
 
 #include "cases/records.h"
+#include "db/transaction.h"
 
 #include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
-namespace db { class Table; }
-
 // The case commands of the customer and case manager over its `projects` table: the case list
 // of a customer, approval, new, paste, delete, export and import of cases with their case
-// files. New numbers are taken under the number lock (casenumber.h); paste and import write
-// the case file first and add the rows only when it is in place.
+// files. New numbers are taken under the number lock (casenumber.h). The commands that write
+// rows do it in one transaction over the session that holds `projects` (db/transaction.h):
+// new, paste and import write the case file first and remove it again when the rows cannot be
+// added; a deletion removes the case file only once the rows are deleted. Each takes a step
+// gate that it hands to its transaction (tests fail a chosen step with it).
 namespace cases {
 
 class CaseFileStore;
@@ -43,8 +45,9 @@ CaseListRow caseListRow(const db::Table &projects);
 // Positions projects on the row of prjId and custId; false (projects at EOF) when none.
 bool positionCase(db::Table &projects, const QString &custId, const QString &prjId);
 
-// Deletes these rows of projects (each taken first; none deleted when one is held).
-bool deleteRows(db::Table &projects, const QList<int> &recnos, QString *err = nullptr);
+// Deletes these rows of projects, open in session: each taken first, all or none.
+[[nodiscard]] base::Status deleteRows(db::DataSession &session, db::Table &projects, const QList<int> &recnos,
+                                      const db::StepGate &gate = {});
 
 // Sets approved of every row of prjId to 1 or 0. The position of projects is kept.
 bool setApproved(db::Table &projects, const QString &prjId, bool approved, QString *err = nullptr);
@@ -53,7 +56,7 @@ bool setApproved(db::Table &projects, const QString &prjId, bool approved, QStri
 QString caseDataCopiedText();   // "檢測資料 轉入完成."
 QString caseDataFailedText();   // "檢測資料 無法轉入."
 
-struct NewCaseResult
+struct [[nodiscard]] NewCaseResult
 {
     QString prjId;          // empty when no row was added
     QString prjNo;
@@ -67,28 +70,29 @@ struct NewCaseResult
 // number, writes the case file from the source's file when there is a source, and appends
 // the new row (its values from newCaseValues); the row is added also when the file could not
 // be written. projects stands on the new row afterwards.
-NewCaseResult newCase(db::Table &projects, const QString &dataFolder, const RowValues &customer,
-                      bool fromCurrent, const QDate &today, CaseFileStore &store);
+NewCaseResult newCase(db::DataSession &session, db::Table &projects, const QString &dataFolder,
+                      const RowValues &customer, bool fromCurrent, const QDate &today, CaseFileStore &store,
+                      const db::StepGate &gate = {});
 
 // Paste: the case fromPrjId of fromCustId becomes a new case of customer (its row values):
 // new id, new number, every other field kept. The case file is written first; the row is
-// added only when it is in place. projects stands on the new row afterwards. No row to copy
-// gives an empty prjId and no error.
-NewCaseResult pasteCase(db::Table &projects, const QString &dataFolder, const QString &fromCustId,
-                        const QString &fromPrjId, const RowValues &customer, const QDate &today,
-                        CaseFileStore &store);
+// added only when it is in place; a row that cannot be added removes the file again.
+// projects stands on the new row afterwards. No row to copy gives an empty prjId and no error.
+NewCaseResult pasteCase(db::DataSession &session, db::Table &projects, const QString &dataFolder,
+                        const QString &fromCustId, const QString &fromPrjId, const RowValues &customer,
+                        const QDate &today, CaseFileStore &store, const db::StepGate &gate = {});
 
-struct CaseDeleteResult
+struct [[nodiscard]] CaseDeleteResult
 {
     int rows = 0;              // rows deleted
     bool fileRemoved = false;  // the case file existed and is gone
     QString error;             // a row held elsewhere or a file that could not be removed
 };
 
-// Deletes every row of prjId and then the case file of custId and prjId when it exists (its
-// backup in BAK stays). A row held elsewhere deletes nothing.
-CaseDeleteResult deleteCase(db::Table &projects, const QString &dataFolder, const QString &custId,
-                            const QString &prjId);
+// Deletes every row of prjId (all or none) and, once they are deleted, the case file of custId
+// and prjId when it exists (its backup in BAK stays). A row held elsewhere deletes nothing.
+CaseDeleteResult deleteCase(db::DataSession &session, db::Table &projects, const QString &dataFolder,
+                            const QString &custId, const QString &prjId, const db::StepGate &gate = {});
 
 // The export target of a case: folder + cust_id + prj_id + ".dbz" in upper case.
 QString exportTarget(const QString &folder, const QString &custId, const QString &prjId);
@@ -99,7 +103,7 @@ QString exportTarget(const QString &folder, const QString &custId, const QString
 bool exportCase(db::Table &projects, const QString &dataFolder, const RowValues &customer, const QString &target,
                 CaseFileStore &store, QString *err = nullptr);
 
-struct ImportResult
+struct [[nodiscard]] ImportResult
 {
     int count = 0;                 // files imported
     QStringList failures;          // one line per file that failed: its path and why
@@ -110,9 +114,11 @@ struct ImportResult
 // Imports case files: for each, its customer (from its CUSTOMER member, added to `customer`
 // when missing) gets a new case with a new id and number (its PROJECTS row renewed, or a row
 // of these three fields); the case file is written first, the rows are added only when it is
-// in place. A file without a customer row fails.
-ImportResult importCaseFiles(db::Table &projects, const QString &dataFolder, const QStringList &files,
-                             const QDate &today, CaseFileStore &store);
+// in place, and a file whose rows cannot be added leaves no case file and no row. A file
+// without a customer row fails. `customer` is opened in session for the length of the import.
+ImportResult importCaseFiles(db::DataSession &session, db::Table &projects, const QString &dataFolder,
+                             const QStringList &files, const QDate &today, CaseFileStore &store,
+                             const db::StepGate &gate = {});
 
 // The text after the count of the closing message of an import: " 個檔案抄回完成!".
 QString importDoneText(int count);

@@ -7,6 +7,7 @@
 #include "db/session.h"
 #include "db/table.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -113,7 +114,7 @@ QString customerDeleteRefusal(const QString &dataFolder, const QString &custId, 
     return QString();
 }
 
-CustomerDeleteResult deleteCustomer(const QString &dataFolder, const QString &custId)
+CustomerDeleteResult deleteCustomer(const QString &dataFolder, const QString &custId, const db::StepGate &gate)
 {
     CustomerDeleteResult result;
     db::DataSession s;
@@ -179,24 +180,38 @@ CustomerDeleteResult deleteCustomer(const QString &dataFolder, const QString &cu
         }
     }
 
-    for (const QString &prjId : prjIds) {
-        const QString file = caseFilePath(dataFolder, custId, prjId);
-        if (QFileInfo::exists(file) && !QFile::remove(file))
-            result.filesLeft << file;
-    }
+    db::Transaction txn(s);
+    txn.setStepGate(gate);
     for (const auto &[t, rows] : plan) {
         for (int r : rows) {
-            if (!t->goTo(r) || !t->deleteRecord()) {
-                result.error = t->lastError();
+            if (const base::Status deleted = txn.deleteRecord(*t, r); !deleted.ok()) {
+                result.error = txn.rollbackWith(deleted).error();
                 return result;
             }
         }
     }
+    QStringList files;
+    for (const QString &prjId : prjIds) {
+        const QString file = caseFilePath(dataFolder, custId, prjId);
+        if (QFileInfo::exists(file)) {
+            files << file;
+            txn.removeFileOnCommit(file);
+        }
+    }
+    const base::Result<QStringList> done = txn.commit();
+    if (!done.ok()) {
+        result.error = done.error();
+        return result;
+    }
     result.outcome = DeleteOutcome::Deleted;
+    if (!done->isEmpty())
+        for (const QString &file : std::as_const(files))
+            if (QFileInfo::exists(file))
+                result.filesLeft << file;
     return result;
 }
 
-CustomerCopyResult copyCustomer(const QString &dataFolder, const QString &custId)
+CustomerCopyResult copyCustomer(const QString &dataFolder, const QString &custId, const db::StepGate &gate)
 {
     CustomerCopyResult result;
     db::DataSession s;
@@ -213,37 +228,49 @@ CustomerCopyResult copyCustomer(const QString &dataFolder, const QString &custId
     const QString newCust = common::newId();
     RowValues row = rowValues(*customer);
     setValueOf(row, kCustId, db::Value(newCust));
-    if (!customer->appendValues(row)) {
-        result.error = customer->lastError();
-        return result;
-    }
-    result.custId = newCust;
+    QList<RowValues> caseRows;
+    for (int r : rowsWhere(*projects, fieldIs(kCustId, custId)))
+        if (projects->goTo(r))
+            caseRows << rowValues(*projects);
 
-    for (int r : rowsWhere(*projects, fieldIs(kCustId, custId))) {
-        if (!projects->goTo(r))
-            continue;
-        RowValues c = rowValues(*projects);
+    db::Transaction txn(s);
+    txn.setStepGate(gate);
+    auto giveUp = [&](const base::Status &why) {
+        result.error = txn.rollbackWith(why).error();
+        return result;
+    };
+    if (const base::Result<int> added = txn.appendValues(*customer, row); !added.ok())
+        return giveUp(added.failure());
+    int cases = 0;
+    int caseFiles = 0;
+    for (RowValues &c : caseRows) {
         const QString oldPrj = valueOf(c, QStringLiteral("prj_id")).toString().trimmed();
         const QString newPrj = common::newId();
         setValueOf(c, QStringLiteral("prj_id"), db::Value(newPrj));
         setValueOf(c, kCustId, db::Value(newCust));
         const QString from = caseFilePath(dataFolder, custId, oldPrj);
         const QString to = caseFilePath(dataFolder, newCust, newPrj);
-        const bool hasFile = QFileInfo::exists(from);
-        if (hasFile && !QFile::copy(from, to)) {
-            result.error = QStringLiteral("無法複製 %1").arg(from);
-            continue;
+        if (QFileInfo::exists(from)) {
+            const base::Status copied = txn.addFile(to, [&]() -> base::Status {
+                if (!QFile::copy(from, to))
+                    return base::fail(QStringLiteral("無法複製 %1").arg(QDir::toNativeSeparators(from)));
+                return base::ok();
+            });
+            if (!copied.ok())
+                return giveUp(copied);
+            ++caseFiles;
         }
-        if (!projects->appendValues(c)) {
-            if (hasFile)
-                QFile::remove(to);
-            result.error = projects->lastError();
-            continue;
-        }
-        ++result.cases;
-        if (hasFile)
-            ++result.caseFiles;
+        if (const base::Result<int> added = txn.appendValues(*projects, c); !added.ok())
+            return giveUp(added.failure());
+        ++cases;
     }
+    if (const base::Result<QStringList> done = txn.commit(); !done.ok()) {
+        result.error = done.error();
+        return result;
+    }
+    result.custId = newCust;
+    result.cases = cases;
+    result.caseFiles = caseFiles;
     return result;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/transaction.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -18,24 +20,27 @@ enum class DeleteOutcome {
     Deleted,   // the customer and its dependants are deleted
     Held,      // a row to delete is held by another screen or workstation: nothing deleted
     NotFound,  // no such customer row: nothing deleted
-    Failed     // a table could not be opened or written; see error
+    Failed     // a table could not be opened or written: nothing deleted; see error
 };
 
-struct CustomerDeleteResult
+struct [[nodiscard]] CustomerDeleteResult
 {
     DeleteOutcome outcome = DeleteOutcome::Failed;
-    QString error;
-    QStringList filesLeft;  // case files that could not be removed
+    QString error;          // also says when the undoing of a failed deletion failed
+    QStringList filesLeft;  // case files that could not be removed after the rows were deleted
 };
 
-// Deletes customer custId of dataFolder with its dependants, in this order: its cases (case
-// file first), its type "C" staff links, quotations, accident reports, patrol visits, price
-// records with their monthly rows, contracts with their billing rows, then its own row. Every
-// row is taken (locked) before the first one is deleted; when one cannot be taken, nothing is
-// deleted and the outcome is Held. Case backups in BAK stay.
-CustomerDeleteResult deleteCustomer(const QString &dataFolder, const QString &custId);
+// Deletes customer custId of dataFolder with its dependants, in this order: its cases, its
+// type "C" staff links, quotations, accident reports, patrol visits, price records with their
+// monthly rows, contracts with their billing rows, then its own row; all of them or none (one
+// transaction). The case files are removed only once every row is deleted; a file that cannot
+// be removed then is listed in filesLeft. Every row is taken (locked) before the first one is
+// deleted; when one cannot be taken, the outcome is Held. Case backups in BAK stay. gate is
+// handed to the transaction (tests fail a chosen step with it).
+CustomerDeleteResult deleteCustomer(const QString &dataFolder, const QString &custId,
+                                    const db::StepGate &gate = {});
 
-struct CustomerCopyResult
+struct [[nodiscard]] CustomerCopyResult
 {
     QString custId;        // the new customer's id; empty when the copy failed
     int cases = 0;         // case rows copied
@@ -45,7 +50,9 @@ struct CustomerCopyResult
 
 // Copies customer custId: its row under a new id (every other field equal), every case of it
 // under a new case id and the new customer id (every other field equal), and the case files
-// that exist, byte for byte, under the new names. Nothing else is copied.
-CustomerCopyResult copyCustomer(const QString &dataFolder, const QString &custId);
+// that exist, byte for byte, under the new names. Nothing else is copied. All or nothing: the
+// files are copied before the rows that name them, and when any file or row fails the rows
+// are undone and the copied files removed.
+CustomerCopyResult copyCustomer(const QString &dataFolder, const QString &custId, const db::StepGate &gate = {});
 
 } // namespace cases

@@ -661,7 +661,8 @@ void prjmgr::copyCustomer()
     const std::optional<CustomerListRow> row =
         copied.custId.isEmpty() ? std::nullopt : readCustomer(m_dataFolder, copied.custId);
     if (!row) {
-        common::Alert(QStringLiteral("無法複製客戶資料."));
+        common::Alert(copied.error.isEmpty() ? QStringLiteral("無法複製客戶資料.")
+                                             : QStringLiteral("無法複製客戶資料.\n") + copied.error);
         return;
     }
     makeCurrentCustomer(addCustomerRow(*row, true, false));
@@ -792,7 +793,8 @@ void prjmgr::buildCaseList()
         const CaseListRead read = readCaseList(*p, custId);
         for (int recno : read.duplicates)
             if (common::Confirm(QStringLiteral("案件代號重複是否刪除!")))
-                deleteRows(*p, {recno});
+                if (const base::Status deleted = deleteRows(session(), *p, {recno}); !deleted.ok())
+                    common::Alert(deleted.error());
         for (const CaseListRow &row : read.rows)
             addCaseRow(row.key, row.text, row.item, row.approved);
     }
@@ -882,7 +884,7 @@ void prjmgr::addCase()
     RowValues customer;
     if (custId.isEmpty() || !p || !customerRowValues(custId, customer))
         return;
-    const NewCaseResult made = newCase(*p, m_dataFolder, customer, !prj_id.isEmpty(), today(), *m_store);
+    const NewCaseResult made = newCase(session(), *p, m_dataFolder, customer, !prj_id.isEmpty(), today(), *m_store);
     if (made.prjId.isEmpty()) {
         common::Alert(made.error);
         return;
@@ -927,7 +929,7 @@ void prjmgr::deleteCase()
                          + QStringLiteral("] 案件資料嗎 ?")))
         return;
     lv->setFocus();
-    const CaseDeleteResult result = cases::deleteCase(*p, m_dataFolder, currentCustId(), keyOf(item));
+    const CaseDeleteResult result = cases::deleteCase(session(), *p, m_dataFolder, currentCustId(), keyOf(item));
     if (result.rows == 0 && !result.error.isEmpty()) {
         common::Alert(result.error);
         caseClick(item);
@@ -957,7 +959,7 @@ void prjmgr::pasteCase()
     RowValues customer;
     if (copyed_prj_id.isEmpty() || !p || !customerRowValues(custId, customer))
         return;
-    const NewCaseResult made = cases::pasteCase(*p, m_dataFolder, copyed_cust_id, copyed_prj_id, customer,
+    const NewCaseResult made = cases::pasteCase(session(), *p, m_dataFolder, copyed_cust_id, copyed_prj_id, customer,
                                                 today(), *m_store);
     if (made.prjId.isEmpty()) {
         if (!made.error.isEmpty())
@@ -1024,7 +1026,7 @@ void prjmgr::importCases()
     const QStringList files = filesChooser ? filesChooser(startFolder()) : QStringList();
     if (files.isEmpty() || !p)
         return;
-    const ImportResult result = importCaseFiles(*p, m_dataFolder, files, today(), *m_store);
+    const ImportResult result = importCaseFiles(session(), *p, m_dataFolder, files, today(), *m_store);
     QTreeWidgetItem *noted = nullptr;
     for (const QString &custId : result.customers) {
         noted = customerItem(custId);

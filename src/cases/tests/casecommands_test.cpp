@@ -3,6 +3,7 @@
 #include "cases/casenumber.h"
 #include "cases/projectrecord.h"
 
+#include "folderstate.h"
 #include "hubfixtures.h"
 
 #include "db/dbffile.h"
@@ -109,7 +110,7 @@ TEST_P(CaseNumbering, HighestPlusOneOfTheMonth)
     const cases::RowValues customer = customerRow(folder, cust);
     QStringList got;
     for (int i = 0; i < 2; ++i)
-        got << cases::newCase(p, folder.path(), customer, false, kDecember114, store).prjNo;
+        got << cases::newCase(folder.session, p, folder.path(), customer, false, kDecember114, store).prjNo;
     EXPECT_EQ(got, GetParam().expected) << GetParam().label;
 }
 
@@ -147,7 +148,7 @@ TEST(NewCase, WithoutSourceTakesDefaultsAndWritesNoFile)
     db::Table &p = folder.table(QStringLiteral("projects"));
     p.goTo(0);
     cases::ZipCaseFileStore store(folder.temp());
-    const cases::NewCaseResult r = cases::newCase(p, folder.path(), customerRow(folder, cust), true, kDecember114, store);
+    const cases::NewCaseResult r = cases::newCase(folder.session, p, folder.path(), customerRow(folder, cust), true, kDecember114, store);
     ASSERT_FALSE(r.prjId.isEmpty()) << r.error.toStdString();
     EXPECT_FALSE(r.fileTried);
     EXPECT_EQ(cases::fieldText(p, QStringLiteral("prj_id")), r.prjId);
@@ -167,7 +168,7 @@ TEST(NewCase, FromCurrentCaseCopiesHeaderAndTestDataUnderNewIds)
     db::Table &p = folder.table(QStringLiteral("projects"));
     ASSERT_TRUE(cases::positionCase(p, cust, src));
     cases::ZipCaseFileStore store(folder.temp());
-    const cases::NewCaseResult r = cases::newCase(p, folder.path(), customerRow(folder, cust), true, kDecember114, store);
+    const cases::NewCaseResult r = cases::newCase(folder.session, p, folder.path(), customerRow(folder, cust), true, kDecember114, store);
     ASSERT_TRUE(r.fileWritten) << r.error.toStdString();
     EXPECT_EQ(r.prjNo, QStringLiteral("114120001"));
     EXPECT_EQ(cases::fieldText(p, QStringLiteral("t_item")), QStringLiteral("年度定檢"));
@@ -198,7 +199,7 @@ TEST(PasteCase, ToAnotherCustomerUnderANewNumberWithItsFile)
     makeSourceCaseFile(folder, a, src, QStringLiteral("_EQ0000002"));
     cases::ZipCaseFileStore store(folder.temp());
 
-    const cases::NewCaseResult r = cases::pasteCase(p, folder.path(), a, src, customerRow(folder, b), kDecember114, store);
+    const cases::NewCaseResult r = cases::pasteCase(folder.session, p, folder.path(), a, src, customerRow(folder, b), kDecember114, store);
     ASSERT_FALSE(r.prjId.isEmpty()) << r.error.toStdString();
     EXPECT_EQ(r.prjNo, QStringLiteral("114120001"));
     EXPECT_EQ(cases::fieldText(p, QStringLiteral("cust_id")), b);
@@ -209,7 +210,7 @@ TEST(PasteCase, ToAnotherCustomerUnderANewNumberWithItsFile)
 
     // The source stays, and a second paste gives the next number.
     EXPECT_EQ(folder.count(QStringLiteral("projects"), QStringLiteral("prj_id"), src), 1);
-    EXPECT_EQ(cases::pasteCase(p, folder.path(), a, src, customerRow(folder, a), kDecember114, store).prjNo,
+    EXPECT_EQ(cases::pasteCase(folder.session, p, folder.path(), a, src, customerRow(folder, a), kDecember114, store).prjNo,
               QStringLiteral("114120002"));
 }
 
@@ -221,13 +222,13 @@ TEST(PasteCase, AFileThatCannotBeWrittenAddsNoRowAndIsNamed)
     db::Table &p = folder.table(QStringLiteral("projects"));
     FailingStore store;
     const int before = folder.live(QStringLiteral("projects"));
-    const cases::NewCaseResult r = cases::pasteCase(p, folder.path(), a, src, customerRow(folder, a), kDecember114, store);
+    const cases::NewCaseResult r = cases::pasteCase(folder.session, p, folder.path(), a, src, customerRow(folder, a), kDecember114, store);
     EXPECT_TRUE(r.prjId.isEmpty());
     EXPECT_TRUE(r.error.contains(QStringLiteral(".DBZ"))) << r.error.toStdString();
     EXPECT_TRUE(r.error.contains(QStringLiteral("磁碟已滿")));
     EXPECT_EQ(folder.live(QStringLiteral("projects")), before);
     // A remembered case that is gone pastes nothing.
-    const cases::NewCaseResult none = cases::pasteCase(p, folder.path(), a, common::newId(), customerRow(folder, a),
+    const cases::NewCaseResult none = cases::pasteCase(folder.session, p, folder.path(), a, common::newId(), customerRow(folder, a),
                                                        kDecember114, store);
     EXPECT_TRUE(none.prjId.isEmpty());
     EXPECT_TRUE(none.error.isEmpty());
@@ -250,13 +251,13 @@ TEST(DeleteCase, RowsAndFileGoBackupStays)
     db::Table *q = cases::openDataTable(other, folder.path(), QStringLiteral("projects"));
     ASSERT_TRUE(q->goTop());
     ASSERT_TRUE(q->store().lockRecord(q->recno()));
-    cases::CaseDeleteResult held = cases::deleteCase(p, folder.path(), a, prj);
+    cases::CaseDeleteResult held = cases::deleteCase(folder.session, p, folder.path(), a, prj);
     EXPECT_EQ(held.rows, 0);
     EXPECT_EQ(held.error, QStringLiteral("請先關閉已開啟其他的視窗."));
     EXPECT_TRUE(QFileInfo::exists(file));
     q->store().unlockRecord(q->recno());
 
-    const cases::CaseDeleteResult r = cases::deleteCase(p, folder.path(), a, prj);
+    const cases::CaseDeleteResult r = cases::deleteCase(folder.session, p, folder.path(), a, prj);
     EXPECT_EQ(r.rows, 1);
     EXPECT_TRUE(r.fileRemoved);
     EXPECT_FALSE(QFileInfo::exists(file));
@@ -264,9 +265,140 @@ TEST(DeleteCase, RowsAndFileGoBackupStays)
     EXPECT_EQ(folder.count(QStringLiteral("projects"), QStringLiteral("cust_id"), a), 1);
     // A case without a file: the row goes, nothing is said.
     const QString bare = folder.addCase(a, QStringLiteral("114010009"));
-    const cases::CaseDeleteResult r2 = cases::deleteCase(p, folder.path(), a, bare);
+    const cases::CaseDeleteResult r2 = cases::deleteCase(folder.session, p, folder.path(), a, bare);
     EXPECT_EQ(r2.rows, 1);
     EXPECT_TRUE(r2.error.isEmpty());
+}
+
+// A failing step of a case command: which command, which step.
+struct CaseStepCase
+{
+    const char *command;
+    int step;
+};
+
+void PrintTo(const CaseStepCase &c, std::ostream *os)
+{
+    *os << c.command << " step " << c.step;
+}
+
+// Fails the given step, and records the kind of every step.
+db::StepGate failingAt(int failAt, QList<db::TransactionStep::Kind> *kinds)
+{
+    return [failAt, kinds](const db::TransactionStep &step) -> base::Status {
+        kinds->append(step.kind);
+        if (step.number == failAt)
+            return base::fail(QStringLiteral("磁碟錯誤"));
+        return base::ok();
+    };
+}
+
+class CaseCommandFailure : public ::testing::TestWithParam<CaseStepCase>
+{
+};
+
+// Delete: the two rows of the case, the commit; then the case file. Paste and new case from the
+// current one: the new case file, its row, the commit (a new case whose file cannot be written
+// is made without one, so its first step is not among them). A failing step leaves the tables
+// and the files as they were (a new row undone stays behind as a deleted row, so paste and
+// new case are compared row by row).
+TEST_P(CaseCommandFailure, LeavesTheDataFolderAsItWas)
+{
+    const CaseStepCase &c = GetParam();
+    const bool paste = QLatin1String(c.command) != QLatin1String("delete");
+    DataFolder folder;
+    const QString a = folder.addCustomer(QStringLiteral("A"), QStringLiteral("甲"));
+    const QString b = folder.addCustomer(QStringLiteral("B"), QStringLiteral("乙"));
+    const QString prj = folder.addCase(a, QStringLiteral("114010001"));
+    folder.add(QStringLiteral("projects"), {{QStringLiteral("prj_id"), prj}, {QStringLiteral("cust_id"), a},
+                                            {QStringLiteral("prj_no"), QStringLiteral("114010001")}});
+    folder.addCase(b, QStringLiteral("114010002"));
+    const QString file = makeSourceCaseFile(folder, a, prj, QStringLiteral("_EQ0000005"));
+    db::Table &p = folder.table(QStringLiteral("projects"));
+    cases::ZipCaseFileStore store(folder.temp());
+    const auto state = [&] { return paste ? hubTest::folderRows(folder.path()) : hubTest::folderBytes(folder.path()); };
+    const QMap<QString, QByteArray> before = state();
+
+    QList<db::TransactionStep::Kind> kinds;
+    QString error;
+    if (QLatin1String(c.command) == QLatin1String("new")) {
+        ASSERT_TRUE(cases::positionCase(p, a, prj));
+        const cases::NewCaseResult r = cases::newCase(folder.session, p, folder.path(), customerRow(folder, b), true,
+                                                      kDecember114, store, failingAt(c.step, &kinds));
+        EXPECT_TRUE(r.prjId.isEmpty());
+        error = r.error;
+    } else if (paste) {
+        const cases::NewCaseResult r = cases::pasteCase(folder.session, p, folder.path(), a, prj, customerRow(folder, b),
+                                                        kDecember114, store, failingAt(c.step, &kinds));
+        EXPECT_TRUE(r.prjId.isEmpty());
+        error = r.error;
+    } else {
+        const cases::CaseDeleteResult r =
+            cases::deleteCase(folder.session, p, folder.path(), a, prj, failingAt(c.step, &kinds));
+        EXPECT_EQ(r.rows, 0);
+        error = r.error;
+    }
+    EXPECT_EQ(kinds.size(), c.step);
+    EXPECT_TRUE(error.contains(QStringLiteral("磁碟錯誤"))) << error.toStdString();
+    EXPECT_FALSE(error.contains(QStringLiteral("無法完全復原"))) << error.toStdString();
+    EXPECT_EQ(hubTest::differences(before, state()), QStringList());
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_EQ(cases::readCaseList(p, a).rows.size(), 1);
+    EXPECT_EQ(cases::readCaseList(p, b).rows.size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, CaseCommandFailure,
+                         ::testing::Values(CaseStepCase{"delete", 1}, CaseStepCase{"delete", 2},
+                                           CaseStepCase{"delete", 3}, CaseStepCase{"paste", 1},
+                                           CaseStepCase{"paste", 2}, CaseStepCase{"paste", 3},
+                                           CaseStepCase{"new", 2}, CaseStepCase{"new", 3}),
+                         [](const auto &info) {
+                             return std::string(info.param.command) + "Step" + std::to_string(info.param.step);
+                         });
+
+TEST(CaseCommands, StepsOfADeleteAndAPasteEndWithTheCommit)
+{
+    DataFolder folder;
+    const QString a = folder.addCustomer(QStringLiteral("A"), QStringLiteral("甲"));
+    const QString prj = folder.addCase(a, QStringLiteral("114010001"));
+    const QString file = makeSourceCaseFile(folder, a, prj, QStringLiteral("_EQ0000006"));
+    db::Table &p = folder.table(QStringLiteral("projects"));
+    cases::ZipCaseFileStore store(folder.temp());
+    using Kind = db::TransactionStep::Kind;
+    QList<Kind> kinds;
+    const cases::NewCaseResult pasted = cases::pasteCase(folder.session, p, folder.path(), a, prj, customerRow(folder, a),
+                                                         kDecember114, store, failingAt(0, &kinds));
+    ASSERT_FALSE(pasted.prjId.isEmpty()) << pasted.error.toStdString();
+    EXPECT_EQ(kinds, (QList<Kind>{Kind::AddFile, Kind::Append, Kind::Commit}));
+
+    kinds.clear();
+    bool fileThereAtCommit = false;
+    const cases::CaseDeleteResult deleted =
+        cases::deleteCase(folder.session, p, folder.path(), a, prj, [&](const db::TransactionStep &step) -> base::Status {
+            kinds << step.kind;
+            fileThereAtCommit = QFileInfo::exists(file);
+            return base::ok();
+        });
+    EXPECT_EQ(deleted.rows, 1);
+    EXPECT_EQ(kinds, (QList<Kind>{Kind::Delete, Kind::Commit}));
+    EXPECT_TRUE(fileThereAtCommit) << "the case file goes only after the rows";
+    EXPECT_TRUE(deleted.fileRemoved);
+}
+
+TEST(DeleteCase, ACaseFileThatCannotBeRemovedIsNamedAndTheRowsStayDeleted)
+{
+    DataFolder folder;
+    const QString a = folder.addCustomer(QStringLiteral("A"), QStringLiteral("甲"));
+    const QString prj = folder.addCase(a, QStringLiteral("114010001"));
+    // A folder in the case file's place cannot be removed as a file.
+    const QString file = cases::caseFilePath(folder.path(), a, prj);
+    ASSERT_TRUE(QDir().mkpath(file + QStringLiteral("/inside")));
+    const cases::CaseDeleteResult r = cases::deleteCase(folder.session, folder.table(QStringLiteral("projects")),
+                                                        folder.path(), a, prj);
+    EXPECT_EQ(r.rows, 1);
+    EXPECT_FALSE(r.fileRemoved);
+    EXPECT_TRUE(r.error.contains(QDir::toNativeSeparators(file))) << r.error.toStdString();
+    EXPECT_EQ(folder.count(QStringLiteral("projects"), QStringLiteral("prj_id"), prj), 0);
 }
 
 TEST(CaseList, SortedByNumberDuplicatesReportedApprovalWritten)
@@ -323,7 +455,7 @@ TEST(ExportImport, RoundTripIntoAnotherDataFolder)
     const QString broken = target.outside() + QStringLiteral("broken.dbz");
     ASSERT_TRUE(hubTest::writeFile(broken, "not an archive"));
     const cases::ImportResult r =
-        cases::importCaseFiles(tp, target.path(), {exported[0], broken, exported[1]}, kDecember114, store2);
+        cases::importCaseFiles(target.session, tp, target.path(), {exported[0], broken, exported[1]}, kDecember114, store2);
     EXPECT_EQ(r.count, 2);
     ASSERT_EQ(r.failures.size(), 1);
     EXPECT_TRUE(r.failures[0].contains(QStringLiteral("broken.dbz")));
@@ -348,6 +480,48 @@ TEST(ExportImport, RoundTripIntoAnotherDataFolder)
     EXPECT_EQ(text(memberRows(target, first, QStringLiteral("T_MAIN")).value(0), "prj_id"), read.rows[0].key);
 }
 
+class ImportFailure : public ::testing::TestWithParam<int>
+{
+};
+
+// Steps of importing a case of a customer the data folder lacks: the case file, the customer
+// row, the case row, the commit. A failing step leaves no row and no file; the file is counted
+// as failed and named.
+TEST_P(ImportFailure, LeavesTheDataFolderAsItWas)
+{
+    DataFolder source;
+    const QString cust = source.addCustomer(QStringLiteral("E2"), QStringLiteral("匯入戶"));
+    const QString prj = source.addCase(cust, QStringLiteral("114050001"));
+    makeSourceCaseFile(source, cust, prj, QStringLiteral("_EQ0000007"));
+    db::Table &sp = source.table(QStringLiteral("projects"));
+    ASSERT_TRUE(cases::positionCase(sp, cust, prj));
+    cases::ZipCaseFileStore sourceStore(source.temp());
+    const QString exported = cases::exportTarget(source.outside(), cust, prj);
+    QString err;
+    ASSERT_TRUE(cases::exportCase(sp, source.path(), customerRow(source, cust), exported, sourceStore, &err))
+        << err.toStdString();
+
+    DataFolder target;
+    target.addCase(target.addCustomer(QStringLiteral("Z"), QStringLiteral("他戶")), QStringLiteral("114120005"));
+    const QMap<QString, QByteArray> before = hubTest::folderRows(target.path());
+    const QStringList aliases = target.session.aliases();
+    cases::ZipCaseFileStore store(target.temp());
+    QList<db::TransactionStep::Kind> kinds;
+    const cases::ImportResult r = cases::importCaseFiles(target.session, target.table(QStringLiteral("projects")),
+                                                         target.path(), {exported}, kDecember114, store,
+                                                         failingAt(GetParam(), &kinds));
+    EXPECT_EQ(kinds.size(), GetParam());
+    EXPECT_EQ(r.count, 0);
+    ASSERT_EQ(r.failures.size(), 1);
+    EXPECT_TRUE(r.failures[0].contains(QStringLiteral("磁碟錯誤"))) << r.failures[0].toStdString();
+    EXPECT_FALSE(r.failures[0].contains(QStringLiteral("無法完全復原"))) << r.failures[0].toStdString();
+    EXPECT_EQ(hubTest::differences(before, hubTest::folderRows(target.path())), QStringList());
+    EXPECT_EQ(target.session.aliases(), aliases) << "the import's own opening is closed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, ImportFailure, ::testing::Range(1, 5),
+                         [](const auto &info) { return "step" + std::to_string(info.param); });
+
 TEST(Import, AFileWithoutCustomerIsRefusedAndNamed)
 {
     DataFolder folder;
@@ -359,7 +533,7 @@ TEST(Import, AFileWithoutCustomerIsRefusedAndNamed)
     ASSERT_EQ(zip.compress(dbz, stage + QStringLiteral("*.*")), 1);
     cases::ZipCaseFileStore store(folder.temp());
     const cases::ImportResult r =
-        cases::importCaseFiles(folder.table(QStringLiteral("projects")), folder.path(), {dbz}, kDecember114, store);
+        cases::importCaseFiles(folder.session, folder.table(QStringLiteral("projects")), folder.path(), {dbz}, kDecember114, store);
     EXPECT_EQ(r.count, 0);
     ASSERT_EQ(r.failures.size(), 1);
     EXPECT_TRUE(r.failures[0].contains(QStringLiteral("NOCUST.DBZ")));

@@ -1,8 +1,10 @@
 #include "cases/casefilestore.h"
 #include "cases/customercommands.h"
 
+#include "folderstate.h"
 #include "hubfixtures.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -191,5 +193,157 @@ TEST(CopyCustomer, CopiesRowCasesAndExistingCaseFiles)
     }
     EXPECT_EQ(files, 1);
 }
+
+// A customer with every kind of dependant, two cases (one with a case file) and a quotation:
+// every step of its deletion writes a row of one of the tables.
+struct FullCustomer
+{
+    explicit FullCustomer(DataFolder &f) : fx(f)
+    {
+        withFile = f.addCase(fx.victim, QStringLiteral("114010001"));
+        f.addCase(fx.victim, QStringLiteral("114010002"));
+        f.addCase(fx.keeper, QStringLiteral("114010003"));
+        f.add(QStringLiteral("quotation"), {{QStringLiteral("quo_id"), common::newId()}, {QStringLiteral("cust_id"), fx.victim}});
+        caseFile = cases::caseFilePath(f.path(), fx.victim, withFile);
+        EXPECT_TRUE(hubTest::writeFile(caseFile, "case file bytes"));
+        QDir().mkpath(f.path() + QStringLiteral("BAK"));
+        EXPECT_TRUE(hubTest::writeFile(f.path() + QStringLiteral("BAK/") + QFileInfo(caseFile).completeBaseName()
+                                           + QStringLiteral(".BAK"),
+                                       "backup"));
+    }
+    CascadeFixture fx;
+    QString withFile;
+    QString caseFile;
+};
+
+// Rows deleted: 2 cases, 1 staff link, 1 quotation, 1 accident report, 1 patrol visit,
+// 2 monthly price rows, 1 price record, 1 billing row, 1 contract, the customer; then the commit.
+constexpr int kCustomerDeleteSteps = 13;
+
+TEST(DeleteCustomer, TakesOneStepPerRowAndTheCommitAndRemovesTheCaseFileLast)
+{
+    DataFolder folder;
+    FullCustomer c(folder);
+    QList<db::TransactionStep::Kind> kinds;
+    bool fileThereAtCommit = false;
+    const cases::CustomerDeleteResult r =
+        cases::deleteCustomer(folder.path(), c.fx.victim, [&](const db::TransactionStep &step) -> base::Status {
+            kinds << step.kind;
+            if (step.kind == db::TransactionStep::Kind::Commit)
+                fileThereAtCommit = QFileInfo::exists(c.caseFile);
+            return base::ok();
+        });
+    ASSERT_EQ(r.outcome, cases::DeleteOutcome::Deleted) << r.error.toStdString();
+    ASSERT_EQ(kinds.size(), kCustomerDeleteSteps);
+    EXPECT_EQ(kinds.count(db::TransactionStep::Kind::Delete), kCustomerDeleteSteps - 1);
+    EXPECT_EQ(kinds.last(), db::TransactionStep::Kind::Commit);
+    EXPECT_TRUE(fileThereAtCommit) << "the case file goes only after every row";
+    EXPECT_FALSE(QFileInfo::exists(c.caseFile));
+    EXPECT_EQ(c.fx.victimRows(), (QList<int>{0, 1, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(folder.count(QStringLiteral("projects"), QStringLiteral("cust_id"), c.fx.victim), 0);
+    EXPECT_EQ(folder.count(QStringLiteral("projects"), QStringLiteral("cust_id"), c.fx.keeper), 1);
+}
+
+class CustomerDeleteFailure : public ::testing::TestWithParam<int>
+{
+};
+
+// The step fails: every table and every file of the data folder is byte for byte as before.
+TEST_P(CustomerDeleteFailure, LeavesTheDataFolderAsItWas)
+{
+    DataFolder folder;
+    FullCustomer c(folder);
+    const QMap<QString, QByteArray> before = hubTest::folderBytes(folder.path());
+    const int failAt = GetParam();
+    const cases::CustomerDeleteResult r =
+        cases::deleteCustomer(folder.path(), c.fx.victim, [failAt](const db::TransactionStep &step) -> base::Status {
+            if (step.number == failAt)
+                return base::fail(QStringLiteral("磁碟錯誤"));
+            return base::ok();
+        });
+    EXPECT_EQ(r.outcome, cases::DeleteOutcome::Failed);
+    EXPECT_TRUE(r.error.startsWith(QStringLiteral("磁碟錯誤"))) << r.error.toStdString();
+    EXPECT_FALSE(r.error.contains(QStringLiteral("無法完全復原"))) << r.error.toStdString();
+    EXPECT_EQ(hubTest::differences(before, hubTest::folderBytes(folder.path())), QStringList());
+    EXPECT_TRUE(QFileInfo::exists(c.caseFile));
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, CustomerDeleteFailure, ::testing::Range(1, kCustomerDeleteSteps + 1),
+                         [](const auto &info) { return "step" + std::to_string(info.param); });
+
+TEST(DeleteCustomer, ARowThatCannotBeRecalledIsReportedWithTheFailure)
+{
+    DataFolder folder;
+    FullCustomer c(folder);
+    // Step 2 deletes the second case row; before step 3 another handle takes that row, so the
+    // undoing of step 2 cannot write it.
+    db::DataSession other;
+    db::Table *projects = cases::openDataTable(other, folder.path(), QStringLiteral("projects"));
+    ASSERT_NE(projects, nullptr);
+    int taken = 0;
+    const cases::CustomerDeleteResult r =
+        cases::deleteCustomer(folder.path(), c.fx.victim, [&](const db::TransactionStep &step) -> base::Status {
+            if (step.number == 2)
+                taken = step.recno;
+            if (step.number < 3)
+                return base::ok();
+            if (!projects->store().lockRecord(taken))
+                return base::fail(QStringLiteral("測試無法鎖定"));
+            return base::fail(QStringLiteral("磁碟錯誤"));
+        });
+    projects->store().unlockRecord(taken);
+    EXPECT_EQ(r.outcome, cases::DeleteOutcome::Failed);
+    EXPECT_TRUE(r.error.startsWith(QStringLiteral("磁碟錯誤"))) << r.error.toStdString();
+    EXPECT_TRUE(r.error.contains(QStringLiteral("無法完全復原"))) << r.error.toStdString();
+    EXPECT_TRUE(r.error.contains(QStringLiteral("第 %1 筆記錄").arg(taken))) << r.error.toStdString();
+    // The first case row was recalled; the case file is untouched.
+    EXPECT_EQ(folder.count(QStringLiteral("projects"), QStringLiteral("cust_id"), c.fx.victim), 1);
+    EXPECT_TRUE(QFileInfo::exists(c.caseFile));
+}
+
+TEST(DeleteCustomer, ACaseFileThatCannotBeRemovedIsListedAndTheRowsStayDeleted)
+{
+    DataFolder folder;
+    FullCustomer c(folder);
+    // A folder in the case file's place cannot be removed as a file.
+    ASSERT_TRUE(QFile::remove(c.caseFile));
+    ASSERT_TRUE(QDir().mkpath(c.caseFile + QStringLiteral("/inside")));
+    const cases::CustomerDeleteResult r = cases::deleteCustomer(folder.path(), c.fx.victim);
+    EXPECT_EQ(r.outcome, cases::DeleteOutcome::Deleted) << r.error.toStdString();
+    EXPECT_EQ(r.filesLeft, QStringList{c.caseFile});
+    EXPECT_EQ(folder.count(QStringLiteral("customer"), QStringLiteral("cust_id"), c.fx.victim), 0);
+}
+
+class CustomerCopyFailure : public ::testing::TestWithParam<int>
+{
+};
+
+// Steps of the copy of a customer with two cases, one with a case file: the customer row, the
+// case file, the two case rows, the commit. A failing step leaves no new row and no new file.
+TEST_P(CustomerCopyFailure, LeavesTheRowsAndFilesAsTheyWere)
+{
+    DataFolder folder;
+    const QString src = folder.addCustomer(QStringLiteral("S1"), QStringLiteral("來源"));
+    const QString withFile = folder.addCase(src, QStringLiteral("114010001"));
+    folder.addCase(src, QStringLiteral("114010002"));
+    ASSERT_TRUE(hubTest::writeFile(cases::caseFilePath(folder.path(), src, withFile), "case file bytes"));
+    const QMap<QString, QByteArray> before = hubTest::folderRows(folder.path());
+    const int failAt = GetParam();
+    int steps = 0;
+    const cases::CustomerCopyResult r =
+        cases::copyCustomer(folder.path(), src, [&](const db::TransactionStep &step) -> base::Status {
+            steps = step.number;
+            if (step.number == failAt)
+                return base::fail(QStringLiteral("磁碟錯誤"));
+            return base::ok();
+        });
+    EXPECT_EQ(steps, failAt);
+    EXPECT_TRUE(r.custId.isEmpty());
+    EXPECT_TRUE(r.error.startsWith(QStringLiteral("磁碟錯誤"))) << r.error.toStdString();
+    EXPECT_EQ(hubTest::differences(before, hubTest::folderRows(folder.path())), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, CustomerCopyFailure, ::testing::Range(1, 6),
+                         [](const auto &info) { return "step" + std::to_string(info.param); });
 
 } // namespace
