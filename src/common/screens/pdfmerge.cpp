@@ -3,6 +3,7 @@
 #include "common/messages.h"
 #include "common/pdfmaker.h"
 #include "common/prompt.h"
+#include "common/statusline.h"
 #include "frame/globals.h"
 #include "frame/screens/screenregistry.h"
 
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -114,6 +116,9 @@ PdfMergeScreen::PdfMergeScreen(QWidget *parent) : ui::Mirelform(QStringLiteral("
         else
             close();
     });
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, m_cancel, &QPushButton::click);
     connect(m_list->header(), &QHeaderView::sectionClicked, this, [this] { sortByHeader(); });
     connect(m_list, &QTreeWidget::itemSelectionChanged, this, &PdfMergeScreen::refreshButtons);
     refreshButtons();
@@ -210,8 +215,10 @@ void PdfMergeScreen::merge()
     std::unique_ptr<PdfMaker> maker = PdfMaker::create(frame::properties().GhostScriptExe);
     if (!maker)
         return;
-    if (!maker->MergePdfs(out, withSeparator(QDir::fromNativeSeparators(m_folder->text())),
-                          names().join(QLatin1Char('\r'))))
+    const bool merged = maker->MergePdfs(out, withSeparator(QDir::fromNativeSeparators(m_folder->text())),
+                                         names().join(QLatin1Char('\r')));
+    showStatus(QString());
+    if (!merged)
         Alert(QStringLiteral("產生PDF失敗!"));
 }
 

@@ -163,6 +163,8 @@ TEST_F(PdfMergeTest, MergesInTheShownOrder)
     EXPECT_LT(text.indexOf(QStringLiteral("PAGE-B")), text.indexOf(QStringLiteral("PAGE-A")));
     EXPECT_GE(text.indexOf(QStringLiteral("PAGE-B")), 0);
     EXPECT_TRUE(screen->isVisible());  // the dialog stays open
+    QTest::keyClick(screen->list(), Qt::Key_Escape);
+    EXPECT_FALSE(screen->isVisible());  // Esc closes it
 }
 
 TEST_F(PdfMergeTest, FailedMergeSaysSo)
