@@ -125,7 +125,7 @@ FolderEnvironment resolved(const FolderEnvironment &env)
     if (!r.checkDbf)
         r.checkDbf = [](const QString &tablesDir, const QDate &version) {
             db::DataSession session;
-            frame::CheckDbf(session, tablesDir, version);
+            return frame::CheckDbf(session, tablesDir, version);
         };
     return r;
 }
@@ -313,8 +313,9 @@ bool CheckDir(const FolderEnvironment &given)
     const QList<ShippedArchive> &archives = shippedArchives();
 
     const QString tables = s.setUpTables(values[0]);
+    bool dataFolderOk = true;
     if (QFileInfo(tables).isDir())   // a folder that could not be made is told below, once
-        env.checkDbf(tables, frame::programDataVersion());
+        dataFolderOk = env.checkDbf(tables, frame::programDataVersion()).ok();
 
     for (int i = 1; i < values.size(); ++i) {
         const QString path = s.setUp(values[i]);
@@ -324,7 +325,7 @@ bool CheckDir(const FolderEnvironment &given)
         }
     }
     if (s.problems().empty())
-        return true;
+        return dataFolderOk;
     common::Alert(s.problems().text());
     return false;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/result.h"
 #include "frame/globals.h"
 
 #include <QDate>
@@ -82,7 +83,8 @@ struct ShippedArchive
 const QList<ShippedArchive> &shippedArchives();
 
 // The check and upgrade of the data folder; called with the data folder and the data version.
-using DataFolderCheck = std::function<void(const QString &tablesDir, const QDate &version)>;
+// A failure has been shown by the check itself; CheckDir only counts it.
+using DataFolderCheck = std::function<base::Status(const QString &tablesDir, const QDate &version)>;
 
 // What CheckDir works with. Empty members take the program's own: the settings store of the
 // program key, the executable's folder, frame::properties(), frame::CheckDbf.
@@ -126,8 +128,8 @@ bool refreshFromArchive(const ShippedArchive &a, const QString &programDir, cons
 // (the data folder first from qx.ini beside the program), creates missing folders, runs the
 // data-folder check right after the data folder, unpacks the archives, and fills the application
 // properties (each ending with a separator). Values that could not be stored, folders that
-// could not be made and archives that could not be unpacked are told through one Alert.
-// True when nothing failed.
+// could not be made and archives that could not be unpacked are told through one Alert (the
+// data-folder check tells its own failure). True when nothing failed.
 bool CheckDir(const FolderEnvironment &env);
 bool CheckDir();
 

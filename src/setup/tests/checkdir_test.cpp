@@ -52,6 +52,7 @@ protected:
             checks << tables;
             checkedVersion = version;
             reportsExistedAtCheck = QFileInfo(home(QStringLiteral("REPORTS"))).isDir();
+            return base::ok();
         };
     }
     QString program() const { return root.filePath(QStringLiteral("prog")); }
@@ -202,8 +203,9 @@ TEST_P(ArchiveRuleTest, ExtractsOnlyWhenTheVersionDiffers)
     ASSERT_TRUE(makeZip(QDir(program()).filePath(QStringLiteral("Reports.zip")),
                         {{"m1.layout", "new"}, {"客戶清單.layout", "清單"}}));
     ASSERT_TRUE(writeFile(reports + QStringLiteral("m1.layout"), "old"));
-    if (c.versionFile)
+    if (c.versionFile) {
         ASSERT_TRUE(writeFile(reports + QStringLiteral("REPORTS.VER"), c.versionFile));
+    }
 
     ASSERT_TRUE(setup::CheckDir(env)) << messages.texts().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(readFile(reports + QStringLiteral("m1.layout")), c.extracts ? "new" : "old");
