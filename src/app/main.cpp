@@ -135,7 +135,7 @@ frame::StartupHooks programHooks()
         const frame::AppProperties &p = frame::properties();
         common::setRecordIdFolder(p.TablesDir);
         common::setGradingDataFolder(p.TablesDir);
-        common::setHelperFolders(frame::appdir(), p.TempDir);
+        common::setHelperFolders(frame::userdir(), p.TempDir);
         common::setPdfRoot(p.PdfDir);
     };
     h.login = [login = frame::loginHook()] { return dataFolderReady && login(); };
