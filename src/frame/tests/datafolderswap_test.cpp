@@ -252,6 +252,30 @@ TEST(RunSwap, AFailedRenameUndoesTheMovesMade)
     EXPECT_FALSE(QFileInfo::exists(frame::swapJournalPath(dir)));
 }
 
+// A file the recovery cannot put back is told, and the journal stays for the next start.
+TEST(RecoverSwap, AFileThatCannotBePutBackIsToldAndTriedAgain)
+{
+    QTemporaryDir tmp;
+    const QString dir = tmp.path() + u'/';
+    ASSERT_TRUE(writeFile(frame::swapJournalPath(dir),
+                          "RE50 table swap 1\nbackup\tbak/\nstaging\tstage/\nmove\ta.dbf\tbak/a.dbf\n"
+                          "move\tstage/a.dbf\ta.dbf\nend\n"));
+    ASSERT_TRUE(writeFile(dir + n("stage/a.dbf"), "new a")); // the second move was not made
+    const base::Result<bool> lost = frame::recoverSwap(dir);
+    ASSERT_FALSE(lost.ok());
+    EXPECT_TRUE(lost.error().contains(n("a.dbf"))) << lost.error().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(frame::swapJournalPath(dir)));
+
+    // the file turns up (a share that was away): the next recovery puts it back
+    ASSERT_TRUE(writeFile(dir + n("bak/a.dbf"), "old a"));
+    const base::Result<bool> recovered = frame::recoverSwap(dir);
+    ASSERT_TRUE(recovered.ok()) << recovered.error().toStdString();
+    EXPECT_EQ(readFile(dir + n("a.dbf")), "old a");
+    EXPECT_FALSE(QFileInfo::exists(frame::swapJournalPath(dir)));
+    EXPECT_FALSE(QFileInfo::exists(dir + n("bak")));
+    EXPECT_FALSE(QFileInfo::exists(dir + n("stage")));
+}
+
 TEST(RunSwap, ACompleteSwapLeavesNoJournal)
 {
     QTemporaryDir tmp;
