@@ -216,6 +216,36 @@ TEST_F(OutOfDateFolder, AHalfWrittenJournalIsDroppedAndTouchesNoTable)
     EXPECT_EQ(now, before);
 }
 
+// The settings table is refreshed only after its copy in the backup folder is whole.
+TEST_F(OutOfDateFolder, TheSettingsTableIsNotRefreshedWithoutItsBackupCopy)
+{
+    // something in the way of the copy, put there once the backup folder is made
+    options.swapStep = [this](int step) {
+        if (step == 0) {
+            const QStringList backups = subFolders(dir, n("backup-"));
+            EXPECT_EQ(backups.size(), 1);
+            if (!backups.isEmpty())
+                QDir().mkpath(dir + backups[0] + n("/system.dbf/x"));
+        }
+        return true;
+    };
+    bool refreshed = false;
+    const frame::UpdSystemHook previous = frame::setUpdSystemHook([&](const QString &) {
+        refreshed = true;
+        return base::ok();
+    });
+    const auto systemBefore = before.value(n("system.dbf"));
+    common::ScriptedPrompter sink;
+    EXPECT_FALSE(check());
+    frame::setUpdSystemHook(previous);
+    EXPECT_FALSE(refreshed);
+    ASSERT_EQ(sink.texts().size(), 1);
+    EXPECT_TRUE(sink.texts()[0].contains(S("無法備份"))) << sink.texts()[0].toStdString();
+    EXPECT_EQ(snapshot(dir).value(n("system.dbf")), systemBefore);
+    EXPECT_EQ(stamped(), QDate(2006, 12, 13));
+    expectEveryRow();
+}
+
 // A table whose memo file is gone is named as such, never as in use elsewhere.
 TEST_F(OutOfDateFolder, AMissingMemoFileIsToldAsMissing)
 {
