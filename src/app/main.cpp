@@ -123,7 +123,9 @@ frame::StartupHooks programHooks()
     setup::installHooks(h);
     setup::folderEnvironment().checkDbf = [](const QString &tablesDir, const QDate &version) {
         db::DataSession session;
-        dataFolderReady = frame::CheckDbf(session, tablesDir, version);
+        base::Status checked = frame::CheckDbf(session, tablesDir, version);
+        dataFolderReady = checked.ok();
+        return checked;
     };
 
     // Once the folders are known, the other parts learn where to keep their files.
@@ -133,7 +135,7 @@ frame::StartupHooks programHooks()
         const frame::AppProperties &p = frame::properties();
         common::setRecordIdFolder(p.TablesDir);
         common::setGradingDataFolder(p.TablesDir);
-        common::setHelperFolders(frame::appdir(), p.TempDir);
+        common::setHelperFolders(frame::userdir(), p.TempDir);
         common::setPdfRoot(p.PdfDir);
     };
     h.login = [login = frame::loginHook()] { return dataFolderReady && login(); };

@@ -74,6 +74,18 @@ QString busyMessage(const QString &path)
         .arg(native(path));
 }
 
+// Why the table file at path could not be had: in use elsewhere only when it opens for reading
+// (so it and its memo file are there and whole); otherwise the engine's reason (a missing memo
+// file, a damaged header).
+QString unusableMessage(const QString &path, const QString &engineError)
+{
+    QString err;
+    if (db::DbfFile::open(path, db::OpenMode::Shared, true, &err))
+        return busyMessage(path);
+    return QStringLiteral("資料表 [ %1 ] 無法使用，無法更新資料夾；資料夾未做任何變更。\n%2")
+        .arg(native(path), err.isEmpty() ? engineError : err);
+}
+
 // The files that belong to the table file dbfPath: itself, its memo file and a structural
 // index beside it (any case).
 QStringList companionFiles(const QString &dbfPath)
@@ -108,10 +120,10 @@ struct HeldTable
     std::unique_ptr<db::Table> table;
 };
 
-// Opens every existing table of names exclusively; an empty text, or the message naming the
-// first that is in use (or unreadable).
-QString holdTables(const QString &dir, const QStringList &names, std::vector<HeldTable> &held,
-                   const db::SessionSettings *settings)
+// Opens every existing table of names exclusively; the failure names the first that is in use,
+// missing a companion file or unreadable.
+base::Status holdTables(const QString &dir, const QStringList &names, std::vector<HeldTable> &held,
+                        const db::SessionSettings *settings)
 {
     for (const QString &name : names) {
         const QString path = tableFile(dir, name);
@@ -121,30 +133,26 @@ QString holdTables(const QString &dir, const QStringList &names, std::vector<Hel
         auto file = db::DbfFile::open(path, db::OpenMode::Exclusive, false, &err);
         if (!file) {
             held.clear();
-            return busyMessage(path);
+            return base::fail(unusableMessage(path, err));
         }
         held.push_back({name, path, std::make_unique<db::Table>(std::move(file), name, settings)});
     }
-    return {};
+    return base::ok();
 }
 
-// Moves one file, recording the move so that it can be undone.
-bool moveFile(const QString &from, const QString &to, QList<std::pair<QString, QString>> &done)
+// The name of a new dated folder below dir (not made yet), ending with "/".
+QString datedFolderName(const QString &dir, const QString &stem)
 {
-    QFile::remove(to);
-    if (!QFile::rename(from, to))
-        return false;
-    done.append({from, to});
-    return true;
+    const QString base = stem + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString name = base;
+    for (int n = 2; QFileInfo::exists(dir + name); ++n)
+        name = base + QStringLiteral("-%1").arg(n);
+    return name + QLatin1Char('/');
 }
 
-void undoMoves(QList<std::pair<QString, QString>> &done)
+QString relativeTo(const QString &dir, const QString &path)
 {
-    for (qsizetype i = done.size() - 1; i >= 0; --i) {
-        QFile::remove(done.at(i).first);
-        QFile::rename(done.at(i).second, done.at(i).first);
-    }
-    done.clear();
+    return QDir(dir).relativeFilePath(path);
 }
 
 } // namespace
@@ -156,30 +164,35 @@ UpdSystemHook setUpdSystemHook(UpdSystemHook hook)
     return previous;
 }
 
-bool updsystem(const QString &dir)
+base::Status updsystem(const QString &dir)
 {
     const UpdSystemHook &hook = updSystemSlot();
     return hook ? hook(dir) : defaultUpdSystem(dir);
 }
 
-bool defaultUpdSystem(const QString &dir)
+base::Status defaultUpdSystem(const QString &dir)
 {
     const catalog::TableDef *def = cat().table(QStringLiteral("system"));
     if (!def)
-        return false;
+        return base::fail(QStringLiteral("資料表目錄中沒有 system 資料表"));
     QString err;
     const QString path = tableFile(dir, QStringLiteral("system"));
-    if (path.isEmpty())
-        return catalog::writeTable(*def, dir, &err);
+    if (path.isEmpty()) {
+        if (!catalog::writeTable(*def, dir, &err))
+            return base::fail(err);
+        return base::ok();
+    }
     if (!sameLayout(storedLayout(path), def->structure()) && !db::rebuildTable(path, def->structure(), &err))
-        return false;
+        return base::fail(err);
     db::DataSession session;
     db::Table *t = session.open(path, QStringLiteral("system"), &err);
     if (!t)
-        return false;
+        return base::fail(err);
     if (t->goTop() || def->rows().isEmpty())
-        return true;
-    return t->appendValues(def->rows().constFirst().values);
+        return base::ok();
+    if (!t->appendValues(def->rows().constFirst().values))
+        return base::fail(t->lastError());
+    return base::ok();
 }
 
 DataFolderOptions &dataFolderOptions()
@@ -221,9 +234,9 @@ QStringList staleTables(const QString &dir)
 
 namespace {
 
-// UpdTable with the backup folder of this upgrade (made when first needed, empty until then).
-QString rebuildTables(const QString &dirIn, const DataFolderOptions &options, const QStringList &namesIn,
-                      QString &backup)
+// UpdTable with the backup folder of this upgrade (named when first needed, empty until then).
+base::Status rebuildTables(const QString &dirIn, const DataFolderOptions &options, const QStringList &namesIn,
+                           QString &backup)
 {
     const QString dir = withSeparator(dirIn);
     const QStringList names = namesIn.isEmpty() ? cat().templateTableNames() : namesIn;
@@ -235,8 +248,8 @@ QString rebuildTables(const QString &dirIn, const DataFolderOptions &options, co
     // Every table that is to be replaced is had exclusively before anything is written.
     db::SessionSettings settings; // rows marked deleted are hidden, so they are not carried
     std::vector<HeldTable> held;
-    if (QString busy = holdTables(dir, names, held, &settings); !busy.isEmpty())
-        return busy;
+    if (base::Status h = holdTables(dir, names, held, &settings); !h.ok())
+        return h;
 
     QString temp = options.tempDir.isEmpty() ? properties().TempDir : options.tempDir;
     if (temp.isEmpty())
@@ -250,10 +263,10 @@ QString rebuildTables(const QString &dirIn, const DataFolderOptions &options, co
         removeTemporaryTree(qxDir);
         removeTemporaryTree(staging);
     };
-    auto failed = [&](const QString &text) {
+    auto failed = [&](const QString &text) -> base::Status {
         held.clear();
         cleanUp();
-        return text + QStringLiteral("\n資料夾未做任何變更。");
+        return base::fail(text + QStringLiteral("\n資料夾未做任何變更。"));
     };
 
     removeTemporaryTree(qxDir);
@@ -262,8 +275,7 @@ QString rebuildTables(const QString &dirIn, const DataFolderOptions &options, co
         return failed(QStringLiteral("找不到資料表範本檔 [ %1 ]，無法建立或更新資料夾。").arg(native(archive)));
     if (zip.extract(archive, qxDir) != 1)
         return failed(QStringLiteral("無法解開資料表範本檔 [ %1 ]：%2").arg(native(archive), zip.lastError()));
-    removeTemporaryTree(staging);
-    if (!QDir().mkpath(staging))
+    if (!removeTree(staging) || !QDir().mkpath(staging))
         return failed(QStringLiteral("無法建立暫存資料夾 [ %1 ]").arg(native(staging)));
 
     // The new tables, built beside the data folder's own.
@@ -301,148 +313,178 @@ QString rebuildTables(const QString &dirIn, const DataFolderOptions &options, co
                 return failed(QStringLiteral("無法轉換資料表 [ %1 ]：%2")
                                   .arg(native(it->path), err.isEmpty() ? fresh.lastError() : err));
         }
+        for (const QString &f : std::as_const(b.newFiles)) {
+            if (!syncToDisk(f))
+                return failed(QStringLiteral("無法寫入資料表 [ %1 ]").arg(native(f)));
+        }
         built.append(b);
     }
 
-    // Swap: every replaced file goes into the backup folder, the new ones take their place;
-    // a failure puts everything back.
+    // The swap: every replaced file (and any other file in a new file's place) goes into the
+    // backup folder, the new ones take their places.
     const bool ownBackup = backup.isEmpty();
-    QList<std::pair<QString, QString>> moves;
-    for (const Built &b : built) {
-        const auto it = std::find_if(held.begin(), held.end(), [&](const HeldTable &h) { return h.name == b.name; });
-        if (it != held.end())
-            it->table.reset(); // released just before its file is replaced
-        bool ok = true;
-        if (!b.oldPath.isEmpty()) {
-            if (backup.isEmpty())
-                backup = makeDatedFolder(dir, QStringLiteral("backup-"));
-            ok = !backup.isEmpty();
-            for (const QString &f : companionFiles(b.oldPath)) {
-                if (ok)
-                    ok = moveFile(f, backup + QFileInfo(f).fileName(), moves);
-            }
-        }
+    if (ownBackup)
+        backup = dir + datedFolderName(dir, QStringLiteral("backup-"));
+    SwapPlan plan{relativeTo(dir, backup), relativeTo(dir, staging), {}};
+    for (const Built &b : std::as_const(built)) {
+        QStringList away = b.oldPath.isEmpty() ? QStringList() : companionFiles(b.oldPath);
         for (const QString &f : b.newFiles) {
-            if (ok)
-                ok = moveFile(f, dir + QFileInfo(f).fileName(), moves);
+            const QString in = dir + QFileInfo(f).fileName();
+            if (QFileInfo::exists(in) && !away.contains(in))
+                away.append(in);
         }
-        if (!ok) {
-            undoMoves(moves);
-            if (ownBackup && !backup.isEmpty()) {
-                QDir(backup).removeRecursively();
-                backup.clear();
-            }
-            return failed(QStringLiteral("無法替換資料表 %1，已還原原有資料表。").arg(native(dir + b.name)));
-        }
+        for (const QString &f : std::as_const(away))
+            plan.moves.append({relativeTo(dir, f), relativeTo(dir, backup + QFileInfo(f).fileName())});
+        for (const QString &f : b.newFiles)
+            plan.moves.append({relativeTo(dir, f), QFileInfo(f).fileName()});
     }
-    held.clear();
+    held.clear(); // released just before their files are replaced
+    const base::Result<SwapEnd> swapped = runSwap(dir, plan, options.swapStep);
+    if (swapped.ok() && *swapped == SwapEnd::Stopped)
+        return base::fail(QStringLiteral("資料表替換已中斷，下次檢查時將還原。"));
+    if (!swapped.ok()) {
+        if (ownBackup) {
+            QDir().rmdir(backup); // only when nothing is left in it
+            backup.clear();
+        }
+        status(QString());
+        removeTemporaryTree(qxDir);
+        if (!QFileInfo::exists(swapJournalPath(dir))) // else the next check puts the files back
+            removeTemporaryTree(staging);
+        return base::fail(swapped.error());
+    }
+    if (ownBackup && QDir().rmdir(backup)) // nothing was replaced
+        backup.clear();
     cleanUp();
-    return {};
+    return base::ok();
 }
 
 } // namespace
 
-QString UpdTable(const QString &dir, const DataFolderOptions &options, const QStringList &names)
+base::Status UpdTable(const QString &dir, const DataFolderOptions &options, const QStringList &names)
 {
+    const QString folder = withSeparator(dir);
+    if (base::Result<bool> recovered = recoverSwap(folder); !recovered.ok())
+        return recovered.failure();
     QString backup;
-    return rebuildTables(dir, options, names, backup);
+    return rebuildTables(folder, options, names, backup);
 }
 
 namespace {
 
-// The settings table is refreshed by its own part; a copy of it goes into the backup first.
-// An empty text, or the message telling that it could not be refreshed.
-QString refreshSystem(const QString &dir, QString &backup)
+// The settings table is refreshed by its own part; a copy of it goes into the backup first, and
+// nothing is refreshed unless the copy is whole.
+base::Status refreshSystem(const QString &dir, QString &backup)
 {
     const QString path = tableFile(dir, QStringLiteral("system"));
+    const QString shown = native(path.isEmpty() ? dir + QStringLiteral("system.dbf") : path);
     if (!path.isEmpty()) {
         if (backup.isEmpty())
             backup = makeDatedFolder(dir, QStringLiteral("backup-"));
-        for (const QString &f : companionFiles(path))
-            QFile::copy(f, backup + QFileInfo(f).fileName());
+        else
+            QDir().mkpath(backup);
+        if (backup.isEmpty())
+            return base::fail(QStringLiteral("無法建立備份資料夾，系統設定資料表 [ %1 ] 未更新。").arg(shown));
+        for (const QString &f : companionFiles(path)) {
+            const QString copy = backup + QFileInfo(f).fileName();
+            QFile::remove(copy);
+            if (!QFile::copy(f, copy) || !syncToDisk(copy))
+                return base::fail(QStringLiteral("無法備份 [ %1 ] 到 [ %2 ]，系統設定資料表未更新。")
+                                      .arg(native(f), native(backup)));
+        }
     }
-    if (updsystem(dir))
-        return {};
-    return QStringLiteral("無法更新系統設定資料表 [ %1 ]；資料夾的版本未更新，下次啟動時將重新檢查。")
-        .arg(native(path.isEmpty() ? dir + QStringLiteral("system.dbf") : path));
+    if (const base::Status refreshed = updsystem(dir); !refreshed.ok())
+        return base::fail(QStringLiteral("無法更新系統設定資料表 [ %1 ]；資料夾的版本未更新，下次啟動時將重新檢查。\n%2")
+                              .arg(shown, refreshed.error()));
+    return base::ok();
 }
 
-QDate readVersion(const QString &path, bool *ok)
+// The data version of the folder's version table; a failure when it cannot be read.
+base::Result<QDate> readVersion(const QString &path)
 {
     db::DataSession session;
     db::OpenOptions ro;
     ro.readOnly = true;
     QString err;
     db::Table *t = session.open(path, QStringLiteral("qx"), &err, ro);
-    *ok = t != nullptr;
-    return t && t->goTop() ? t->value(QStringLiteral("dbf_vd")).toDate() : QDate();
+    if (!t)
+        return base::fail(unusableMessage(path, err));
+    return t->goTop() ? t->value(QStringLiteral("dbf_vd")).toDate() : QDate();
 }
 
-bool stampVersion(const QString &path, const QDate &v_date, QString *err)
+base::Status stampVersion(const QString &path, const QDate &v_date)
 {
     // a version table without its date field is brought to the catalogue's layout first
+    QString err;
     const catalog::TableDef *qx = cat().table(QStringLiteral("qx"));
     if (qx && storedLayout(path).indexOf(QStringLiteral("dbf_vd")) < 0
-        && !db::rebuildTable(path, qx->structure(), err))
-        return false;
+        && !db::rebuildTable(path, qx->structure(), &err))
+        return base::fail(err);
     db::DataSession session;
-    db::Table *t = session.open(path, QStringLiteral("qx"), err);
+    db::Table *t = session.open(path, QStringLiteral("qx"), &err);
     if (!t)
-        return false;
-    if (!t->goTop() && !t->appendBlank()) {
-        *err = t->lastError();
-        return false;
-    }
-    if (!t->setValue(QStringLiteral("dbf_vd"), v_date)) {
-        *err = t->lastError();
-        return false;
-    }
-    return true;
+        return base::fail(err);
+    if (!t->goTop() && !t->appendBlank())
+        return base::fail(t->lastError());
+    if (!t->setValue(QStringLiteral("dbf_vd"), v_date))
+        return base::fail(t->lastError());
+    return base::ok();
 }
 
 // The settings and version tables are checked with the template tables: nothing is changed
 // unless all of them can be had.
-QString checkHeld(const QString &dir, const QStringList &names)
+base::Status checkHeld(const QString &dir, const QStringList &names)
 {
     db::SessionSettings settings;
     std::vector<HeldTable> held;
     return holdTables(dir, names + QStringList{QStringLiteral("system"), QStringLiteral("qx")}, held, &settings);
 }
 
-bool tell(const QString &text)
+// Shows the failure and gives it back.
+base::Status tell(const base::Status &failure)
 {
-    common::Alert(text);
-    return false;
+    common::Alert(failure.error());
+    return failure;
+}
+
+base::Status tell(const QString &text)
+{
+    return tell(base::Status(base::fail(text)));
 }
 
 } // namespace
 
-bool CheckDbf(db::DataSession &session, const QString &dirIn, const QDate &v_date, const DataFolderOptions &options)
+base::Status CheckDbf(db::DataSession &session, const QString &dirIn, const QDate &v_date,
+                      const DataFolderOptions &options)
 {
     session.closeAll();
     const QString dir = withSeparator(dirIn);
     if (!QDir().mkpath(dir))
         return tell(QStringLiteral("無法建立資料夾 [ %1 ]").arg(native(dir)));
+    // A swap cut short by the end of the program is undone before anything else is read.
+    if (base::Result<bool> recovered = recoverSwap(dir); !recovered.ok())
+        return tell(recovered.failure());
     const QStringList all = cat().templateTableNames();
     QString backup; // made by the first table replaced
     // The settings table is refreshed after the template tables were rebuilt, so that a rebuild
     // that cannot be done leaves it untouched too.
 
-    // Every template table rebuilt on its layout, then the settings table; "" or the message.
-    auto rebuildAll = [&]() -> QString {
-        if (QString busy = checkHeld(dir, all); !busy.isEmpty())
-            return busy;
-        if (QString msg = rebuildTables(dir, options, all, backup); !msg.isEmpty())
-            return msg;
+    // Every template table rebuilt on its layout, then the settings table.
+    auto rebuildAll = [&]() -> base::Status {
+        if (base::Status h = checkHeld(dir, all); !h.ok())
+            return h;
+        if (base::Status r = rebuildTables(dir, options, all, backup); !r.ok())
+            return r;
         return refreshSystem(dir, backup);
     };
 
     bool rebuilt = false;
     QString qxPath = tableFile(dir, QStringLiteral("qx"));
     if (qxPath.isEmpty()) {
-        if (QString msg = rebuildAll(); !msg.isEmpty())
-            return tell(msg);
-        fix_quotation(session, dir);
+        if (base::Status r = rebuildAll(); !r.ok())
+            return tell(r);
+        if (!fix_quotation(session, dir))
+            return tell(QStringLiteral("無法計算報價單的完工及請款合計 [ %1 ]").arg(native(dir)));
         QString err;
         const catalog::TableDef *qx = cat().table(QStringLiteral("qx"));
         if (!qx || !catalog::writeTable(*qx, dir, &err))
@@ -451,24 +493,23 @@ bool CheckDbf(db::DataSession &session, const QString &dirIn, const QDate &v_dat
         rebuilt = true;
     }
 
-    bool readable = false;
-    const QDate dbf_vd = readVersion(qxPath, &readable);
-    if (!readable)
-        return tell(busyMessage(qxPath));
+    const base::Result<QDate> version = readVersion(qxPath);
+    if (!version.ok())
+        return tell(version.failure());
+    const QDate dbf_vd = *version;
 
     if (dbf_vd != v_date) {
         // A folder just built from the templates is not rebuilt a second time: that would
         // change nothing.
         if (!rebuilt) {
-            if (QString msg = rebuildAll(); !msg.isEmpty())
-                return tell(msg);
+            if (base::Status r = rebuildAll(); !r.ok())
+                return tell(r);
         }
-        QString err;
-        if (!upddata(dir, dbf_vd, &err))
-            return tell(QStringLiteral("資料轉換未完成，下次啟動時將重新轉換：\n%1").arg(err));
-        if (!stampVersion(qxPath, v_date, &err))
-            return tell(QStringLiteral("無法寫入資料版本檔 [ %1 ]：%2").arg(native(qxPath), err));
-        return true;
+        if (base::Status m = upddata(dir, dbf_vd); !m.ok())
+            return tell(QStringLiteral("資料轉換未完成，下次啟動時將重新轉換：\n%1").arg(m.error()));
+        if (base::Status st = stampVersion(qxPath, v_date); !st.ok())
+            return tell(QStringLiteral("無法寫入資料版本檔 [ %1 ]：%2").arg(native(qxPath), st.error()));
+        return base::ok();
     }
 
     // A current folder: only tables whose layout is not the catalogue's are rebuilt.
@@ -477,21 +518,21 @@ bool CheckDbf(db::DataSession &session, const QString &dirIn, const QDate &v_dat
     const QString sysPath = tableFile(dir, QStringLiteral("system"));
     const bool systemStale = sys && (sysPath.isEmpty() || !sameLayout(storedLayout(sysPath), sys->structure()));
     if (stale.isEmpty() && !systemStale)
-        return true;
-    if (QString busy = checkHeld(dir, stale); !busy.isEmpty())
-        return tell(busy);
+        return base::ok();
+    if (base::Status h = checkHeld(dir, stale); !h.ok())
+        return tell(h);
     if (!stale.isEmpty()) {
-        if (QString msg = rebuildTables(dir, options, stale, backup); !msg.isEmpty())
-            return tell(msg);
+        if (base::Status r = rebuildTables(dir, options, stale, backup); !r.ok())
+            return tell(r);
     }
     if (systemStale) {
-        if (QString msg = refreshSystem(dir, backup); !msg.isEmpty())
-            return tell(msg);
+        if (base::Status r = refreshSystem(dir, backup); !r.ok())
+            return tell(r);
     }
-    return true;
+    return base::ok();
 }
 
-bool checkDataFolder(const QString &tablesDir)
+base::Status checkDataFolder(const QString &tablesDir)
 {
     db::DataSession session;
     return CheckDbf(session, tablesDir, programDataVersion(), dataFolderOptions());

@@ -19,11 +19,14 @@
 #include <cstdio>
 #include <csignal>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace frame {
 
 namespace {
+
+QString &runUserdir();
 
 QString withSeparator(const QString &path)
 {
@@ -67,21 +70,60 @@ QString runTempDir(const QString &systemTemp, qint64 pid)
     return tempRoot(systemTemp) + QString::number(pid) + QLatin1Char('/');
 }
 
+namespace {
+
+// folder as a plain folder of this user with mode 0700: made when missing, its mode narrowed
+// when it is ours. False when it exists as something else or belongs to another user.
+bool ownerOnlyFolder(const QString &folder)
+{
+#ifdef Q_OS_WIN
+    return QFileInfo(folder).isDir() || QDir().mkpath(folder);
+#else
+    const QByteArray path = QFile::encodeName(QDir::cleanPath(folder));
+    struct stat st = {};
+    if (::lstat(path.constData(), &st) != 0) {
+        if (errno != ENOENT)
+            return false;
+        QString parent = QDir::cleanPath(folder);
+        parent = parent.left(parent.lastIndexOf(QLatin1Char('/')));
+        if (!parent.isEmpty() && !QDir().mkpath(parent))
+            return false;
+        if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+            return false;
+        if (::lstat(path.constData(), &st) != 0)
+            return false;
+    }
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        return false;
+    return (st.st_mode & 07777) == 0700 || ::chmod(path.constData(), 0700) == 0;
+#endif
+}
+
+} // namespace
+
+QString ownTempRoot(const QString &systemTemp)
+{
+    const QString shared = tempRoot(systemTemp);
+    if (ownerOnlyFolder(shared))
+        return shared;
+#ifdef Q_OS_WIN
+    return QString();
+#else
+    // The shared name was taken by another user first; ours carries the user id.
+    const QString own = withSeparator(systemTemp) + QStringLiteral("RE50-%1/").arg(::geteuid());
+    return ownerOnlyFolder(own) ? own : QString();
+#endif
+}
+
 bool makeRunTempDir(const QString &runDir)
 {
     QString root = QDir::cleanPath(runDir);
     root = root.left(root.lastIndexOf(QLatin1Char('/')));
-    if (!QFileInfo(root).isDir()) {
-        if (!QDir().mkpath(root))
-            return false;
-#ifndef Q_OS_WIN
-        ::chmod(QFile::encodeName(root).constData(), 01777);
-#endif
-    }
+    if (!QFileInfo(root).isDir() && !ownerOnlyFolder(root))
+        return false;
     if (!QDir().mkpath(runDir))
         return false;
-    QFile::setPermissions(runDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    return true;
+    return QFile::setPermissions(runDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 bool processRunning(qint64 pid)
@@ -121,6 +163,13 @@ QString programFolder(const QString &exeDir, const QString &fallbackDir)
     return withSeparator(fallbackDir);
 }
 
+QString userFolder(const QString &configDir)
+{
+    const QString folder = configDir.isEmpty() ? QDir::home().filePath(QStringLiteral(".config/RE50")) : configDir;
+    QDir().mkpath(folder);
+    return withSeparator(folder);
+}
+
 bool appendDebugEntry(const QString &appdir, const QDateTime &now, const QString &gsExe)
 {
     QFile f(withSeparator(appdir) + QStringLiteral("debug.txt"));
@@ -143,9 +192,16 @@ void recordFailure(const QString &text)
     const QByteArray line = QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")).toUtf8()
                             + ' ' + text.toUtf8() + '\n';
     std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
-    QFile f(withSeparator(appdir()) + QStringLiteral("debug.txt"));
-    if (f.exists() && f.open(QIODevice::WriteOnly | QIODevice::Append))
-        (void)f.write(line);
+    // the program folder's debug.txt, else the one in the run's user folder
+    for (const QString &folder : {appdir(), runUserdir()}) {
+        if (folder.isEmpty())
+            continue;
+        QFile f(withSeparator(folder) + QStringLiteral("debug.txt"));
+        if (f.exists() && f.open(QIODevice::WriteOnly | QIODevice::Append)) {
+            (void)f.write(line);
+            return;
+        }
+    }
 }
 
 void removeTemporaryTree(const QString &folder)
@@ -187,7 +243,7 @@ StartupOptions currentOptions()
 {
     StartupOptions o;
     o.exeDir = QCoreApplication::applicationDirPath();
-    o.appDataDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    o.configDir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
     o.systemTemp = QDir::tempPath();
     o.pid = QCoreApplication::applicationPid();
     return o;
@@ -199,19 +255,35 @@ QString &runAppdir()
     static QString folder;
     return folder;
 }
+QString &runUserdir()
+{
+    static QString folder;
+    return folder;
+}
 } // namespace
 
 QString appdir()
 {
     if (!runAppdir().isEmpty())
         return runAppdir();
-    const StartupOptions o = currentOptions();
-    return programFolder(o.exeDir, o.appDataDir);
+    return withSeparator(currentOptions().exeDir);
 }
 
 void setAppdir(const QString &folder)
 {
     runAppdir() = folder;
+}
+
+QString userdir()
+{
+    if (!runUserdir().isEmpty())
+        return runUserdir();
+    return userFolder(currentOptions().configDir);
+}
+
+void setUserdir(const QString &folder)
+{
+    runUserdir() = folder;
 }
 
 } // namespace frame

@@ -22,10 +22,16 @@ QString tempRoot(const QString &systemTemp);
 // a crashed copy with the same id can only be stale, and is reused and removed with ours.
 QString runTempDir(const QString &systemTemp, qint64 pid);
 
+// The temporary root of this user, made when missing and ending with "/": tempRoot(systemTemp),
+// readable and writable by its owner only (0700, set again when it was looser). When that
+// folder exists but belongs to another user of the machine (or is not a plain folder), the
+// per-user name "RE50-<user id>/" beside it is used instead, under the same rule, so that no
+// user can read, replace or remove another's temporary files. Empty when no such folder can be
+// had.
+QString ownTempRoot(const QString &systemTemp);
+
 // Creates this copy's temporary folder runDir (readable by its user only) below its root; a root
-// made here is shared by every user of the machine like the system temporary folder (on Unix
-// world-writable with the sticky bit, so no user removes another's folders). False when runDir
-// could not be made.
+// made here is readable and writable by its owner only. False when runDir could not be made.
 [[nodiscard]] bool makeRunTempDir(const QString &runDir);
 
 // True while a process with this id runs.
@@ -39,6 +45,12 @@ int removeStaleRunFolders(const QString &root, const std::function<bool(qint64)>
 // when missing). Both results end with a separator.
 QString programFolder(const QString &exeDir, const QString &fallbackDir);
 
+// The folder of this user's own files (the last login name, window places, list layouts, the
+// export folder memory): configDir, or ~/.config/RE50 when that is empty; created when missing,
+// ending with a separator. Two users of one machine never share it, and the program folder is
+// never written.
+QString userFolder(const QString &configDir);
+
 // Appends "<date time> GhostScriptExe=<gsExe>" on a new line of appdir/debug.txt, only when
 // that file exists. Returns true when a line was written.
 bool appendDebugEntry(const QString &appdir, const QDateTime &now, const QString &gsExe);
@@ -49,7 +61,7 @@ bool appendDebugEntry(const QString &appdir, const QDateTime &now, const QString
 
 // Records a failure the program does not show the user (a best-effort step such as removing a
 // temporary folder): a line "<date time> <text>" in debug.txt of the program folder when that
-// file exists, and always on the standard error.
+// file exists (else in the one of the run's user folder), and always on the standard error.
 void recordFailure(const QString &text);
 
 // Removes a temporary folder of our own; a failure is recorded, never shown.
@@ -58,19 +70,28 @@ void removeTemporaryTree(const QString &folder);
 // Where the run keeps its files.
 struct StartupOptions
 {
-    QString exeDir;          // the executable's folder
-    QString appDataDir;      // the user's application-data folder (when exeDir is not writable)
+    QString exeDir;          // the executable's folder: the program folder, only read
+    QString configDir;       // the user's configuration folder: the user's own files
     QString systemTemp;      // the system temporary folder
     qint64 pid = 0;          // the running copy's process id
 };
 
-// Options of this process: executable folder, application-data folder, temporary folder, pid.
+// Options of this process: executable folder, the user's configuration folder of the program
+// (QStandardPaths::AppConfigLocation), temporary folder, pid.
 StartupOptions currentOptions();
 
 // The program folder of the run (set by the application object while it lives), or of this
-// process when none is set.
+// process (its executable's folder) when none is set. Only read: the template archives, the
+// add-on program, debug.txt.
 QString appdir();
 // Sets the run's program folder; an empty one goes back to this process's.
 void setAppdir(const QString &folder);
+
+// The user's own folder of the run (set by the application object while it lives), or
+// userFolder() of this process's configuration folder when none is set: re50.ini, the list and
+// grid layouts, last_user.ini, bkup_dir.ini.
+QString userdir();
+// Sets the run's user folder; an empty one goes back to this process's.
+void setUserdir(const QString &folder);
 
 } // namespace frame

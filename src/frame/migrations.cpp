@@ -175,10 +175,12 @@ BlockRun linkNames(QList<std::array<const char *, 4>> sources)
         for (const auto &[table, field, idField, type] : sources) {
             eachRow(tables, QString::fromLatin1(table), [&](db::Table &t) {
                 const QString txt = textOf(t, QString::fromLatin1(field));
-                return txt.trimmed().isEmpty()
-                    || TrEmpField(tables.session(), tables.dir(), txt, textOf(t, QString::fromLatin1(idField)),
-                                  QString::fromLatin1(type))
-                    || tables.fail(QStringLiteral("%1: 無法建立人員連結").arg(QString::fromLatin1(table)));
+                if (txt.trimmed().isEmpty())
+                    return true;
+                const base::Status linked = TrEmpField(tables.session(), tables.dir(), txt,
+                                                       textOf(t, QString::fromLatin1(idField)), QString::fromLatin1(type));
+                return linked.ok()
+                    || tables.fail(QStringLiteral("%1: 無法建立人員連結：%2").arg(QString::fromLatin1(table), linked.error()));
             });
         }
         return !tables.failed();
@@ -271,7 +273,10 @@ const QList<Block> &blocks()
     static const QList<Block> list = [] {
         auto d = [](int y, int m, int day) { return QDate(y, m, day); };
         return QList<Block>{
-            {{1, d(2005, 5, 11)}, [](FolderTables &t) { QString e; return TrOldData(t.dir(), &e) || t.fail(e); }},
+            {{1, d(2005, 5, 11)}, [](FolderTables &t) {
+                 const base::Status converted = TrOldData(t.dir());
+                 return converted.ok() || t.fail(converted.error());
+             }},
             {{2, d(2005, 8, 29)}, [](FolderTables &tables) {
                  db::Table *t = systemRow(tables);
                  if (!t)
@@ -341,7 +346,7 @@ QList<int> dueBlocks(const QDate &dbf_vd)
     return out;
 }
 
-bool upddata(const QString &dir, const QDate &dbf_vd, QString *err)
+base::Status upddata(const QString &dir, const QDate &dbf_vd)
 {
     QStringList failures;
     for (const Block &b : blocks()) {
@@ -352,9 +357,9 @@ bool upddata(const QString &dir, const QDate &dbf_vd, QString *err)
         if (!b.run(tables) || tables.failed())
             failures.append(tables.error().isEmpty() ? QStringLiteral("#%1").arg(b.when.number) : tables.error());
     }
-    if (err)
-        *err = failures.join(QLatin1Char('\n'));
-    return failures.isEmpty();
+    if (!failures.isEmpty())
+        return base::fail(failures.join(QLatin1Char('\n')));
+    return base::ok();
 }
 
 QString respaceXlsFlags(const QString &flags, int width)
@@ -403,17 +408,17 @@ bool rowExists(db::Table &t, const QString &tag, const QByteArray &key, const st
 
 } // namespace
 
-bool TrEmpField(db::DataSession &session, const QString &dir, const QString &txt, const QString &id,
-                const QString &type)
+base::Status TrEmpField(db::DataSession &session, const QString &dir, const QString &txt, const QString &id,
+                        const QString &type)
 {
     FolderTables tables(session, dir);
     db::Table *emp = tables.get(QStringLiteral("employee"));
     db::Table *link = type.isEmpty() ? tables.get(QStringLiteral("c_person")) : tables.get(QStringLiteral("quo_emps"));
     if (!emp || !link)
-        return false;
+        return base::fail(tables.error());
     const int nameField = emp->fieldIndex(QStringLiteral("emp_name"));
     if (nameField < 0 || emp->fieldIndex(QStringLiteral("emp_id")) < 0)
-        return tables.fail(QStringLiteral("employee: 缺少欄位 emp_name 或 emp_id"));
+        return base::fail(QStringLiteral("employee: 缺少欄位 emp_name 或 emp_id"));
     if (!emp->hasTag(kByName))
         emp->addTag({kByName, db::keys::concat({db::keys::field(QStringLiteral("emp_name")),
                                                 db::keys::field(QStringLiteral("emp_id"))}), false, {}});
@@ -457,7 +462,9 @@ bool TrEmpField(db::DataSession &session, const QString &dir, const QString &txt
         if (!link->appendValues(row))
             tables.fail(QStringLiteral("%1: %2").arg(link->alias(), link->lastError()));
     }
-    return !tables.failed();
+    if (tables.failed())
+        return base::fail(tables.error());
+    return base::ok();
 }
 
 // ---------------------------------------------------------------- data of the oldest versions
@@ -639,7 +646,7 @@ bool contractDocuments(FolderTables &tables)
 
 } // namespace
 
-bool TrOldData(const QString &dir, QString *err)
+base::Status TrOldData(const QString &dir)
 {
     db::DataSession session;
     QStringList failures;
@@ -648,9 +655,9 @@ bool TrOldData(const QString &dir, QString *err)
         if (!step(tables) || tables.failed())
             failures.append(tables.error());
     }
-    if (err)
-        *err = failures.join(QLatin1Char('\n'));
-    return failures.isEmpty();
+    if (!failures.isEmpty())
+        return base::fail(failures.join(QLatin1Char('\n')));
+    return base::ok();
 }
 
 } // namespace frame

@@ -41,6 +41,6 @@ inline double fromHundredths(qint64 v) { return double(v) / 100.0; }
 // exactly 100, else empty), amt_sale and amt_inv. Uses `quotation`, `dw_invoice` (shared) and
 // `dw_finish` (read-only) of session when open there, else opens them from dir and closes them
 // again. No message; false when a table could not be opened or written.
-bool fix_quotation(db::DataSession &session, const QString &dir);
+[[nodiscard]] bool fix_quotation(db::DataSession &session, const QString &dir);
 
 } // namespace frame

@@ -97,7 +97,8 @@ LoginMatch matchLogin(const QString &tablesDir, const QString &loginName, const 
 [[nodiscard]] bool storePassword(const QString &tablesDir, const QString &loginName, const QString &password,
                    QString *err = nullptr);
 
-// last_user.ini in appdir: its whole text is the last login name (trimmed, no line end).
+// last_user.ini in the folder appdir (the user's own folder): its whole text is the last login
+// name (trimmed, no line end).
 QString lastUserPath(const QString &appdir);
 // The trimmed name, empty when the file is missing or empty (UTF-8, older Big5 files read too).
 QString readLastUser(const QString &appdir);

@@ -10,7 +10,9 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -125,7 +127,7 @@ FolderEnvironment resolved(const FolderEnvironment &env)
     if (!r.checkDbf)
         r.checkDbf = [](const QString &tablesDir, const QDate &version) {
             db::DataSession session;
-            frame::CheckDbf(session, tablesDir, version);
+            return frame::CheckDbf(session, tablesDir, version);
         };
     return r;
 }
@@ -178,37 +180,68 @@ QString shippedVersion(const ShippedArchive &a, const QString &programDir)
     return a.version;
 }
 
-bool refreshFromArchive(const ShippedArchive &a, const QString &programDir, const QString &folder,
-                        bool *extracted, QString *err)
+QString backupFolderBeside(const QString &folder, const QDateTime &now)
 {
-    if (extracted)
-        *extracted = false;
+    const QString base = QDir::cleanPath(folder) + QStringLiteral("-backup-")
+                       + now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString path = base;
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = base + QStringLiteral("-%1").arg(n);
+    return path + QLatin1Char('/');
+}
+
+namespace {
+
+// Copies every file below from into to (made), keeping sub-folders; the first file that could
+// not be copied, or an empty text.
+QString copyTree(const QString &from, const QString &to)
+{
+    const QDir source(from);
+    QDirIterator it(from, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    if (!QDir().mkpath(to))
+        return to;
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString target = QDir(to).filePath(source.relativeFilePath(file));
+        if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::copy(file, target))
+            return file;
+    }
+    return {};
+}
+
+} // namespace
+
+base::Result<ArchiveRefresh> refreshFromArchive(const ShippedArchive &a, const QString &programDir,
+                                                const QString &folder)
+{
+    ArchiveRefresh done;
     const QString version = shippedVersion(a, programDir);
     const QString versionPath = QDir(folder).filePath(a.versionFile);
     QFile current(versionPath);
     if (current.open(QIODevice::ReadOnly)
         && QString::fromLatin1(current.read(version.size() + 1)).startsWith(version))
-        return true;
+        return done;
     current.close();
 
     const QString archive = QDir(programDir).filePath(a.archive);
     if (!QFileInfo::exists(archive))
-        return true;
+        return done;
+    // The layouts the folder holds now (perhaps changed by the user) are kept before any is
+    // replaced.
+    if (!QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        done.backup = backupFolderBeside(folder, QDateTime::currentDateTime());
+        if (const QString failed = copyTree(folder, done.backup); !failed.isEmpty())
+            return base::fail(QStringLiteral("%1: 無法備份 [ %2 ] 到 [ %3 ]，未解壓縮")
+                                  .arg(a.archive, QDir::toNativeSeparators(failed), QDir::toNativeSeparators(done.backup)));
+    }
     platform::ZipArchive zip;
-    if (zip.extract(archive, folder) != 1) {
-        if (err)
-            *err = a.archive + QStringLiteral(": ") + zip.lastError();
-        return false;
-    }
-    if (extracted)
-        *extracted = true;
+    if (zip.extract(archive, folder) != 1)
+        return base::fail(a.archive + QStringLiteral(": ") + zip.lastError());
+    done.extracted = true;
     QSaveFile out(versionPath);
-    if (!out.open(QIODevice::WriteOnly) || out.write(version.toLatin1()) != version.size() || !out.commit()) {
-        if (err)
-            *err = QStringLiteral("無法寫入 ") + versionPath;
-        return false;
-    }
-    return true;
+    if (!out.open(QIODevice::WriteOnly) || out.write(version.toLatin1()) != version.size() || !out.commit())
+        return base::fail(QStringLiteral("無法寫入 ") + versionPath);
+    return done;
 }
 
 // ---- CheckDir ----------------------------------------------------------------------------
@@ -291,9 +324,8 @@ public:
 
     void unpack(const ShippedArchive &a, const QString &folder)
     {
-        QString err;
-        if (!refreshFromArchive(a, m_env.programDir, folder, nullptr, &err))
-            m_problems.archives << err;
+        if (const base::Result<ArchiveRefresh> r = refreshFromArchive(a, m_env.programDir, folder); !r.ok())
+            m_problems.archives << r.error();
     }
 
     const Problems &problems() const { return m_problems; }
@@ -313,8 +345,9 @@ bool CheckDir(const FolderEnvironment &given)
     const QList<ShippedArchive> &archives = shippedArchives();
 
     const QString tables = s.setUpTables(values[0]);
+    bool dataFolderOk = true;
     if (QFileInfo(tables).isDir())   // a folder that could not be made is told below, once
-        env.checkDbf(tables, frame::programDataVersion());
+        dataFolderOk = env.checkDbf(tables, frame::programDataVersion()).ok();
 
     for (int i = 1; i < values.size(); ++i) {
         const QString path = s.setUp(values[i]);
@@ -324,7 +357,7 @@ bool CheckDir(const FolderEnvironment &given)
         }
     }
     if (s.problems().empty())
-        return true;
+        return dataFolderOk;
     common::Alert(s.problems().text());
     return false;
 }

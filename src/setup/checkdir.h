@@ -1,8 +1,10 @@
 #pragma once
 
+#include "base/result.h"
 #include "frame/globals.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 
@@ -82,7 +84,8 @@ struct ShippedArchive
 const QList<ShippedArchive> &shippedArchives();
 
 // The check and upgrade of the data folder; called with the data folder and the data version.
-using DataFolderCheck = std::function<void(const QString &tablesDir, const QDate &version)>;
+// A failure has been shown by the check itself; CheckDir only counts it.
+using DataFolderCheck = std::function<base::Status(const QString &tablesDir, const QDate &version)>;
 
 // What CheckDir works with. Empty members take the program's own: the settings store of the
 // program key, the executable's folder, frame::properties(), frame::CheckDbf.
@@ -113,21 +116,32 @@ bool SysReg(const QString &name, const QString &value);
 // else the built-in text.
 QString shippedVersion(const ShippedArchive &a, const QString &programDir);
 
+// What the archive rule did to a folder.
+struct ArchiveRefresh
+{
+    bool extracted = false;  // the archive's members were written into the folder
+    QString backup;          // the folder the present files were copied to first; empty: none
+};
+
 // The archive rule: when the version file in folder is missing or does not begin with the
-// shipped version, every member of the archive beside the program is extracted into folder
-// and then the version file is written. The version file is written only after a complete
-// extraction, so a failed one is tried again at the next start. True when the folder is
-// current afterwards (also when nothing had to be done); false with *err otherwise. An absent
-// archive is not an error: nothing is extracted and the version file is not written.
-bool refreshFromArchive(const ShippedArchive &a, const QString &programDir, const QString &folder,
-                        bool *extracted = nullptr, QString *err = nullptr);
+// shipped version, the files present in folder are first copied into a new dated folder beside
+// it ("<folder>-backup-yyyyMMdd-HHmmss"), then every member of the archive beside the program is
+// extracted into folder and the version file is written. The version file is written only after
+// a complete extraction, so a failed one is tried again at the next start; nothing is extracted
+// unless the copy is whole. A failure tells why; an absent archive is not one: nothing is
+// extracted and the version file is not written.
+[[nodiscard]] base::Result<ArchiveRefresh> refreshFromArchive(const ShippedArchive &a, const QString &programDir,
+                                                              const QString &folder);
+
+// The dated backup folder beside folder, not made yet (a "-n" suffix when the name is taken).
+QString backupFolderBeside(const QString &folder, const QDateTime &now);
 
 // Sets up every folder: reads each value (trimmed), writes the default back when it is empty
 // (the data folder first from qx.ini beside the program), creates missing folders, runs the
 // data-folder check right after the data folder, unpacks the archives, and fills the application
 // properties (each ending with a separator). Values that could not be stored, folders that
-// could not be made and archives that could not be unpacked are told through one Alert.
-// True when nothing failed.
+// could not be made and archives that could not be unpacked are told through one Alert (the
+// data-folder check tells its own failure). True when nothing failed.
 bool CheckDir(const FolderEnvironment &env);
 bool CheckDir();
 

@@ -32,7 +32,12 @@ void installHooks(frame::StartupHooks &hooks)
 {
     hooks.checkDir = [] { CheckDir(); };
     hooks.gsExe = [] { return GetGsExe(); };
-    frame::setUpdSystemHook([](const QString &dir) { return updsystem(dir, resolved(folderEnvironment()).programDir); });
+    frame::setUpdSystemHook([](const QString &dir) -> base::Status {
+        QString err;
+        if (!updsystem(dir, resolved(folderEnvironment()).programDir, &err))
+            return base::fail(err);
+        return base::ok();
+    });
     registerScreens(frame::ScreenRegistry::instance());
 }
 

@@ -17,7 +17,7 @@ class QScrollArea;
 
 namespace ui {
 
-// The folder of the window-geometry files: the program folder (common::helperAppDir()).
+// The folder of the window-geometry files: the user's own folder (common::helperAppDir()).
 QString layoutFolder();
 
 // Gives a screen's data session the program's run-time settings (rows marked deleted hidden,

@@ -109,7 +109,7 @@ std::optional<QString> openHubScreen(const QString &name, const QVariantMap &arg
 }
 
 prjmgr::prjmgr(const QString &dataFolder, QWidget *parent)
-    : ui::Mirelform(QStringLiteral("prjmgr"), parent), m_dataFolder(dataFolder)
+    : ui::Mirelform(QStringLiteral("PRJMGR"), parent), m_dataFolder(dataFolder)
 {
     setObjectName(QStringLiteral("prjmgr"));
     setWindowTitle(QStringLiteral("客戶案件管理"));

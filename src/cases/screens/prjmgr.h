@@ -106,7 +106,7 @@ public:
     std::function<QDate()> today;
     void setCaseFileStore(std::unique_ptr<CaseFileStore> store);
 
-    // The folder memory of export and import: the program folder's "bkup_dir.ini".
+    // The folder memory of export and import: "bkup_dir.ini" in the user's own folder.
     static QString backupFolderFile();
 
 protected:

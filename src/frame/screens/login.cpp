@@ -187,7 +187,7 @@ std::function<bool()> loginHook()
         const QString tablesDir = properties().TablesDir;
         return Login(globals(), tablesDir, [tablesDir] {
             QString result;
-            runModal(new LoginDialog(tablesDir, appdir()), [&](LoginDialog &d) { result = d.resultText(); });
+            runModal(new LoginDialog(tablesDir, userdir()), [&](LoginDialog &d) { result = d.resultText(); });
             return result;
         });
     };

@@ -21,7 +21,7 @@ public:
     using PasswordScreen = std::function<void(QWidget *parent, const QString &loginName,
                                               const QString &password)>;
 
-    // tablesDir holds the user table; appdir holds last_user.ini.
+    // tablesDir holds the user table; appdir (the user's own folder) holds last_user.ini.
     LoginDialog(const QString &tablesDir, const QString &appdir, QWidget *parent = nullptr);
 
     const QString &resultText() const { return m_result; }

@@ -109,11 +109,12 @@ StartupHooks defaultHooks()
 
 MainClass::MainClass(MainWindow &window, const StartupOptions &options, StartupHooks hooks)
     : m_window(window), m_options(options), m_hooks(std::move(hooks)),
-      m_appdir(programFolder(options.exeDir, options.appDataDir)),
+      m_appdir(withSeparator(options.exeDir)), m_userdir(userFolder(options.configDir)),
       m_startFolder(QDir::currentPath()), m_signals(std::make_unique<SignalHandler>())
 {
     runningObject = this;
     setAppdir(m_appdir);
+    setUserdir(m_userdir);
 }
 
 MainClass::~MainClass()
@@ -122,6 +123,7 @@ MainClass::~MainClass()
     if (runningObject == this) {
         runningObject = nullptr;
         setAppdir(QString());
+        setUserdir(QString());
     }
 }
 
@@ -196,7 +198,10 @@ void MainClass::Init()
     if (m_hooks.showSplash)
         m_hooks.showSplash(m_window);
     p.GhostScriptExe = m_hooks.gsExe ? m_hooks.gsExe() : QString();
-    appendDebugEntry(m_appdir, QDateTime::currentDateTime(), p.GhostScriptExe);
+    // The program folder's debug.txt, else the user's (an installed program folder may not
+    // take the user's file).
+    if (!appendDebugEntry(m_appdir, QDateTime::currentDateTime(), p.GhostScriptExe))
+        appendDebugEntry(m_userdir, QDateTime::currentDateTime(), p.GhostScriptExe);
     p.main_test = nullptr;
     if (m_hooks.deleteClipFiles)
         m_hooks.deleteClipFiles();
@@ -284,13 +289,18 @@ int runProgram(const StartupOptions &options, StartupHooks hooks)
     resetProperties();
     AppProperties &p = properties();
     p.OleFontSize = oleFontSize(GetScreenDPI());
-    p.TempDir = runTempDir(options.systemTemp, options.pid);
+    const QString root = ownTempRoot(options.systemTemp);
+    p.TempDir = root.isEmpty() ? QString() : root + QString::number(options.pid) + QLatin1Char('/');
     // A folder of this process id can only be left by a copy that ended without cleaning up;
     // so can those of ids that no longer run.
-    removeTemporaryTree(p.TempDir);
-    removeStaleRunFolders(tempRoot(options.systemTemp));
-    if (!makeRunTempDir(p.TempDir))
-        common::Alert(tempDirMessage(p.TempDir));
+    if (!p.TempDir.isEmpty()) {
+        removeTemporaryTree(p.TempDir);
+        removeStaleRunFolders(root);
+    }
+    if (p.TempDir.isEmpty() || !makeRunTempDir(p.TempDir)) {
+        common::Alert(tempDirMessage(p.TempDir.isEmpty() ? tempRoot(options.systemTemp) : p.TempDir));
+        p.TempDir.clear();
+    }
 
     MainWindow window;
     window.setWindowTitle(mainCaption(p.ProductNo));

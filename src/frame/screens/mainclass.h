@@ -62,9 +62,14 @@ public:
     // session manager's end of session and, on Unix, SIGTERM and SIGHUP.
     void main_exit();
 
-    // The program folder (ending in a separator): where re50.ini, the .set and grid layouts,
-    // last_user.ini and debug.txt live.
+    // The program folder (ending in a separator): the executable's folder, which holds the
+    // template archives, the add-on program and debug.txt; the program never writes into it
+    // except debug.txt, and only when the user has made that file.
     QString appdir() const { return m_appdir; }
+    // The user's own folder (ending in a separator, see frame::userFolder): re50.ini, the .set
+    // and grid layouts, last_user.ini, bkup_dir.ini; debug.txt there when the program folder
+    // has none.
+    QString userdir() const { return m_userdir; }
     // The application object of the run; null before it is made and after it is released.
     static MainClass *instance();
     bool destroyed() const { return m_destroyed; }
@@ -78,6 +83,7 @@ private:
     StartupOptions m_options;
     StartupHooks m_hooks;
     QString m_appdir;
+    QString m_userdir;
     QString m_startFolder;
     QEventLoop m_loop;
     bool m_exitRequested = false;

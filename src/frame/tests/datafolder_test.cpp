@@ -274,7 +274,9 @@ TEST_F(DataFolderTest, AFailedSettingsRefreshStopsBeforeTheMigrationsAndTheStamp
             makeFolder(c.folderVersion);
             addRows(dir, name("dw_invoice"), {{{name("quo_id"), name("_Q1")}, {name("rate"), 2000000}}});
         }
-        const frame::UpdSystemHook previous = frame::setUpdSystemHook([](const QString &) { return false; });
+        const frame::UpdSystemHook previous = frame::setUpdSystemHook([](const QString &) -> base::Status {
+            return base::fail(QStringLiteral("refused"));
+        });
         common::ScriptedPrompter sink;
         EXPECT_FALSE(check());
         frame::setUpdSystemHook(previous);
@@ -294,15 +296,15 @@ TEST(UpdSystemHook, ReplacesTheRefreshAndRestoresTheDefault)
     QStringList calls;
     const frame::UpdSystemHook previous = frame::setUpdSystemHook([&](const QString &d) {
         calls.append(d);
-        return true;
+        return base::ok();
     });
-    EXPECT_TRUE(frame::updsystem(name("/x/")));
+    EXPECT_TRUE(frame::updsystem(name("/x/")).ok());
     frame::setUpdSystemHook(previous);
     EXPECT_EQ(calls, QStringList{name("/x/")});
 
     QTemporaryDir tmp;
     const QString d = tmp.path() + u'/';
-    EXPECT_TRUE(frame::updsystem(d)); // the default builds the table with its one row
+    EXPECT_TRUE(frame::updsystem(d).ok()); // the default builds the table with its one row
     EXPECT_EQ(readRows(d + name("system.dbf")).size(), 1);
 }
 

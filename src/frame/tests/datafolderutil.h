@@ -169,7 +169,7 @@ protected:
     bool check(const QDate &version = frame::programDataVersion())
     {
         db::DataSession session;
-        return frame::CheckDbf(session, dir, version, options);
+        return frame::CheckDbf(session, dir, version, options).ok();
     }
 
     // A folder of the catalogue's layouts stamped with version (a null date: no stamp row date).

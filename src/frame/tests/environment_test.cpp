@@ -7,7 +7,20 @@
 
 #include <gtest/gtest.h>
 
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace {
+
+#ifndef Q_OS_WIN
+int modeOf(const QString &path)
+{
+    struct stat st = {};
+    return ::lstat(QFile::encodeName(QDir::cleanPath(path)).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+#endif
 
 QByteArray readAll(const QString &path)
 {
@@ -102,7 +115,7 @@ TEST(StaleRunFolders, ThisProcessRuns)
 }
 
 
-TEST(RunTempDir, PrivateFolderBelowASharedStickyRoot)
+TEST(RunTempDir, PrivateFolderBelowAnOwnerOnlyRoot)
 {
     QTemporaryDir base;
     const QString run = frame::runTempDir(base.path(), 99);
@@ -111,9 +124,60 @@ TEST(RunTempDir, PrivateFolderBelowASharedStickyRoot)
     EXPECT_EQ(QFile::permissions(run) & (QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ReadGroup),
               QFileDevice::Permissions());
 #ifndef Q_OS_WIN
-    EXPECT_TRUE(QFile::permissions(frame::tempRoot(base.path())) & QFileDevice::WriteOther);
+    EXPECT_EQ(modeOf(frame::tempRoot(base.path())), 0700);
 #endif
     EXPECT_TRUE(frame::makeRunTempDir(run)) << "an existing folder is fine";
 }
+
+#ifndef Q_OS_WIN
+// The temporary root of the user: made 0700, narrowed to 0700 when it is ours and looser, and
+// replaced by a per-user name when another user owns it.
+struct TempRootCase
+{
+    const char *label;
+    bool exists;
+    int mode;           // of the existing folder
+    bool otherOwner;    // the existing folder belongs to another user
+};
+
+class TempRootTest : public ::testing::TestWithParam<TempRootCase>
+{
+};
+
+TEST_P(TempRootTest, IsOwnerOnly)
+{
+    const TempRootCase c = GetParam();
+    QTemporaryDir base;
+    const QString shared = frame::tempRoot(base.path());
+    if (c.exists) {
+        ASSERT_TRUE(QDir().mkpath(shared));
+        ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), mode_t(c.mode)), 0);
+        if (c.otherOwner) {
+            if (::geteuid() != 0)
+                GTEST_SKIP() << "needs a second owner (run as root)";
+            ASSERT_EQ(::chown(QFile::encodeName(shared).constData(), 65534, 65534), 0);
+        }
+    }
+    const QString root = frame::ownTempRoot(base.path());
+    ASSERT_FALSE(root.isEmpty());
+    EXPECT_EQ(modeOf(root), 0700);
+    if (c.otherOwner) {
+        EXPECT_NE(root, shared);
+        EXPECT_EQ(modeOf(shared), c.mode) << "another user's folder is left alone";
+    } else {
+        EXPECT_EQ(root, shared);
+    }
+    EXPECT_EQ(frame::ownTempRoot(base.path()), root) << "the same folder at the next start";
+}
+
+const TempRootCase kTempRootCases[] = {
+    {"Missing", false, 0, false},
+    {"OursWorldWritable", true, 01777, false},
+    {"OursGroupReadable", true, 0750, false},
+    {"AnotherUsers", true, 01777, true},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, TempRootTest, ::testing::ValuesIn(kTempRootCases),
+                         [](const auto &info) { return std::string(info.param.label); });
+#endif
 
 } // namespace

@@ -128,8 +128,8 @@ TEST_F(TemplateFolderTest, TrEmpFieldLinksFirstByIdCreatesMissingAndNeverDoubles
     QString err;
     ASSERT_TRUE(session.open(dir + n("customer.dbf"), n("customer"), &err));
     for (int pass = 0; pass < 2; ++pass) {
-        ASSERT_TRUE(frame::TrEmpField(session, dir, S("陳大，林二、 張三"), n("_Q1"), n("Q")));
-        ASSERT_TRUE(frame::TrEmpField(session, dir, S("陳大"), n("_K1"), QString()));
+        ASSERT_TRUE(frame::TrEmpField(session, dir, S("陳大，林二、 張三"), n("_Q1"), n("Q")).ok());
+        ASSERT_TRUE(frame::TrEmpField(session, dir, S("陳大"), n("_K1"), QString()).ok());
     }
     // the caller's tables and selection are as they were
     EXPECT_EQ(session.aliases(), QStringList{n("customer")});
@@ -162,8 +162,8 @@ TEST_F(TemplateFolderTest, TrEmpFieldLinksFirstByIdCreatesMissingAndNeverDoubles
 TEST_F(TemplateFolderTest, TrEmpFieldCutsANameToTheFieldWidth)
 {
     db::DataSession session;
-    ASSERT_TRUE(frame::TrEmpField(session, dir, S("一二三四五六七"), n("_Q1"), n("S")));
-    ASSERT_TRUE(frame::TrEmpField(session, dir, S("一二三四五六"), n("_Q2"), n("S")));
+    ASSERT_TRUE(frame::TrEmpField(session, dir, S("一二三四五六七"), n("_Q1"), n("S")).ok());
+    ASSERT_TRUE(frame::TrEmpField(session, dir, S("一二三四五六"), n("_Q2"), n("S")).ok());
     const auto emps = rowsOf(dir, n("employee"));
     ASSERT_EQ(emps.size(), 1); // both are the same 12-byte name
     EXPECT_EQ(trimmed(emps[0].value(n("emp_name"))), S("一二三四五六"));
@@ -208,8 +208,8 @@ TEST_F(TemplateFolderTest, TrOldDataConvertsPriceListsContractorsOldPricesAndCon
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
 
-    QString err;
-    ASSERT_TRUE(frame::TrOldData(dir, &err)) << err.toStdString();
+    const base::Status converted = frame::TrOldData(dir);
+    ASSERT_TRUE(converted.ok()) << converted.error().toStdString();
 
     struct CustExpect { int row; int eType, calc, pf, y1, m1, ms; const char *chkCo; const char *chkTel; };
     const CustExpect custs[] = {
@@ -269,7 +269,7 @@ TEST_F(TemplateFolderTest, TrOldDataSkipsThePriceStepWhenAFieldIsMissingAndGoesO
     QFile::remove(dir + n("customer.fpt"));
     addRows(dir, n("e_price_list"), {{{n("cust_id"), n("_C1")}, {n("e_type"), 2}, {n("y1"), 94}, {n("m1"), 1}}});
     addRows(dir, n("check"), {{{n("cust_id"), n("_C1")}, {n("chk_co"), S("甲公司")}}});
-    ASSERT_TRUE(frame::TrOldData(dir));
+    ASSERT_TRUE(frame::TrOldData(dir).ok());
     const auto c = row("customer", 0);
     EXPECT_EQ(c.value(n("e_type")).toDouble(), 0);
     EXPECT_EQ(trimmed(c.value(n("chk_co"))), S("甲公司"));
@@ -303,8 +303,8 @@ TEST_F(TemplateFolderTest, UpddataFromAnEmptyDateRunsEveryBlockInOrder)
     ASSERT_TRUE(QDir().mkpath(dir + n("Boms")));
     makeTable(dir + n("Boms/_Q2.prj"), {field("prj_addr", 'C', 80)}, {{{n("prj_addr"), S("台北市")}}});
 
-    QString err;
-    ASSERT_TRUE(frame::upddata(dir, QDate(), &err)) << err.toStdString();
+    const base::Status migrated = frame::upddata(dir, QDate());
+    ASSERT_TRUE(migrated.ok()) << migrated.error().toStdString();
 
     struct Expect { const char *table; int row; const char *field; db::Value value; };
     const Expect expected[] = {
@@ -366,9 +366,9 @@ TEST_F(TemplateFolderTest, UpddataOnAMissingTableReportsItAndRunsTheOtherBlocks)
 {
     QFile::remove(dir + n("dw_invoice.dbf"));
     setAll(dir, n("e_price"), {{n("g_add"), 100}});
-    QString err;
-    EXPECT_FALSE(frame::upddata(dir, QDate(2013, 1, 1), &err));
-    EXPECT_TRUE(err.contains(n("dw_invoice"))) << err.toStdString();
+    const base::Status migrated = frame::upddata(dir, QDate(2013, 1, 1));
+    EXPECT_FALSE(migrated.ok());
+    EXPECT_TRUE(migrated.error().contains(n("dw_invoice"))) << migrated.error().toStdString();
     EXPECT_EQ(row("e_price", 0).value(n("g_add")).toDouble(), 262.5);
 }
 

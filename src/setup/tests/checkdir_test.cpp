@@ -9,6 +9,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -52,6 +54,7 @@ protected:
             checks << tables;
             checkedVersion = version;
             reportsExistedAtCheck = QFileInfo(home(QStringLiteral("REPORTS"))).isDir();
+            return base::ok();
         };
     }
     QString program() const { return root.filePath(QStringLiteral("prog")); }
@@ -202,8 +205,9 @@ TEST_P(ArchiveRuleTest, ExtractsOnlyWhenTheVersionDiffers)
     ASSERT_TRUE(makeZip(QDir(program()).filePath(QStringLiteral("Reports.zip")),
                         {{"m1.layout", "new"}, {"客戶清單.layout", "清單"}}));
     ASSERT_TRUE(writeFile(reports + QStringLiteral("m1.layout"), "old"));
-    if (c.versionFile)
+    if (c.versionFile) {
         ASSERT_TRUE(writeFile(reports + QStringLiteral("REPORTS.VER"), c.versionFile));
+    }
 
     ASSERT_TRUE(setup::CheckDir(env)) << messages.texts().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(readFile(reports + QStringLiteral("m1.layout")), c.extracts ? "new" : "old");
@@ -212,6 +216,16 @@ TEST_P(ArchiveRuleTest, ExtractsOnlyWhenTheVersionDiffers)
         EXPECT_EQ(readFile(reports + QStringLiteral("REPORTS.VER")), "108/02/15");
     else
         EXPECT_EQ(readFile(reports + QStringLiteral("REPORTS.VER")), c.versionFile);
+
+    // the files the folder held are copied beside it before any is replaced
+    const QStringList backups = QDir(home(QString())).entryList({QStringLiteral("REPORTS-backup-*")}, QDir::Dirs);
+    ASSERT_EQ(backups.size(), c.extracts ? 1 : 0);
+    if (c.extracts) {
+        const QString backup = home(QString()) + backups[0] + QLatin1Char('/');
+        EXPECT_EQ(readFile(backup + QStringLiteral("m1.layout")), "old");
+        EXPECT_EQ(QFileInfo::exists(backup + QStringLiteral("REPORTS.VER")), c.versionFile != nullptr);
+        EXPECT_FALSE(QFileInfo::exists(backup + QStringLiteral("客戶清單.layout")));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ArchiveRuleTest,
@@ -273,12 +287,93 @@ TEST(ShippedArchives, BuildPacksBothBesideTheProgram)
         EXPECT_TRUE(ok) << a.archive.toStdString() << ": " << zip.lastError().toStdString();
         for (const platform::ZipMember &m : members)
             EXPECT_NE(m.name.compare(a.versionFile, Qt::CaseInsensitive), 0) << "the version file ships beside it";
-        EXPECT_EQ(setup::shippedVersion(a, dir), a.version) << a.archive.toStdString();
+        // the version text of the layouts' date and the key of the archive's content
+        const QString shipped = setup::shippedVersion(a, dir);
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(a.version)
+                                       + QStringLiteral(" [0-9a-f]{16}$")).match(shipped).hasMatch())
+            << shipped.toStdString();
 
         QTemporaryDir target;
         EXPECT_EQ(zip.extract(QDir(dir).filePath(a.archive), target.path()), 1) << zip.lastError().toStdString();
     }
 }
+
+// ---- layouts changed after a folder was unpacked ---------------------------------------------
+
+// Runs the build's packer on a layouts folder into the program folder.
+bool pack(const QString &layouts, const QString &programDir)
+{
+    QProcess p;
+    p.start(QStringLiteral(RE50_PACK_FOLDER),
+            {QDir(programDir).filePath(QStringLiteral("Reports.zip")), layouts, QStringLiteral("--version"),
+             QStringLiteral("REPORTS.VER")});
+    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// How a change of the layouts shows in the version text.
+struct LayoutChange
+{
+    const char *label;
+    const char *member;   // written (or, with a null content, removed) after the first packing
+    const char *content;
+    bool newVersion;
+};
+
+class LayoutChangeTest : public CheckDirTest, public ::testing::WithParamInterface<LayoutChange>
+{
+};
+
+TEST_P(LayoutChangeTest, ReachesAFolderUnpackedBeforeOnceWithItsOldFilesKept)
+{
+    const LayoutChange c = GetParam();
+    const QString layouts = root.filePath(QStringLiteral("layouts/"));
+    ASSERT_TRUE(writeFile(layouts + QStringLiteral("REPORTS.VER"), "108/02/15\r\n"));
+    ASSERT_TRUE(writeFile(layouts + QStringLiteral("m1.layout"), "first"));
+    ASSERT_TRUE(writeFile(layouts + QStringLiteral("m2.layout"), "second"));
+    ASSERT_TRUE(pack(layouts, program()));
+    const QString first = setup::shippedVersion(setup::shippedArchives()[0], program());
+    ASSERT_TRUE(setup::CheckDir(env)) << messages.texts().join(QLatin1Char('\n')).toStdString();
+    const QString reports = home(QStringLiteral("REPORTS"));
+    ASSERT_EQ(readFile(reports + QStringLiteral("m1.layout")), "first");
+    ASSERT_TRUE(writeFile(reports + QStringLiteral("mine.layout"), "the user's own"));
+
+    const QString path = layouts + QString::fromUtf8(c.member);
+    if (c.content) {
+        ASSERT_TRUE(writeFile(path, c.content));
+    } else {
+        ASSERT_TRUE(QFile::remove(path));
+    }
+    ASSERT_TRUE(pack(layouts, program()));
+    const QString second = setup::shippedVersion(setup::shippedArchives()[0], program());
+    EXPECT_TRUE(second.startsWith(QStringLiteral("108/02/15 "))) << second.toStdString();
+    EXPECT_EQ(second != first, c.newVersion) << first.toStdString() << " / " << second.toStdString();
+
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        ASSERT_TRUE(setup::CheckDir(env)) << messages.texts().join(QLatin1Char('\n')).toStdString();
+        const QStringList backups = QDir(home(QString())).entryList({QStringLiteral("REPORTS-backup-*")}, QDir::Dirs);
+        ASSERT_EQ(backups.size(), c.newVersion ? 1 : 0) << "one backup, made by the one extraction";
+        EXPECT_EQ(readFile(reports + QStringLiteral("REPORTS.VER")), second.toLatin1());
+        if (c.content && c.newVersion) {
+            EXPECT_EQ(readFile(reports + QString::fromUtf8(c.member)), c.content);
+        }
+        EXPECT_EQ(readFile(reports + QStringLiteral("mine.layout")), "the user's own");
+        if (c.newVersion) {
+            const QString backup = home(QString()) + backups[0] + QLatin1Char('/');
+            EXPECT_EQ(readFile(backup + QStringLiteral("m1.layout")), "first");
+            EXPECT_EQ(readFile(backup + QStringLiteral("mine.layout")), "the user's own");
+            EXPECT_EQ(readFile(backup + QStringLiteral("REPORTS.VER")), first.toLatin1());
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LayoutChangeTest,
+                         ::testing::Values(LayoutChange{"ChangedBytes", "m1.layout", "first, corrected", true},
+                                           LayoutChange{"SameBytesAgain", "m1.layout", "first", false},
+                                           LayoutChange{"NewMember", "m3.layout", "third", true},
+                                           LayoutChange{"RemovedMember", "m2.layout", nullptr, true},
+                                           LayoutChange{"OnlyTheVersionFileEdited", "REPORTS.VER", "108/02/15\n", false}),
+                         [](const auto &info) { return std::string(info.param.label); });
 
 // ---- converter, update page -------------------------------------------------------------
 

@@ -310,7 +310,10 @@ protected:
         env.store = &fake;
         env.programDir = root.filePath(QStringLiteral("prog"));
         env.properties = &props;
-        env.checkDbf = [this](const QString &tables, const QDate &) { checked << tables; };
+        env.checkDbf = [this](const QString &tables, const QDate &) {
+            checked << tables;
+            return base::ok();
+        };
         env.checkDir2 = [this] { ++addOnRuns; };
         for (const setup::FolderValue &v : setup::folderValues())
             props.*v.property = root.filePath(v.name) + QLatin1Char('/');
@@ -441,7 +444,7 @@ TEST(InstallHooks, FillsTheStartUpAndTheSettingsRefresh)
         t->goTop();
         ASSERT_TRUE(t->setValue(QStringLiteral("cal20_flag"), 1));
     }
-    EXPECT_TRUE(frame::updsystem(dir.path()));
+    EXPECT_TRUE(frame::updsystem(dir.path()).ok());
     db::DataSession s;
     db::Table *t = s.open(setup::systemTablePath(dir.path()), QString(), &err);
     ASSERT_TRUE(t);

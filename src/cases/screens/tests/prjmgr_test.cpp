@@ -302,6 +302,26 @@ TEST_F(PrjmgrTest, ListLayoutIsKeptBetweenOpenings)
     again->close();
 }
 
+// The window place is remembered under the screen's designed name: a record of an earlier run is
+// found and rewritten in place, never a second one appended.
+TEST_F(PrjmgrTest, WindowPlaceIsTheRecordPRJMGR)
+{
+    EXPECT_EQ(screen->formName(), QStringLiteral("PRJMGR"));
+    const QString ini = folder.dir.path() + QStringLiteral("/app/re50.ini");
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(":letter:  10  10 300 200\r:PRJMGR:  40  30 900 640\r:prjmgrx:   1   1   1   1\r");
+    f.close();
+    screen->show();
+    screen->close();
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray after = f.readAll();
+    EXPECT_EQ(after.count(":PRJMGR:"), 1) << after.constData();
+    EXPECT_FALSE(after.contains(":prjmgr:")) << after.constData();
+    EXPECT_TRUE(after.startsWith(":letter:  10  10 300 200\r:PRJMGR:")) << after.constData();
+    EXPECT_TRUE(after.endsWith(":prjmgrx:   1   1   1   1\r")) << after.constData();
+}
+
 // As a new user: an empty data folder, a customer, a case, its editor, its saved case file.
 TEST_F(PrjmgrTest, FirstCaseOfANewUser)
 {

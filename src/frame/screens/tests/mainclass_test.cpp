@@ -4,6 +4,7 @@
 #include "frame/screens/mainclass.h"
 #include "frame/screens/mainwindow.h"
 #include "frame/screens/screenregistry.h"
+#include "frame/users.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -51,7 +52,7 @@ protected:
         for (const char *sub : {"bin", "data", "tmp", "tables"})
             ASSERT_TRUE(QDir().mkpath(base.filePath(QString::fromLatin1(sub))));
         options.exeDir = base.filePath(QStringLiteral("bin"));
-        options.appDataDir = base.filePath(QStringLiteral("data"));
+        options.configDir = base.filePath(QStringLiteral("data"));
         options.systemTemp = base.filePath(QStringLiteral("tmp"));
         options.pid = 777;
         tablesDir = base.filePath(QStringLiteral("tables/"));
@@ -216,6 +217,91 @@ TEST_F(MainClassTest, AddOnAndRemindersFollowTheRights)
         if (c.addOn) {
             EXPECT_EQ(log.indexOf(QStringLiteral("addOn:re50p.app")), log.indexOf(QStringLiteral("openCaseManager")) + 1);
         }
+    }
+}
+
+// Each user of the machine has his own folder for the files the program remembers; the
+// program folder stays as it was installed.
+TEST_F(MainClassTest, TwoUsersKeepTheirOwnLastLoginAndTheProgramFolderIsNotWritten)
+{
+    touch(options.exeDir + QStringLiteral("/qx.tbz"));
+    const QStringList installed = QDir(options.exeDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    struct Run
+    {
+        const char *user;
+        const char *logsIn;     // the name this run stores; null: it only reads
+        const char *expected;   // the last login name the run finds
+    } const runs[] = {
+        {"userA", "甲", ""},
+        {"userB", nullptr, ""},
+        {"userB", "乙", ""},
+        {"userA", nullptr, "甲"},
+        {"userB", nullptr, "乙"},
+    };
+    for (const Run &r : runs) {
+        SCOPED_TRACE(r.user);
+        options.configDir = base.filePath(QString::fromLatin1(r.user) + QStringLiteral("/config/RE50"));
+        QString found, folder;
+        bool stored = true;
+        frame::StartupHooks h = loggingHooks();
+        h.login = [&] {
+            folder = frame::userdir();
+            found = frame::readLastUser(folder);
+            if (r.logsIn)
+                stored = frame::writeLastUser(folder, QString::fromUtf8(r.logsIn));
+            return false;
+        };
+        frame::runProgram(options, std::move(h));
+        EXPECT_EQ(folder, options.configDir + QLatin1Char('/'));
+        EXPECT_TRUE(stored);
+        EXPECT_EQ(found, QString::fromUtf8(r.expected));
+    }
+    EXPECT_EQ(QDir(options.exeDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), installed);
+}
+
+TEST(StartupOptionsTest, TheUserFolderFollowsTheUsersConfigurationFolder)
+{
+    QTemporaryDir base;
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    QStringList folders;
+    for (const char *user : {"/a/.config", "/b/.config"}) {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(base.path() + QString::fromLatin1(user)));
+        folders << frame::currentOptions().configDir;
+        EXPECT_TRUE(folders.last().startsWith(base.path() + QString::fromLatin1(user))) << folders.last().toStdString();
+    }
+    if (saved.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", saved);
+    EXPECT_NE(folders[0], folders[1]);
+}
+
+// debug.txt is the user's choice: the program folder's when it has one, else the user's folder's.
+TEST_F(MainClassTest, DebugFileOfTheProgramFolderElseOfTheUsersFolder)
+{
+    struct Case
+    {
+        bool inProgram, inUser;
+        int programLines, userLines;
+    } const cases[] = {{true, false, 1, -1}, {false, true, -1, 1}, {true, true, 1, 0}, {false, false, -1, -1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.inProgram << c.inUser);
+        const QString program = options.exeDir + QStringLiteral("/debug.txt");
+        const QString user = options.configDir + QStringLiteral("/debug.txt");
+        QFile::remove(program);
+        QFile::remove(user);
+        QDir().mkpath(options.configDir);
+        if (c.inProgram)
+            touch(program);
+        if (c.inUser)
+            touch(user);
+        frame::runProgram(options, loggingHooks());
+        auto lines = [](const QString &path) {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? int(f.readAll().count('\n')) : -1;
+        };
+        EXPECT_EQ(lines(program), c.programLines);
+        EXPECT_EQ(lines(user), c.userLines);
     }
 }
 
