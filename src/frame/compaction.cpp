@@ -1,4 +1,5 @@
 #include "frame/compaction.h"
+#include "frame/environment.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -45,7 +46,9 @@ CompactionResult weeklyCompaction(const QString &tablesDir, const QDate &today, 
         return r;
     if (!packDate.isValid()) {
         packDate = today;
-        db.writePackDate(system, today);
+        // The first exit only starts the week; the date is tried again at the next exit.
+        if (!db.writePackDate(system, today))
+            recordFailure(QStringLiteral("無法寫入 system.pack_date"));
     }
     r.packDate = packDate;
     if (packDate.daysTo(today) <= 7)
