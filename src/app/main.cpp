@@ -27,6 +27,7 @@
 #include "ui/mirelform.h"
 #include "ui/mireltoolbar.h"
 #include "ui/screenhost.h"
+#include "ui/toolkittranslation.h"
 
 #include <QApplication>
 #include <QMenuBar>
@@ -157,6 +158,8 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("RE50"));
     // The run ends through the application object, not when the last window closes.
     QApplication::setQuitOnLastWindowClosed(false);
+    // The toolkit's own buttons and dialogs in Traditional Chinese, when its translation is installed.
+    ui::installToolkitTranslation(app);
     // Every message, question and file choice of the run is answered through dialogs.
     ui::DialogPrompter dialogs;
     common::setPrompter(&dialogs);
