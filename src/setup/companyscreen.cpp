@@ -394,8 +394,8 @@ void CompanyScreen::commitRemark()
     if (!m_shownRow)
         return;
     const QString stored = ui::rtrimmed(m_table->value(QStringLiteral("remark")).toString());
-    if (m_remark->toPlainText() != stored)
-        writeField(QStringLiteral("remark"), m_remark->toPlainText());
+    if (m_remark->storedText() != stored)
+        writeField(QStringLiteral("remark"), m_remark->storedText());
 }
 
 void CompanyScreen::commitPage()

@@ -184,6 +184,19 @@ bool openContextMenu(QWidget *control, const QPoint &globalPos)
     return true;
 }
 
+QString toStoredLines(const QString &shown)
+{
+    return toShownLines(shown).replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+}
+
+QString toShownLines(const QString &stored)
+{
+    QString s = stored;
+    s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return s;
+}
+
 QString big5RefusalMessage(const QString &character)
 {
     return QStringLiteral("「%1」無法存入資料，請改用其他字元").arg(character);

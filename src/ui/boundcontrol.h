@@ -107,6 +107,12 @@ void setContextMenuOpener(ContextMenuOpener opener);
 // Opens the installed menu; false when none is installed.
 bool openContextMenu(QWidget *control, const QPoint &globalPos);
 
+// Multi-line text as memo fields store it: every line ends in CR LF (a lone LF or CR becomes
+// CR LF; CR LF stays as it is).
+QString toStoredLines(const QString &shown);
+// Stored multi-line text as an edit box shows it: CR LF (and a lone CR) become one line break.
+QString toShownLines(const QString &stored);
+
 // The message that refuses a character Big5 cannot hold.
 QString big5RefusalMessage(const QString &character);
 // Shows it through Alert for the first character of text that Big5 cannot hold.

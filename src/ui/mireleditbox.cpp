@@ -8,10 +8,6 @@
 
 namespace ui {
 
-namespace {
-
-} // namespace
-
 BoundTextEdit::BoundTextEdit(QWidget *parent) : ScreenControl<QPlainTextEdit>(parent)
 {
     setAcceptDrops(true);
@@ -22,8 +18,9 @@ BoundTextEdit::BoundTextEdit(QWidget *parent) : ScreenControl<QPlainTextEdit>(pa
 void BoundTextEdit::setText(const QString &text)
 {
     m_setting = true;
-    setPlainText(text);
-    m_accepted = text;
+    const QString shown = toShownLines(text);
+    setPlainText(shown);
+    m_accepted = shown;
     m_setting = false;
 }
 
@@ -47,7 +44,7 @@ void BoundTextEdit::guardChange()
         return;
     const QString now = toPlainText();
     const bool foreign = db::firstNonBig5(now) >= 0;
-    if (foreign || (m_width > 0 && db::big5Len(now) > m_width)) {
+    if (foreign || (m_width > 0 && db::big5Len(toStoredLines(now)) > m_width)) {
         const int pos = qMax(0, textCursor().position() - int(now.size() - m_accepted.size()));
         setText(m_accepted);
         QTextCursor c = textCursor();
@@ -71,9 +68,9 @@ void BoundTextEdit::writeField()
     if (t->structure().field(i).type == 'C')
         while (!stored.isEmpty() && stored.back() == QLatin1Char(' '))
             stored.chop(1);
-    if (stored == text())
+    if (stored == storedText())
         return;
-    if (!t->setValue(i, db::Value(text())))
+    if (!t->setValue(i, db::Value(storedText())))
         common::Alert(t->lastError());
 }
 

@@ -8,6 +8,7 @@ namespace ui {
 
 // A multi-line box over a text or memo field. Text Big5 cannot hold is refused with a message,
 // and a text field's Big5 width cannot be exceeded; the box keeps the last acceptable text.
+// Lines are stored ending in CR LF and shown as plain line breaks.
 class BoundTextEdit : public ScreenControl<QPlainTextEdit>, public BoundControl
 {
     Q_OBJECT
@@ -15,7 +16,9 @@ public:
     explicit BoundTextEdit(QWidget *parent = nullptr);
 
     QString text() const { return toPlainText(); }
-    // Shows text without counting as a change by the user.
+    // The text as the field stores it: every line ends in CR LF.
+    QString storedText() const { return toStoredLines(toPlainText()); }
+    // Shows text (stored or shown line ends alike) without counting as a change by the user.
     void setText(const QString &text);
     void refresh() override;
 

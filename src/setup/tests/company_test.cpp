@@ -263,7 +263,7 @@ TEST_F(CompanyScreenTest, EachBoxIsWrittenWhenLeftAndTheScreenNeverCountsAsChang
         EXPECT_EQ(stored(QStringLiteral("甲公司"), c.field), c.stored);
     }
     typeInto(screen->remarkBox(), QStringLiteral("第一行\n第二行"));
-    EXPECT_EQ(stored(QStringLiteral("甲公司"), "remark"), QStringLiteral("第一行\n第二行"));
+    EXPECT_EQ(stored(QStringLiteral("甲公司"), "remark"), QStringLiteral("第一行\r\n第二行"));
     screen->typeGroup()->button(3)->click();
     screen->sexGroup()->button(2)->click();
     EXPECT_EQ(stored(QStringLiteral("甲公司"), "type").trimmed(), QStringLiteral("3"));
