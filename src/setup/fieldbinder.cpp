@@ -2,6 +2,7 @@
 
 #include "common/messages.h"
 #include "db/table.h"
+#include "ui/boundcontrol.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -142,6 +143,12 @@ void FieldBinder::bindText(QLineEdit *edit, const QString &field, std::function<
     b.show = [edit](const db::Value &v) { edit->setText(withoutTrailingBlanks(v.toString())); };
     if (afterWrite)
         b.afterWrite = [afterWrite](const db::Value &v) { afterWrite(withoutTrailingBlanks(v.toString())); };
+    if (m_table && m_table->fieldIndex(field) >= 0) {
+        const db::FieldDef f = m_table->structure().field(m_table->fieldIndex(field));
+        b.check = [edit, f] { return ui::checkTypedValue(f, edit->text()); };
+        if (f.type == 'D' && !toStored)
+            b.wanted = [edit](const db::Value &) { return db::Value(ui::parseTypedDate(edit->text()).valueOr(QDate())); };
+    }
     add(std::move(b), edit);
 }
 
@@ -177,6 +184,15 @@ bool FieldBinder::write(const Binding &b)
         return false;
     m_table->refresh();
     const db::Value stored = m_table->value(b.field);
+    if (b.check) {
+        if (const base::Status fits = b.check(); !fits.ok()) {
+            common::Alert(fits.error());
+            b.show(stored);
+            if (b.widget->isVisible())
+                b.widget->setFocus(Qt::OtherFocusReason);
+            return false;
+        }
+    }
     const db::Value wanted = b.wanted(stored);
     if (sameSetting(stored, wanted))
         return true;
@@ -234,8 +250,14 @@ void FieldBinder::setReadOnly(bool readOnly)
 bool FieldBinder::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::FocusOut) {
-        if (const Binding *b = find(watched))
-            commit(b->widget);
+        if (const Binding *b = find(watched)) {
+            const QPointer<QWidget> w = b->widget;
+            (void)commit(w);   // a refusal has been shown
+            if (w && w->hasFocus())
+                return true;   // refused: the box has the focus back, this leave is over
+            if (auto *edit = qobject_cast<QLineEdit *>(w.data()))
+                edit->setCursorPosition(0);   // the start of a text wider than the box
+        }
     }
     return QObject::eventFilter(watched, event);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/result.h"
 #include "db/value.h"
 
 #include <QList>
@@ -26,7 +27,9 @@ namespace setup {
 // the row, and each control writes its value into the row as soon as it is left (a check box or
 // an option button when it is clicked; a text box or spinner when it loses the focus). A write happens only when the value differs from the
 // stored one, which is read again first so that changes made elsewhere to other fields or bits
-// are kept. A write that fails is told through Alert.
+// are kept. A write that fails is told through Alert. A text box over a number or date field
+// refuses text its field cannot store: the message is shown, the box shows the stored value
+// again and keeps the focus. A text box that lost the focus shows the start of its text.
 class FieldBinder final : public QObject
 {
     Q_OBJECT
@@ -78,6 +81,8 @@ private:
         std::function<db::Value(const db::Value &stored)> wanted;
         std::function<void(const db::Value &stored)> show;
         std::function<void(const db::Value &stored)> afterWrite;
+        // Whether the control's entry can be stored at all; the failure is the message to show.
+        std::function<base::Status()> check;
         bool writeOnLoad = false;  // load() stores what it shows
         QList<QPointer<QWidget>> parts; // the other widgets of the control (option buttons)
     };

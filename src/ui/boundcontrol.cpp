@@ -10,6 +10,8 @@
 #include <QKeySequence>
 #include <QVariant>
 
+#include <cmath>
+
 namespace ui {
 
 Mirelform *ownerForm(const QWidget *w)
@@ -182,6 +184,57 @@ bool openContextMenu(QWidget *control, const QPoint &globalPos)
         return false;
     menuOpener()(control, globalPos);
     return true;
+}
+
+QString wrongDateMessage()
+{
+    return QStringLiteral("請輸入正確日期");
+}
+
+QString wrongNumberMessage()
+{
+    return QStringLiteral("請輸入正確數值");
+}
+
+base::Result<QDate> parseTypedDate(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return QDate();
+    for (const char *format : {"yyyy/M/d", "yyyy-M-d", "yyyy.M.d", "yyyyMMdd"}) {
+        const QDate d = QDate::fromString(t, QString::fromLatin1(format));
+        if (d.isValid() && d.year() >= 1 && d.year() <= 9999)
+            return d;
+    }
+    return base::fail(wrongDateMessage());
+}
+
+bool isNumericType(char type)
+{
+    return type == 'N' || type == 'F' || type == 'I' || type == 'Y' || type == 'B';
+}
+
+base::Status checkTypedValue(const db::FieldDef &f, const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return base::ok();
+    if (f.type == 'D' || f.type == 'T') {
+        const base::Result<QDate> d = parseTypedDate(t);
+        if (!d.ok())
+            return d.failure();
+        return base::ok();
+    }
+    if (!isNumericType(f.type))
+        return base::ok();
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return base::fail(wrongNumberMessage());
+    if ((f.type == 'N' || f.type == 'F') && f.width > 0
+        && QString::number(v, 'f', qMax(0, int(f.decimals))).size() > f.width)
+        return base::fail(wrongNumberMessage());
+    return base::ok();
 }
 
 QString toStoredLines(const QString &shown)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/result.h"
 #include "db/fielddef.h"
 #include "db/value.h"
 
@@ -8,6 +9,7 @@
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QContextMenuEvent>
+#include <QDate>
 #include <QString>
 #include <QValidator>
 #include <QWidget>
@@ -106,6 +108,19 @@ using ContextMenuOpener = std::function<void(QWidget *control, const QPoint &glo
 void setContextMenuOpener(ContextMenuOpener opener);
 // Opens the installed menu; false when none is installed.
 bool openContextMenu(QWidget *control, const QPoint &globalPos);
+
+// The messages that refuse a typed value its field cannot store.
+QString wrongDateMessage();     // "請輸入正確日期"
+QString wrongNumberMessage();   // "請輸入正確數值"
+// A date as typed: year, month and day separated by "/", "-" or ".", or eight digits in a row.
+// Blank text gives the empty date; any other text fails with wrongDateMessage().
+base::Result<QDate> parseTypedDate(const QString &text);
+// Whether typed text can be stored in a field of type f: blank always can; a numeric field takes
+// a number whose text fits the field's width, a date field a date (parseTypedDate); other
+// fields take any text here. The failure is the message to show.
+base::Status checkTypedValue(const db::FieldDef &f, const QString &text);
+// Whether a field type holds numbers.
+bool isNumericType(char type);
 
 // Multi-line text as memo fields store it: every line ends in CR LF (a lone LF or CR becomes
 // CR LF; CR LF stays as it is).

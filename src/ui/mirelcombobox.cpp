@@ -48,21 +48,38 @@ std::optional<QString> fieldText(const QWidget *c, const FieldBinding &b)
     return s;
 }
 
-// Writes text into the bound field (as a number for a numeric field) when it differs.
-void writeText(const QWidget *c, const FieldBinding &b, const QString &text)
+// Writes text into the bound field (as a number for a numeric field) when it differs. Fails,
+// leaving the field as it is, for text the field cannot store or a write the table refuses.
+base::Status writeText(const QWidget *c, const FieldBinding &b, const QString &text)
 {
     int i = -1;
     db::Table *t = b.table(c, &i);
     if (!t || t->eof())
-        return;
+        return base::ok();
     const db::FieldDef &f = t->structure().field(i);
-    const bool numeric = f.type == 'N' || f.type == 'F' || f.type == 'I' || f.type == 'Y' || f.type == 'B';
+    if (const base::Status fits = checkTypedValue(f, text); !fits.ok())
+        return fits;
+    const bool numeric = isNumericType(f.type);
     const db::Value v = numeric ? db::Value(text.trimmed().toDouble()) : db::Value(text);
     const std::optional<QString> now = fieldText(c, b);
     if (now && (numeric ? t->value(i).toDouble() == v.toDouble() : *now == text))
-        return;
+        return base::ok();
     if (!t->setValue(i, v))
-        common::Alert(t->lastError());
+        return base::fail(t->lastError());
+    return base::ok();
+}
+
+// Writes the text shown into the bound field; a refusal is shown and the box shows the field
+// again. False when refused.
+bool commitShown(QComboBox *c, const FieldBinding &b, const QString &text)
+{
+    const base::Status written = writeText(c, b, text);
+    if (written.ok())
+        return true;
+    common::Alert(written.error());
+    if (const std::optional<QString> v = fieldText(c, b))
+        showText(c, *v);
+    return false;
 }
 
 } // namespace
@@ -72,7 +89,7 @@ Mirelcombobox::Mirelcombobox(QWidget *parent) : ScreenControl<QComboBox>(parent)
     setAcceptDrops(true);
     auto *big5 = new Big5Validator(this);
     m_big5 = big5;
-    connect(this, &QComboBox::activated, this, [this] { validate(); });
+    connect(this, &QComboBox::activated, this, [this] { (void)validate(); });
 }
 
 bool Mirelcombobox::event(QEvent *e)
@@ -121,14 +138,15 @@ void Mirelcombobox::setReadOnly(bool on)
         lineEdit()->setReadOnly(on);
 }
 
-void Mirelcombobox::validate()
+bool Mirelcombobox::validate()
 {
     if (shownText() == oldvalue)
-        return;
+        return true;
     const QString clean = cleanText(shownText());
     if (clean != shownText())
         setShownText(clean);
-    writeText(this, m_binding, clean);
+    if (!commitShown(this, m_binding, clean))
+        return false;
     uservalid();
     const QString kept = shownText();
     setitems();
@@ -136,6 +154,7 @@ void Mirelcombobox::validate()
         setShownText(kept);
     markUpdated(this);
     oldvalue = shownText();
+    return true;
 }
 
 void Mirelcombobox::showPopup()
@@ -162,8 +181,11 @@ void Mirelcombobox::focusInEvent(QFocusEvent *e)
 void Mirelcombobox::focusOutEvent(QFocusEvent *e)
 {
     ScreenControl<QComboBox>::focusOutEvent(e);
-    if (validatesOnLeave(e->reason()))
-        validate();
+    if (m_refocusing || !validatesOnLeave(e->reason()) || validate())
+        return;
+    m_refocusing = true;
+    setFocus(Qt::OtherFocusReason);
+    m_refocusing = false;
 }
 
 void Mirelcombobox::keyPressEvent(QKeyEvent *e)
@@ -210,7 +232,7 @@ void b_combobox::refresh()
 
 void b_combobox::writeField()
 {
-    writeText(this, m_binding, shownOf(this));
+    (void)commitShown(this, m_binding, shownOf(this));
 }
 
 void b_combobox::focusOutEvent(QFocusEvent *e)

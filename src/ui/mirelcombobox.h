@@ -40,8 +40,10 @@ public:
     // skipped by the focus, painted grey, the colour kept afterwards).
     void refresh() override;
     // A changed text is cleaned of surrounding blanks and of CR, LF and tab, written to the
-    // field, reported to uservalid, the list filled again and the screen marked changed.
-    void validate();
+    // field, reported to uservalid, the list filled again and the screen marked changed. Text
+    // the field cannot store (no number for a numeric field, a wrong date) is refused with a
+    // message, the box shows the field again and the result is false (leaving keeps the focus).
+    [[nodiscard]] bool validate();
     bool isReadOnly() const { return m_readOnly; }
     static QColor inactiveGrey() { return QColor(212, 208, 200); }
 
@@ -61,6 +63,7 @@ private:
     Big5Validator *m_big5 = nullptr;
 
     bool m_readOnly = false;
+    bool m_refocusing = false;
     Qt::FocusPolicy m_policy;
 };
 

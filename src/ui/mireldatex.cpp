@@ -85,7 +85,7 @@ QDate Mireldatex::boxDate(bool *ok) const
 
 QString Mireldatex::invalidDateMessage()
 {
-    return QStringLiteral("請輸入正確日期");
+    return wrongDateMessage();
 }
 
 QString Mireldatex::cutfirst(QString &text, const QString &sep)
@@ -124,6 +124,7 @@ bool Mireldatex::validateDate()
     const QDate d = boxDate(&ok);
     if (!ok) {
         common::Alert(invalidDateMessage());
+        setValue(m_value);   // the box shows the stored date again
         return false;
     }
     if (d == m_value)

@@ -45,7 +45,8 @@ public:
     // Enabled state from the bound table, value from the field, then the report-input rule.
     void refresh() override;
     // The validation of the box: a changed date is written (when bound), taken as value and
-    // reported to uservalid. False for a text that is no date (the message was shown).
+    // reported to uservalid. False for a text that is no date (the message was shown and the
+    // box shows the stored date again).
     bool validateDate();
     // The button's click: the picker, and a picked date through the box's validation.
     void pickDate();

@@ -64,7 +64,7 @@ db::Value BoundLineEdit::value() const
     const QString t = text().trimmed();
     switch (m_kind) {
     case Kind::Number: return db::Value(t.toDouble());
-    case Kind::Date: return db::Value(QDate::fromString(t, QStringLiteral("yyyy/MM/dd")));
+    case Kind::Date: return db::Value(parseTypedDate(t).valueOr(QDate()));
     case Kind::Logical: return db::Value(t.startsWith(QLatin1String(".T"), Qt::CaseInsensitive)
                                          || t.startsWith(QLatin1Char('T'), Qt::CaseInsensitive)
                                          || t.startsWith(QLatin1Char('Y'), Qt::CaseInsensitive));
@@ -123,6 +123,8 @@ void BoundLineEdit::refresh()
 
 void BoundLineEdit::writeField()
 {
+    if (m_kind == Kind::Date)
+        setValue(value());   // a date typed short shows as stored
     int i = -1;
     db::Table *t = m_binding.table(this, &i);
     if (!t || t->eof())
@@ -132,6 +134,21 @@ void BoundLineEdit::writeField()
         return;
     if (!t->setValue(i, v))
         common::Alert(t->lastError());
+}
+
+bool BoundLineEdit::refusedUnstorable()
+{
+    std::optional<db::FieldDef> f = m_binding.fieldDef(this);
+    if (!f && m_kind == Kind::Date)
+        f = db::FieldDef{QString(), 'D', 8};
+    if (!f)
+        return false;
+    const base::Status fits = checkTypedValue(*f, text());
+    if (fits.ok())
+        return false;
+    common::Alert(fits.error());
+    BoundLineEdit::refresh();
+    return true;
 }
 
 void BoundLineEdit::keepFocus()
@@ -158,7 +175,10 @@ void BoundLineEdit::keyPressEvent(QKeyEvent *e)
 
 bool BoundLineEdit::event(QEvent *e)
 {
-    return handleEntry(m_big5, e, [&] { return ScreenControl<QLineEdit>::event(e); });
+    const bool handled = handleEntry(m_big5, e, [&] { return ScreenControl<QLineEdit>::event(e); });
+    if (e->type() == QEvent::FocusOut && !hasFocus())
+        setCursorPosition(0);   // the start of a text wider than the box, not its end
+    return handled;
 }
 
 // --- Mireltextbox -------------------------------------------------------------------------
@@ -219,7 +239,7 @@ void Mireltextbox::focusOutEvent(QFocusEvent *e)
     input_full = false;
     if (!validatesOnLeave(e->reason()) || refocusing())
         return;
-    if (!validate())
+    if (refusedUnstorable() || !validate())
         keepFocus();
 }
 
@@ -369,7 +389,11 @@ b_textbox::b_textbox(QWidget *parent) : BoundLineEdit(parent)
 void b_textbox::focusOutEvent(QFocusEvent *e)
 {
     BoundLineEdit::focusOutEvent(e);
-    if (validatesOnLeave(e->reason()))
+    if (!validatesOnLeave(e->reason()) || refocusing())
+        return;
+    if (refusedUnstorable())
+        keepFocus();
+    else
         writeField();
 }
 

@@ -12,7 +12,10 @@ namespace ui {
 
 // A one-line box over a field: its value takes the field's type (text, number, date or
 // logical) at every refresh; text is limited to the field's Big5 width and to characters Big5
-// can hold (a refused character is named in a message). Enter moves on as Tab does.
+// can hold (a refused character is named in a message). Enter moves on as Tab does. A typed
+// number or date its field cannot store is refused when the box is left: the message is shown,
+// the box shows the stored value again and keeps the focus. A box that lost the focus shows the
+// start of its text.
 class BoundLineEdit : public ScreenControl<QLineEdit>, public BoundControl
 {
     Q_OBJECT
@@ -33,10 +36,13 @@ public:
 
 protected:
     // Writes value() into the bound field when it differs from what the field holds; a
-    // refusal of the table is shown. Nothing when unbound.
+    // refusal of the table is shown. Nothing when unbound. A date box shows its date as stored.
     void writeField();
     // Puts the focus back after a refused validation, without the focus-received steps.
     void keepFocus();
+    // Whether the text cannot be stored (a wrong date, no number, a number wider than its
+    // field); the message has been shown then and the box shows the bound field again.
+    [[nodiscard]] bool refusedUnstorable();
     bool refocusing() const { return m_refocusing; }
     void focusInEvent(QFocusEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
