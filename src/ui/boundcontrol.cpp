@@ -234,6 +234,8 @@ base::Status checkTypedValue(const db::FieldDef &f, const QString &text)
     if ((f.type == 'N' || f.type == 'F') && f.width > 0
         && QString::number(v, 'f', qMax(0, int(f.decimals))).size() > f.width)
         return base::fail(wrongNumberMessage());
+    if (f.type == 'I' && !(std::round(v) >= -2147483648.0 && std::round(v) <= 2147483647.0))
+        return base::fail(wrongNumberMessage());
     return base::ok();
 }
 

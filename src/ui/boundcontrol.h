@@ -116,7 +116,7 @@ QString wrongNumberMessage();   // "請輸入正確數值"
 // Blank text gives the empty date; any other text fails with wrongDateMessage().
 base::Result<QDate> parseTypedDate(const QString &text);
 // Whether typed text can be stored in a field of type f: blank always can; a numeric field takes
-// a number whose text fits the field's width, a date field a date (parseTypedDate); other
+// a number whose text fits the field's width (an integer field: 32 bits), a date field a date (parseTypedDate); other
 // fields take any text here. The failure is the message to show.
 base::Status checkTypedValue(const db::FieldDef &f, const QString &text);
 // Whether a field type holds numbers.

@@ -202,6 +202,8 @@ const RefusedCase refusedCases[] = {
     {"ComboLettersInANumber", Control::Combo, "T.AMT", "abc5000000", true, db::Value(12.5), "12.5"},
     {"ComboNumberWiderThanItsField", Control::Combo, "T.AMT", "123456789", true, db::Value(12.5), "12.5"},
     {"ComboNumber", Control::Combo, "T.AMT", "4500", false, db::Value(4500.0), "4500"},
+    {"ComboIntegerPast32Bits", Control::Combo, "T.FLAGS", "99999999999", true, db::Value(5), "5"},
+    {"ComboLoneMinus", Control::Combo, "T.AMT", "-", true, db::Value(12.5), "12.5"},
     {"DateBoxLetters", Control::DateBox, "T.T_DATE", "abc5000000", true, db::Value(QDate(2024, 5, 3)), "2024/05/03"},
 };
 
