@@ -197,7 +197,7 @@ bool FieldBinder::write(const Binding &b)
     if (sameSetting(stored, wanted))
         return true;
     if (!m_table->setValue(b.field, wanted)) {
-        common::Alert(m_table->lastError());
+        common::Alert(ui::writeRefusal(*m_table));
         const QSignalBlocker blocker(b.widget);
         b.show(m_table->value(b.field));
         return false;

@@ -8,6 +8,7 @@
 
 #include <QInputMethodEvent>
 #include <QKeySequence>
+#include <QRegularExpression>
 #include <QVariant>
 
 #include <cmath>
@@ -207,6 +208,14 @@ base::Result<QDate> parseTypedDate(const QString &text)
             return d;
     }
     return base::fail(wrongDateMessage());
+}
+
+QString writeRefusal(const db::Table &t)
+{
+    static const QRegularExpression fieldPrefix(QStringLiteral("^欄位 [A-Za-z_][A-Za-z0-9_]*[:：]? *"));
+    QString m = t.lastError();
+    m.remove(fieldPrefix);
+    return m.trimmed().isEmpty() ? QStringLiteral("資料無法儲存") : m;
 }
 
 bool isNumericType(char type)

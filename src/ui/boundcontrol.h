@@ -119,6 +119,9 @@ base::Result<QDate> parseTypedDate(const QString &text);
 // a number whose text fits the field's width (an integer field: 32 bits), a date field a date (parseTypedDate); other
 // fields take any text here. The failure is the message to show.
 base::Status checkTypedValue(const db::FieldDef &f, const QString &text);
+// The table's message for a write it refused, without the internal field name the message may
+// begin with; a general message when the table gave none.
+QString writeRefusal(const db::Table &t);
 // Whether a field type holds numbers.
 bool isNumericType(char type);
 

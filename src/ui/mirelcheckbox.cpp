@@ -41,7 +41,7 @@ void writeField(db::Table *t, const QString &name, qint64 v)
     if (t->structure().field(i).type == 'I')
         v = qint32(quint32(quint64(v)));
     if (!t->setValue(i, db::Value(v)))
-        common::Alert(t->lastError());
+        common::Alert(writeRefusal(*t));
 }
 
 } // namespace
@@ -134,7 +134,7 @@ b_checkbox::b_checkbox(QWidget *parent) : ScreenControl<QCheckBox>(parent)
             return;
         const bool logical = t->structure().field(i).type == 'L';
         if (!t->setValue(i, logical ? db::Value(on) : db::Value(on ? 1 : 0)))
-            common::Alert(t->lastError());
+            common::Alert(writeRefusal(*t));
     });
 }
 

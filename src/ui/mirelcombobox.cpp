@@ -65,8 +65,15 @@ base::Status writeText(const QWidget *c, const FieldBinding &b, const QString &t
     if (now && (numeric ? t->value(i).toDouble() == v.toDouble() : *now == text))
         return base::ok();
     if (!t->setValue(i, v))
-        return base::fail(t->lastError());
+        return base::fail(writeRefusal(*t));
     return base::ok();
+}
+
+// An editable combo that lost the focus shows the start of its text.
+void showTextStart(QComboBox *c)
+{
+    if (c->isEditable() && !c->hasFocus())
+        c->lineEdit()->setCursorPosition(0);
 }
 
 // Writes the text shown into the bound field; a refusal is shown and the box shows the field
@@ -181,8 +188,12 @@ void Mirelcombobox::focusInEvent(QFocusEvent *e)
 void Mirelcombobox::focusOutEvent(QFocusEvent *e)
 {
     ScreenControl<QComboBox>::focusOutEvent(e);
-    if (m_refocusing || !validatesOnLeave(e->reason()) || validate())
+    if (m_refocusing || !validatesOnLeave(e->reason()))
         return;
+    if (validate()) {
+        showTextStart(this);
+        return;
+    }
     m_refocusing = true;
     setFocus(Qt::OtherFocusReason);
     m_refocusing = false;
@@ -238,8 +249,10 @@ void b_combobox::writeField()
 void b_combobox::focusOutEvent(QFocusEvent *e)
 {
     ScreenControl<QComboBox>::focusOutEvent(e);
-    if (validatesOnLeave(e->reason()))
+    if (validatesOnLeave(e->reason())) {
         writeField();
+        showTextStart(this);
+    }
 }
 
 void b_combobox::keyPressEvent(QKeyEvent *e)

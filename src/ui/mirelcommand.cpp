@@ -55,7 +55,7 @@ void b_spinner::focusOutEvent(QFocusEvent *e)
     int i = -1;
     db::Table *t = m_binding.table(this, &i);
     if (t && !t->eof() && t->value(i).toDouble() != value() && !t->setValue(i, db::Value(value())))
-        common::Alert(t->lastError());
+        common::Alert(writeRefusal(*t));
 }
 
 void b_spinner::keyPressEvent(QKeyEvent *e)

@@ -133,7 +133,7 @@ bool Mireldatex::validateDate()
         int i = -1;
         db::Table *t = m_binding.table(this, &i);
         if (t && !t->eof() && !t->setValue(i, db::Value(d)))
-            common::Alert(t->lastError());
+            common::Alert(writeRefusal(*t));
         markUpdated(this);
     }
     m_value = d;

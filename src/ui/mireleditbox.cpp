@@ -71,7 +71,7 @@ void BoundTextEdit::writeField()
     if (stored == storedText())
         return;
     if (!t->setValue(i, db::Value(storedText())))
-        common::Alert(t->lastError());
+        common::Alert(writeRefusal(*t));
 }
 
 Mireleditbox::Mireleditbox(QWidget *parent) : BoundTextEdit(parent)

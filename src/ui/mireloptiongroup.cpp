@@ -61,7 +61,7 @@ void Mireloptiongroup::userChanged()
     int i = -1;
     db::Table *t = m_binding.table(this, &i);
     if (t && !t->eof() && t->value(i).toDouble() != value() && !t->setValue(i, db::Value(value())))
-        common::Alert(t->lastError());
+        common::Alert(writeRefusal(*t));
     markUpdated(this);
     emit interactiveChange();
 }

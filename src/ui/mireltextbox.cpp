@@ -133,7 +133,7 @@ void BoundLineEdit::writeField()
     if (sameValue(t->value(i), v))
         return;
     if (!t->setValue(i, v))
-        common::Alert(t->lastError());
+        common::Alert(writeRefusal(*t));
 }
 
 bool BoundLineEdit::refusedUnstorable()

@@ -49,7 +49,7 @@ void writeBoundField(const QWidget *c, const FieldBinding &b, const QString &tex
                 : rtrimmed(t->value(i).toString()) == text)
         return;
     if (!t->setValue(i, numeric ? db::Value(text.trimmed().toDouble()) : db::Value(text)))
-        common::Alert(t->lastError());
+        common::Alert(writeRefusal(*t));
 }
 
 void typingRules(QComboBox *c)

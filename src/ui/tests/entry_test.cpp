@@ -210,20 +210,54 @@ const RefusedCase refusedCases[] = {
 INSTANTIATE_TEST_SUITE_P(Controls, RefusedValueTest, ::testing::ValuesIn(refusedCases),
                          [](const ::testing::TestParamInfo<RefusedCase> &i) { return std::string(i.param.name); });
 
+// A write the table refuses is told without the table's internal field name.
+TEST_F(EntryTest, ATableRefusalNamesNoField)
+{
+    for (const char *name : {"NAME", "NOTE"}) {
+        SCOPED_TRACE(name);
+        ASSERT_FALSE(t->setValue(QString::fromLatin1(name), db::Value(QStringLiteral("\U0001F600"))));
+        ASSERT_TRUE(t->lastError().contains(QString::fromLatin1(name))) << "the table's own message names it";
+        const QString shown = ui::writeRefusal(*t);
+        EXPECT_FALSE(shown.contains(QString::fromLatin1(name), Qt::CaseInsensitive)) << shown.toStdString();
+        EXPECT_FALSE(shown.trimmed().isEmpty());
+    }
+}
+
 // A one-line box whose text is wider than the box shows the start of it once left.
 TEST_F(EntryTest, ALeftBoxShowsTheStartOfItsText)
 {
     struct Case
     {
         const char *name;
-        Control control;
-    } const cases[] = {{"Mireltextbox", Control::TextBox}, {"b_textbox", Control::PlainTextBox}};
+        std::function<QLineEdit *()> make;   // adds the control; its line edit
+    } const cases[] = {
+        {"Mireltextbox", [this]() -> QLineEdit * {
+             auto *b = add<ui::Mireltextbox>("textbox");
+             b->setControlSource(QStringLiteral("T.NAME"));
+             return b;
+         }},
+        {"b_textbox", [this]() -> QLineEdit * {
+             auto *b = add<ui::b_textbox>("plain");
+             b->setControlSource(QStringLiteral("T.NAME"));
+             return b;
+         }},
+        {"Mirelcombobox", [this]() -> QLineEdit * {
+             auto *b = add<ui::Mirelcombobox>("combo");
+             b->setEditable(true);
+             b->setControlSource(QStringLiteral("T.NAME"));
+             return b->lineEdit();
+         }},
+        {"b_combobox", [this]() -> QLineEdit * {
+             auto *b = add<ui::b_combobox>("plaincombo");
+             b->setEditable(true);
+             b->setControlSource(QStringLiteral("T.NAME"));
+             return b->lineEdit();
+         }},
+    };
     std::vector<QLineEdit *> boxes;
     for (const Case &c : cases) {
-        QLineEdit *b = c.control == Control::TextBox ? static_cast<QLineEdit *>(add<ui::Mireltextbox>(c.name))
-                                                     : add<ui::b_textbox>(c.name);
-        static_cast<ui::BoundControl *>(dynamic_cast<ui::BoundLineEdit *>(b))->setControlSource(QStringLiteral("T.NAME"));
-        b->setFixedWidth(30);
+        QLineEdit *b = c.make();
+        b->parentWidget() == form->body() ? b->setFixedWidth(30) : b->parentWidget()->setFixedWidth(40);
         boxes.push_back(b);
     }
     show();
@@ -231,11 +265,13 @@ TEST_F(EntryTest, ALeftBoxShowsTheStartOfItsText)
     for (size_t i = 0; i < boxes.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
         first->setFocus();
-        focus(boxes[i]);
-        QTest::keyClicks(boxes[i], QStringLiteral("ABCDEFGHIJ"));
+        QWidget *control = boxes[i]->parentWidget() == form->body() ? boxes[i] : boxes[i]->parentWidget();
+        focus(control);
+        boxes[i]->selectAll();
+        typeAtFocus(QStringLiteral("ABCDEFGHIJ"));
         ASSERT_EQ(boxes[i]->cursorPosition(), 10);
-        leave(boxes[i]);
-        EXPECT_NE(focused(), boxes[i]);
+        leave(control);
+        EXPECT_NE(focused(), control);
         EXPECT_EQ(boxes[i]->cursorPosition(), 0);
         EXPECT_EQ(field("NAME").toString().trimmed(), QStringLiteral("ABCDEFGHIJ"));
     }
