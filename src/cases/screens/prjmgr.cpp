@@ -355,7 +355,9 @@ void prjmgr::buildHeader(QWidget *panel)
     int r = 0;
     int c = 0;
     auto place = [&](const QString &caption, QWidget *w, const QString &after = QString()) {
-        g->addWidget(new QLabel(caption, panel), r, c * 3);
+        auto *label = new QLabel(caption, panel);
+        label->setBuddy(w);   // an access key in the caption moves to the control
+        g->addWidget(label, r, c * 3);
         g->addWidget(w, r, c * 3 + 1);
         if (!after.isEmpty())
             g->addWidget(new QLabel(after, panel), r, c * 3 + 2);

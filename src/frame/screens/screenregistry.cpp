@@ -44,6 +44,13 @@ QString ScreenRegistry::title(const QString &name) const
     return m_entries.value(name.toLower()).title;
 }
 
+QStringList ScreenRegistry::names() const
+{
+    QStringList out = m_entries.keys();
+    out.sort();
+    return out;
+}
+
 QWidget *ScreenRegistry::create(const QString &name, QWidget *parent) const
 {
     const QString key = name.toLower();
