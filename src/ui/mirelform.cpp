@@ -75,8 +75,17 @@ QSize Mirelform::sizeHint() const
     return m_body->sizeHint().expandedTo(m_body->minimumSize()) + QSize(verticalBarExtent(), 0);
 }
 
+void Mirelform::setWritesThrough(bool on)
+{
+    m_writesThrough = on;
+    if (on)
+        m_updated = false;
+}
+
 void Mirelform::setUpdated(bool changed)
 {
+    if (m_writesThrough)
+        return;
     m_updated = changed;
     if (Mireltoolbar *tb = mainToolbar())
         tb->CommandSave()->setEnabled(changed);

@@ -55,6 +55,10 @@ public:
     // The changed flag; every assignment sets the main toolbar's Save button to the new value.
     bool updated() const override { return m_updated; }
     void setUpdated(bool changed);
+    // A screen whose controls write straight into their tables: it never counts as changed,
+    // leaves the Save button as its control string set it, and closing it asks nothing.
+    bool writesThrough() const { return m_writesThrough; }
+    void setWritesThrough(bool on);
 
     QString toolbarcontrolstring = QStringLiteral("|");   // applied at load; "|" holds no letters
     QString ini_file = QStringLiteral("re50.ini");
@@ -150,6 +154,7 @@ private:
     QWidget *m_body = nullptr;
     QScrollArea *m_scroll = nullptr;
     bool m_updated = false;
+    bool m_writesThrough = false;
     QString m_backup = QStringLiteral("|");
     bool m_backupTaken = false;
     QString m_tag;

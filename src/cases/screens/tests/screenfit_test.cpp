@@ -14,6 +14,7 @@
 #include "frame/screens/screenregistry.h"
 #include "frame/screens/splash.h"
 #include "setup/checkdir.h"
+#include "setup/updsystem.h"
 #include "ui/mirelform.h"
 #include "ui/mireltoolbar.h"
 #include "ui/screenhost.h"
@@ -198,14 +199,21 @@ public:
     }
     hubTest::DataFolder folder;
 
-private:
-    ScreenWorld()
+    // Points the program's folders at the world's (other tests move them meanwhile).
+    void use()
     {
         frame::properties().TablesDir = folder.path();
         frame::properties().TempDir = folder.temp();
-        QDir().mkpath(folder.dir.path() + QStringLiteral("/app"));
         common::setHelperFolders(folder.dir.path() + QStringLiteral("/app/"), folder.temp());
         qputenv("HOME", folder.dir.path().toLocal8Bit());
+    }
+
+private:
+    ScreenWorld()
+    {
+        QDir().mkpath(folder.dir.path() + QStringLiteral("/app"));
+        QString err;
+        EXPECT_TRUE(setup::updsystem(folder.path(), QString(), &err)) << err.toStdString();
         setup::registerScreens(frame::ScreenRegistry::instance());
         cases::registerCaseScreens(frame::ScreenRegistry::instance());
     }
@@ -240,8 +248,8 @@ protected:
     {
         ASSERT_TRUE(QFontDatabase::families().contains(kCjkFamily)) << "fonts-noto-cjk is not installed";
         fonts = std::make_unique<FontGuard>();
-        ScreenWorld::instance();
         frame::resetGlobals();
+        ScreenWorld::instance().use();
         window = std::make_unique<frame::MainWindow>();
         ui::setScreenWindow(window.get());
         ui::installMainToolbar(*window);
