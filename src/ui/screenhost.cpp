@@ -70,8 +70,14 @@ QMdiSubWindow *showScreen(QWidget *screen)
                 | Qt::WindowCloseButtonHint;
     QMdiSubWindow *sub = area->addSubWindow(screen, flags);
     sub->setAttribute(Qt::WA_DeleteOnClose);
-    if (sized)
+    if (sized) {
         sub->resize(design + sub->size() - sub->contentsRect().size());
+    } else {
+        // The size hint in the area's font, which the screen has only now.
+        screen->ensurePolished();
+        sub->adjustSize();
+    }
+    keepInArea(sub);   // before the screen loads, which fixes the size of a screen that has one
     sub->show();
     keepInArea(sub);
     // Once the main window has laid out its bars, the area may have become smaller.
