@@ -292,6 +292,69 @@ TEST_P(EveryScreen, FitsTheWorkAreaWithEveryCaptionWholeAndEveryControlReachable
 INSTANTIATE_TEST_SUITE_P(Registered, EveryScreen, ::testing::ValuesIn(registeredScreens()),
                          [](const ::testing::TestParamInfo<QString> &info) { return info.param.toStdString(); });
 
+// The checks themselves find what they look for, on a small form built to hold one fault.
+struct PlantedFault
+{
+    const char *name;
+    std::function<void(QWidget *form)> plant;   // adds one faulty control to form (400 x 300)
+    const char *reported;                       // a part of the fault's text
+};
+
+void PrintTo(const PlantedFault &f, std::ostream *os)
+{
+    *os << f.name;
+}
+
+class CheckerTest : public ::testing::TestWithParam<PlantedFault>
+{
+};
+
+TEST_P(CheckerTest, ReportsThePlantedFault)
+{
+    FontGuard fonts;
+    QWidget form;
+    form.resize(400, 300);
+    auto *fine = new QLabel(QStringLiteral("客戶編號"), &form);
+    fine->adjustSize();
+    GetParam().plant(&form);
+    form.show();
+    QApplication::processEvents();
+    const QStringList faults = screenFaults(&form);
+    ASSERT_EQ(faults.size(), 1) << faults.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(faults.first().contains(QLatin1String(GetParam().reported))) << faults.first().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, CheckerTest,
+    ::testing::Values(
+        PlantedFault{"CutLabel",
+                     [](QWidget *form) {
+                         auto *l = new QLabel(QStringLiteral("Admin 使用者權限設定"), form);
+                         l->setGeometry(0, 40, 30, 30);
+                     },
+                     "needs"},
+        PlantedFault{"LiteralAmpersand",
+                     [](QWidget *form) {
+                         auto *l = new QLabel(QStringLiteral("案件編號(&M)"), form);
+                         l->move(0, 40);
+                         l->adjustSize();
+                     },
+                     "literal &"},
+        PlantedFault{"CutCheckBox",
+                     [](QWidget *form) {
+                         auto *c = new QCheckBox(QStringLiteral("列印 記錄者、審核者及主任技師姓名"), form);
+                         c->setGeometry(0, 40, 60, 30);
+                     },
+                     "needs"},
+        PlantedFault{"ButtonOutsideTheForm",
+                     [](QWidget *form) {
+                         auto *b = new QPushButton(QStringLiteral("確定"), form);
+                         b->adjustSize();
+                         b->move(380, 290);
+                     },
+                     "lies outside"}),
+    [](const ::testing::TestParamInfo<PlantedFault> &info) { return std::string(info.param.name); });
+
 // The dialogs outside the registry, run as the program runs them: modal, without minimise and
 // maximise buttons, centred over the main window, their captions whole.
 struct DialogCase
