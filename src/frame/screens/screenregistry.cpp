@@ -74,6 +74,7 @@ QWidget *makePlaceholderScreen(const QString &name, const QString &title, QWidge
     auto *label = new QLabel(QStringLiteral("此畫面尚未完成：") + who, w);
     label->setObjectName(QStringLiteral("placeholderText"));
     label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);   // whole in a window narrower than the text
     layout->addWidget(label);
     w->resize(480, 240);
     return w;
