@@ -45,6 +45,12 @@
 
 #include <memory>
 
+// Screen names in test output as text.
+static void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << text.toStdString();
+}
+
 namespace {
 
 const QSize kWorkArea(1366, 768);
