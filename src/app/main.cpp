@@ -11,7 +11,6 @@
 #include "common/treehelpers.h"
 #include "db/session.h"
 #include "expr/expression.h"
-#include "frame/screens/accounteditorwidget.h"
 #include "frame/datafolder.h"
 #include "frame/globals.h"
 #include "frame/screens/login.h"
@@ -35,32 +34,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// The account editor on the base form, so that the main toolbar's Save and Delete, its control
-// string "D|P", the save question and the remembered window position reach it.
-class AccountEditorScreen final : public ui::Mirelform
-{
-public:
-    explicit AccountEditorScreen(QWidget *parent)
-        : ui::Mirelform(QStringLiteral("edit_user"), parent)
-        , m_editor(new frame::AccountEditorWidget(frame::properties().TablesDir, frame::globals().emp_user != 0, body()))
-    {
-        setWindowTitle(m_editor->windowTitle());
-        setAutoCenter(false);
-        toolbarcontrolstring = frame::AccountEditorWidget::toolbarControl();
-        auto *layout = new QVBoxLayout(body());
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(m_editor);
-        resize(m_editor->sizeHint());
-        connect(m_editor, &frame::AccountEditorWidget::changedStateChanged, this, &Mirelform::setUpdated);
-    }
-    bool FileSave() override { return m_editor->FileSave(); }
-    void FileRevert() override { m_editor->revert(); }
-    void DeleteData() override { m_editor->FileDelete(); }
-
-private:
-    frame::AccountEditorWidget *m_editor;
-};
 
 // Whether the last check of the data folder left it current. Only a current folder is used:
 // when the check fails (a table held open elsewhere, a missing template archive, a folder that
@@ -171,9 +144,6 @@ int main(int argc, char **argv)
     common::registerTreeFunctions(expr::Registry::global());
     common::registerGradingFunctions(expr::Registry::global());
 
-    frame::ScreenRegistry::instance().add(
-        QStringLiteral("edit_user"), [](QWidget *parent) -> QWidget * { return new AccountEditorScreen(parent); },
-        QStringLiteral("使用者權限設定"));
     cases::registerCaseScreens(frame::ScreenRegistry::instance());
     common::registerPdfScreens();
     common::setStatusLine([](const QString &text) {

@@ -1,5 +1,7 @@
 #include "setup/checkdir.h"
 
+#include "setup/accountscreen.h"
+
 #include "frame/datafolder.h"
 #include "frame/globals.h"
 #include "frame/screens/mainclass.h"
@@ -26,6 +28,7 @@ void registerScreens(frame::ScreenRegistry &registry)
         QStringLiteral("dir_set"), [](QWidget *parent) -> QWidget * { return new DirSet(folderEnvironment(), parent); },
         QStringLiteral("檔案存放路徑設定..."));
     registerCompanyScreen(registry);
+    registerAccountScreen(registry);
 }
 
 void installHooks(frame::StartupHooks &hooks)

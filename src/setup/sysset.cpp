@@ -177,6 +177,7 @@ QString dayWithoutDayWarning()
 SysSet::SysSet(const QString &tablesDir, QWidget *parent) : ui::Mirelform(QStringLiteral("sys_set"), parent)
 {
     setWindowTitle(QStringLiteral("系統設定"));
+    setMinMaxButtons(false);
     QString err;
     m_table = session().open(systemTablePath(tablesDir), QStringLiteral("system"), &err);
     if (!m_table)

@@ -48,6 +48,7 @@ TimeSet::~TimeSet()
 void TimeSet::build(db::Table *system)
 {
     setWindowTitle(QStringLiteral("上班時間設定"));
+    setMinMaxButtons(false);
     m_binder = new FieldBinder(system, this);
     auto *grid = new QGridLayout(body());
     const struct

@@ -38,16 +38,25 @@ void applyEnvironment(db::DataSession &session)
     s.nearSeek = false;
 }
 
-Mirelform::Mirelform(const QString &name, QWidget *parent) : QWidget(parent), m_name(name), m_body(new QWidget(this))
+Mirelform::Mirelform(const QString &name, QWidget *parent)
+    : QWidget(parent), m_name(name), m_body(new QWidget), m_scroll(new QScrollArea(this))
 {
     setObjectName(name);
     setWindowIcon(frame::programIcon());
     setFocusPolicy(Qt::StrongFocus);
     m_body->setObjectName(QStringLiteral("body"));
+    // The body always sits in a scroll area: a screen whose controls need more room than its
+    // window has scrolls instead of cutting them off.
+    m_scroll->setObjectName(QStringLiteral("scrollArea"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setWidget(m_body);
+    m_scroll->installEventFilter(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(m_body);
+    layout->addWidget(m_scroll);
+    setScrollBars(ScrollBars::None);
     installEventFilter(this);
     applyEnvironment(m_session);
 }
@@ -60,8 +69,23 @@ Mirelform::~Mirelform()
         unload(m_lastGeometry);
 }
 
+QSize Mirelform::sizeHint() const
+{
+    // The designed size: the body's own, not the scroll area's bounded guess.
+    return m_body->sizeHint().expandedTo(m_body->minimumSize()) + QSize(verticalBarExtent(), 0);
+}
+
+void Mirelform::setWritesThrough(bool on)
+{
+    m_writesThrough = on;
+    if (on)
+        m_updated = false;
+}
+
 void Mirelform::setUpdated(bool changed)
 {
+    if (m_writesThrough)
+        return;
     m_updated = changed;
     if (Mireltoolbar *tb = mainToolbar())
         tb->CommandSave()->setEnabled(changed);
@@ -81,28 +105,10 @@ void Mirelform::setKeyPreview(bool on)
 void Mirelform::setScrollBars(ScrollBars bars)
 {
     m_scrollBars = bars;
-    auto *layout = static_cast<QVBoxLayout *>(this->layout());
     if (bars == ScrollBars::None) {
-        if (m_scroll) {
-            m_scroll->takeWidget();
-            layout->removeWidget(m_scroll);
-            delete m_scroll;
-            m_scroll = nullptr;
-            m_body->setParent(this);
-            layout->addWidget(m_body);
-            m_body->show();
-        }
+        m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         return;
-    }
-    if (!m_scroll) {
-        layout->removeWidget(m_body);
-        m_scroll = new QScrollArea(this);
-        m_scroll->setObjectName(QStringLiteral("scrollArea"));
-        m_scroll->setFrameShape(QFrame::NoFrame);
-        m_scroll->setWidgetResizable(true);
-        m_scroll->setWidget(m_body);
-        m_scroll->installEventFilter(this);
-        layout->addWidget(m_scroll);
     }
     const bool vertical = bars == ScrollBars::Vertical || bars == ScrollBars::Both;
     const bool horizontal = bars == ScrollBars::Horizontal || bars == ScrollBars::Both;
@@ -113,7 +119,7 @@ void Mirelform::setScrollBars(ScrollBars bars)
 
 bool Mirelform::hasVerticalBar() const
 {
-    return m_scroll && (m_scrollBars == ScrollBars::Vertical || m_scrollBars == ScrollBars::Both);
+    return (m_scrollBars == ScrollBars::Vertical || m_scrollBars == ScrollBars::Both);
 }
 
 int Mirelform::verticalBarExtent() const
@@ -214,6 +220,7 @@ void Mirelform::load()
         tb->Refresh(toolbarcontrolstring, false);
     }
     restoreGeometryRecord();
+    keepInArea(subWindow());
     if (m_sub) {
         m_sub->installEventFilter(this);
         connect(m_sub, &QMdiSubWindow::aboutToActivate, this, [this] {
@@ -385,7 +392,7 @@ void Mirelform::focusInEvent(QFocusEvent *event)
 bool Mirelform::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    if (type == QEvent::KeyPress && watched == m_scroll) {
+    if (type == QEvent::KeyPress && watched == m_scroll && hasVerticalBar()) {
         // The form's page keys replace the scroll area's own page step.
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_PageDown || key->key() == Qt::Key_PageUp) {

@@ -46,12 +46,19 @@ public:
 
     const QString &formName() const { return m_name; }
     db::DataSession &session() { return m_session; }
-    // Where a screen puts its controls (inside the scroll area when the screen scrolls).
+    // Where a screen puts its controls. The body lies in a scroll area that shows its bars
+    // when the window is smaller than the body needs (always, as set, for scrollBars()).
     QWidget *body() const { return m_body; }
+    // The body's designed size (plus a vertical bar that is always shown).
+    QSize sizeHint() const override;
 
     // The changed flag; every assignment sets the main toolbar's Save button to the new value.
     bool updated() const override { return m_updated; }
     void setUpdated(bool changed);
+    // A screen whose controls write straight into their tables: it never counts as changed,
+    // leaves the Save button as its control string set it, and closing it asks nothing.
+    bool writesThrough() const { return m_writesThrough; }
+    void setWritesThrough(bool on);
 
     QString toolbarcontrolstring = QStringLiteral("|");   // applied at load; "|" holds no letters
     QString ini_file = QStringLiteral("re50.ini");
@@ -75,6 +82,7 @@ public:
     // False: the screen's window offers no minimise and maximise buttons.
     bool minMaxButtons() const { return m_minMaxButtons; }
     void setMinMaxButtons(bool on) { m_minMaxButtons = on; }
+    // The bars the screen is designed with; None still scrolls when the body does not fit.
     ScrollBars scrollBars() const { return m_scrollBars; }
     void setScrollBars(ScrollBars bars);
     QScrollArea *scrollArea() const { return m_scroll; }
@@ -146,6 +154,7 @@ private:
     QWidget *m_body = nullptr;
     QScrollArea *m_scroll = nullptr;
     bool m_updated = false;
+    bool m_writesThrough = false;
     QString m_backup = QStringLiteral("|");
     bool m_backupTaken = false;
     QString m_tag;

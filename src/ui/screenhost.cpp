@@ -4,9 +4,13 @@
 #include "frame/screens/screenregistry.h"
 #include "ui/mirelform.h"
 
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace ui {
 
@@ -66,10 +70,39 @@ QMdiSubWindow *showScreen(QWidget *screen)
                 | Qt::WindowCloseButtonHint;
     QMdiSubWindow *sub = area->addSubWindow(screen, flags);
     sub->setAttribute(Qt::WA_DeleteOnClose);
-    if (sized)
+    if (sized) {
         sub->resize(design + sub->size() - sub->contentsRect().size());
+    } else {
+        // The size hint in the area's font, which the screen has only now.
+        screen->ensurePolished();
+        sub->adjustSize();
+    }
+    keepInArea(sub);   // before the screen loads, which fixes the size of a screen that has one
     sub->show();
+    keepInArea(sub);
+    // Once the main window has laid out its bars, the area may have become smaller.
+    QTimer::singleShot(0, sub, [sub] { keepInArea(sub); });
     return sub;
+}
+
+void keepInArea(QMdiSubWindow *sub)
+{
+    QMdiArea *area = sub ? sub->mdiArea() : nullptr;
+    if (!area)
+        return;
+    // Bars added to the main window a moment ago take their room first.
+    if (QLayout *frameLayout = area->window()->layout())
+        frameLayout->activate();
+    const QSize room = area->viewport()->size();
+    if (room.isEmpty())
+        return;
+    const QSize size = sub->size().boundedTo(room).expandedTo(sub->minimumSize());
+    if (size != sub->size())
+        sub->resize(size);
+    const int x = std::clamp(sub->x(), 0, std::max(0, room.width() - sub->width()));
+    const int y = std::clamp(sub->y(), 0, std::max(0, room.height() - sub->height()));
+    if (QPoint(x, y) != sub->pos())
+        sub->move(x, y);
 }
 
 QWidget *openScreen(const QString &name)

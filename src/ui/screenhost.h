@@ -30,6 +30,9 @@ QWidget *findScreen(const QString &name);
 // closes, and shows it (without minimise and maximise buttons for a Mirelform that has none).
 // Null when there is no MDI area (the screen is then left alone).
 QMdiSubWindow *showScreen(QWidget *screen);
+// Makes the sub-window no larger than the MDI area's visible part (its screen scrolls what does
+// not fit) and moves it so that it lies inside it.
+void keepInArea(QMdiSubWindow *sub);
 // A new screen of that name from the registry, shown in a sub-window; null without an MDI area.
 QWidget *openScreen(const QString &name);
 // runform: brings the open screen of that name to the front in its normal state (neither

@@ -24,6 +24,7 @@
 #include "ui/mireltextbox.h"
 #include "ui/screenhost.h"
 
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -35,7 +36,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QTimer>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -45,7 +46,9 @@ namespace {
 
 constexpr int kKeyRole = Qt::UserRole;
 constexpr int kIconRole = Qt::UserRole + 1;
+constexpr int kApprovedRole = Qt::UserRole + 2;   // the approval as stored, beside the tick shown
 const QString kLayoutName = QStringLiteral("lv_cust_prjmgr");
+const QString kCaseLayoutName = QStringLiteral("lv_prjmgr");
 
 // The rights the commands test.
 constexpr int kRightEditCase = 2;
@@ -149,12 +152,15 @@ prjmgr::prjmgr(const QString &dataFolder, QWidget *parent)
     layout->addWidget(m_customerSide, 1);
     layout->addWidget(m_caseButtons, 0);
     layout->addWidget(m_caseSide, 1);
-    openTables();
+    if (const base::Status opened = openTables(); !opened)
+        common::Alert(opened.error());
     if (!frame::hasRight(frame::globals(), kRightCustomers))
         button(QStringLiteral("Command_EditCust"))->setText(QStringLiteral("檢視客戶資料(&E)"));
+    setWritesThrough(true);
     connect(this, &ui::Mirelform::unloaded, this, [this] {
-        if (!ui::SaveLvColPosWi(*lv_cust, kLayoutName))
-            frame::recordFailure(QStringLiteral("無法寫入清單欄位檔 ") + kLayoutName);
+        for (const auto &[list, name] : {std::pair{lv_cust, kLayoutName}, std::pair{lv, kCaseLayoutName}})
+            if (!ui::SaveLvColPosWi(*list, name))
+                frame::recordFailure(QStringLiteral("無法寫入清單欄位檔 ") + name);
     });
     caseClick(nullptr);
     renewButtons();
@@ -173,16 +179,31 @@ QString prjmgr::backupFolderFile()
     return QDir(common::helperAppDir()).filePath(QStringLiteral("bkup_dir.ini"));
 }
 
-void prjmgr::openTables()
+base::Status prjmgr::openTables()
 {
     db::DataSession &s = session();
     s.settings().deletedHidden = true;
-    QString err;
-    if (db::Table *t = openDataTable(s, m_dataFolder, QStringLiteral("projects"), QString(), {}, &err))
+    QStringList missing;
+    auto open = [&](db::DataSession &into, const QString &name, const db::OpenOptions &options) -> db::Table * {
+        QString err;
+        db::Table *t = openDataTable(into, m_dataFolder, name, QString(), options, &err);
+        if (!t)
+            missing << (err.isEmpty() ? QStringLiteral("無法開啟資料表 ") + name : err);
+        return t;
+    };
+    if (db::Table *t = open(s, QStringLiteral("projects"), {}))
         t->setOrder(QStringLiteral("prj_id"));
-    openDataTable(s, m_dataFolder, QStringLiteral("system"), QString(), {}, &err);
-    openDataTable(s, m_dataFolder, QStringLiteral("tb_dic"), QString(), {}, &err);
+    open(s, QStringLiteral("system"), {});
+    open(s, QStringLiteral("tb_dic"), {});
+    // The customer table is opened for each command; whether it can be is known now.
+    db::DataSession probe;
+    db::OpenOptions ro;
+    ro.readOnly = true;
+    open(probe, QStringLiteral("customer"), ro);
     s.select(QStringLiteral("projects"));
+    if (!missing.isEmpty())
+        return base::fail(missing.join(QLatin1Char('\n')));
+    return base::ok();
 }
 
 db::Table *prjmgr::projects() const
@@ -236,8 +257,8 @@ void prjmgr::buildCustomerSide()
     v->addLayout(filters);
 
     auto *custButtons = new QHBoxLayout;
-    struct Spec { const char *name; QString caption; QString tip; };
-    const Spec specs[] = {
+    struct ButtonDef { const char *name; QString caption; QString tip; };
+    const ButtonDef customerButtons[] = {
         {"Command_AddCust", QStringLiteral("新增客戶(&A)"), QString()},
         {"Command_EditCust", QStringLiteral("編輯客戶資料(&E)"), QString()},
         {"Command_CopyCust", QStringLiteral("複製"), QStringLiteral("複製目前游標所在的客戶，包括其檢測資料。")},
@@ -250,8 +271,8 @@ void prjmgr::buildCustomerSide()
         {"Command_cust_xls", QStringLiteral("Excel"), QStringLiteral("轉出客戶 Excel 檔案")},
         {"Command_PrintLabel", QStringLiteral("標籤"), QStringLiteral("列印 客戶標籤")},
     };
-    for (const Spec &s : specs)
-        custButtons->addWidget(makeButton(m_customerSide, s.name, s.caption, s.tip));
+    for (const ButtonDef &b : customerButtons)
+        custButtons->addWidget(makeButton(m_customerSide, b.name, b.caption, b.tip));
     custButtons->addStretch(1);
     v->addLayout(custButtons);
 
@@ -297,8 +318,8 @@ void prjmgr::buildCaseSide()
     m_caseButtons = new QWidget(body());
     auto *row = new QHBoxLayout(m_caseButtons);
     row->setContentsMargins(0, 0, 0, 0);
-    struct Spec { const char *name; QString caption; QString tip; void (prjmgr::*action)(); };
-    const Spec specs[] = {
+    struct CaseButton { const char *name; QString caption; QString tip; void (prjmgr::*action)(); };
+    const CaseButton caseButtons[] = {
         {"BtnAddPrj", QStringLiteral("新增檢測案件(&P)"), QString(), &prjmgr::addCase},
         {"BtnEditPrj", QStringLiteral("編輯檢測內容(&T)"), QStringLiteral("編輯檢測案件內容"), &prjmgr::editCase},
         {"BtnDelPrj", QStringLiteral("刪除"), QString(), &prjmgr::deleteCase},
@@ -308,10 +329,10 @@ void prjmgr::buildCaseSide()
         {"BtnImportDbz", QStringLiteral("匯入 專案檔"), QString(), &prjmgr::importCases},
         {"BtnImport", QStringLiteral("案件轉入(&I)"), QStringLiteral("轉入案件資料"), &prjmgr::transferCases},
     };
-    for (const Spec &s : specs) {
-        QPushButton *b = makeButton(m_caseButtons, s.name, s.caption, s.tip);
+    for (const CaseButton &c : caseButtons) {
+        QPushButton *b = makeButton(m_caseButtons, c.name, c.caption, c.tip);
         row->addWidget(b);
-        connect(b, &QPushButton::clicked, this, s.action);
+        connect(b, &QPushButton::clicked, this, c.action);
     }
     row->addStretch(1);
 
@@ -328,6 +349,9 @@ void prjmgr::buildCaseSide()
     QFont f = lv->font();
     f.setPointSizeF(frame::properties().OleFontSize);
     lv->setFont(f);
+    // Room for a whole case number (ROC year, month, four-digit serial) beside the tick.
+    const int tick = lv->style()->pixelMetric(QStyle::PM_IndicatorWidth) + 2 * lv->style()->pixelMetric(QStyle::PM_FocusFrameHMargin);
+    lv->header()->resizeSection(0, QFontMetrics(f).horizontalAdvance(QStringLiteral("0000000000")) + tick + 24);
     lv->installEventFilter(this);
     left->addWidget(caseLabel);
     left->addWidget(lv, 1);
@@ -355,7 +379,9 @@ void prjmgr::buildHeader(QWidget *panel)
     int r = 0;
     int c = 0;
     auto place = [&](const QString &caption, QWidget *w, const QString &after = QString()) {
-        g->addWidget(new QLabel(caption, panel), r, c * 3);
+        auto *label = new QLabel(caption, panel);
+        label->setBuddy(w);   // an access key in the caption moves to the control
+        g->addWidget(label, r, c * 3);
         g->addWidget(w, r, c * 3 + 1);
         if (!after.isEmpty())
             g->addWidget(new QLabel(after, panel), r, c * 3 + 2);
@@ -375,7 +401,6 @@ void prjmgr::buildHeader(QWidget *panel)
         auto *d = new ui::Mireldatex(panel);
         d->setObjectName(QLatin1String(field));
         d->setControlSource(QStringLiteral("projects.") + QLatin1String(field));
-        d->onUservalid = [this] { keepUnchanged(); };
         place(caption, d);
         return d;
     };
@@ -386,10 +411,6 @@ void prjmgr::buildHeader(QWidget *panel)
         w->setControlSource(QStringLiteral("projects.") + QLatin1String(field));
         if (!tip.isEmpty())
             w->setToolTip(tip);
-        w->onUservalid = [this] {
-            keepUnchanged();
-            return true;
-        };
         place(caption, w);
         return w;
     };
@@ -397,17 +418,18 @@ void prjmgr::buildHeader(QWidget *panel)
     ui::Mireltextbox *no = text("prj_no", QStringLiteral("案件編號(&M)"));
     no->onUservalid = [this, no] {
         if (QTreeWidgetItem *item = lv->currentItem()) {
+            const bool filling = m_filling;
+            m_filling = true;
             item->setText(0, no->text().trimmed());
+            m_filling = filling;
             sortCases();
         }
-        keepUnchanged();
         return true;
     };
     ui::Mireltextbox *item = words("t_item", QStringLiteral("試驗項目:"));
     item->onUservalid = [this, item] {
         if (QTreeWidgetItem *row = lv->currentItem())
             row->setText(1, item->text().trimmed());
-        keepUnchanged();
         return true;
     };
     ui::Mireldatex *bDate = date("b_date", QStringLiteral("檢驗日期:"));
@@ -430,7 +452,6 @@ void prjmgr::buildHeader(QWidget *panel)
         if (db::Table *p = projects(); p && !p->eof())
             applyCaseFieldChange(*p, QStringLiteral("b_date"), db::Value::emptyDate());
         ui::refreshSiblings(bDate, QStringLiteral("fill_date,fchk_date"));
-        keepUnchanged();
     };
     if (c != 0) {
         c = 0;
@@ -441,18 +462,17 @@ void prjmgr::buildHeader(QWidget *panel)
     proposal->setControlSource(QStringLiteral("projects.proposal"));
     g->addWidget(new QLabel(QStringLiteral("建議事項:"), panel), r, 0);
     g->addWidget(proposal, r++, 1, 1, 5);
-    struct Group { const char *field; QStringList captions; };
-    const Group groups[] = {
+    struct OptionDef { const char *field; QStringList captions; };
+    const OptionDef groups[] = {
         {"test_type", {QStringLiteral("一般檢驗"), QStringLiteral("竣工檢驗")}},
         {"real_test", {QStringLiteral("實測"), QStringLiteral("送報表")}},
         {"cut_power", {QStringLiteral("停電"), QStringLiteral("不停電")}},
     };
     auto *options = new QHBoxLayout;
-    for (const Group &gr : groups) {
+    for (const OptionDef &gr : groups) {
         auto *o = new ui::Mireloptiongroup(panel, gr.captions);
         o->setObjectName(QLatin1String(gr.field));
         o->setControlSource(QStringLiteral("projects.") + QLatin1String(gr.field));
-        connect(o, &ui::Mireloptiongroup::interactiveChange, this, &prjmgr::keepUnchanged);
         options->addWidget(o);
     }
     auto *settings = makeButton(panel, "Command1", QStringLiteral("案件設定(&S)"));
@@ -579,21 +599,20 @@ void prjmgr::ItemClick(QTreeWidgetItem *row)
     renewButtons();
 }
 
-bool prjmgr::customerRowValues(const QString &custId, RowValues &out) const
+base::Result<RowValues> prjmgr::customerRowValues(const QString &custId) const
 {
     db::DataSession s;
     db::OpenOptions ro;
     ro.readOnly = true;
-    db::Table *t = openDataTable(s, m_dataFolder, QStringLiteral("customer"), QString(), ro);
-    if (!t || custId.isEmpty())
-        return false;
-    for (bool ok = t->goTop(); ok && !t->eof(); ok = t->skip()) {
-        if (fieldText(*t, QStringLiteral("cust_id")) == custId) {
-            out = rowValues(*t);
-            return true;
-        }
-    }
-    return false;
+    QString err;
+    db::Table *t = openDataTable(s, m_dataFolder, QStringLiteral("customer"), QString(), ro, &err);
+    if (!t)
+        return base::fail(err);
+    if (!custId.isEmpty())
+        for (bool ok = t->goTop(); ok && !t->eof(); ok = t->skip())
+            if (fieldText(*t, QStringLiteral("cust_id")) == custId)
+                return rowValues(*t);
+    return base::fail(QStringLiteral("找不到客戶資料"));
 }
 
 std::optional<QString> prjmgr::openNamed(const QString &name, const QVariantMap &args, bool modal)
@@ -619,10 +638,10 @@ void prjmgr::addCustomer()
 // the new-customer defaults (its company that of the selected customer, else the first one).
 QString prjmgr::appendCustomerHere()
 {
-    RowValues selected;
-    const QString selectedPNo2 = customerRowValues(currentCustId(), selected)
-                                     ? valueOf(selected, QStringLiteral("p_no2")).toString().trimmed()
-                                     : QString();
+    // Without a selected customer the first company is taken.
+    const base::Result<RowValues> selected = customerRowValues(currentCustId());
+    const QString selectedPNo2 =
+        selected ? valueOf(*selected, QStringLiteral("p_no2")).toString().trimmed() : QString();
     db::DataSession s;
     QString err;
     db::Table *customer = openDataTable(s, m_dataFolder, QStringLiteral("customer"), QString(), {}, &err);
@@ -690,6 +709,7 @@ void prjmgr::DeleteData()
     case DeleteOutcome::Deleted:
     case DeleteOutcome::NotFound:
         delete item;
+        m_count->setText(QString::number(lv_cust->topLevelItemCount()));
         break;
     case DeleteOutcome::Held:
         common::Alert(QStringLiteral("請先關閉已開啟其他的視窗."));
@@ -711,7 +731,9 @@ void prjmgr::Report()
     }
     db::Table *p = projects();
     const int recno = p && !p->eof() ? p->recno() : 0;
-    openDataTable(session(), m_dataFolder, QStringLiteral("tb_co"));
+    QString err;
+    if (!openDataTable(session(), m_dataFolder, QStringLiteral("tb_co"), QString(), {}, &err))
+        common::Alert(err);
     openNamed(QStringLiteral("cust_print"), {}, true);
     session().close(QStringLiteral("tb_co"));
     session().select(QStringLiteral("projects"));
@@ -771,6 +793,7 @@ QTreeWidgetItem *prjmgr::addCaseRow(const QString &key, const QString &text, con
     row->setData(0, kKeyRole, key);
     row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
     row->setCheckState(0, approved ? Qt::Checked : Qt::Unchecked);
+    row->setData(0, kApprovedRole, approved);
     m_filling = filling;
     return row;
 }
@@ -835,26 +858,33 @@ void prjmgr::refreshHeader()
     for (QWidget *w : m_header->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
         if (!qobject_cast<QLabel *>(w) && !qobject_cast<QPushButton *>(w))
             w->setEnabled(has);
+    // An option group shows no choice until its field gives one (none without a case).
+    for (ui::Mireloptiongroup *o : m_header->findChildren<ui::Mireloptiongroup *>()) {
+        if (o->buttonCount() == 0)
+            continue;
+        QButtonGroup *group = o->button(0)->group();
+        group->setExclusive(false);
+        for (int i = 0; i < o->buttonCount(); ++i)
+            o->button(i)->setChecked(false);
+        group->setExclusive(true);
+    }
     ui::refreshControls(m_header);
-}
-
-void prjmgr::keepUnchanged()
-{
-    QTimer::singleShot(0, this, [this] { setUpdated(false); });
 }
 
 void prjmgr::renewButtons()
 {
     const bool customer = currentCustomerItem() != nullptr;
     const bool rows = lv_cust->topLevelItemCount() > 0;
-    const bool hasCase = customer && !prj_id.isEmpty();
+    const bool haveCases = projects() != nullptr;   // without the case table the case side rests
+    const bool hasCase = haveCases && customer && !prj_id.isEmpty();
     const std::pair<const char *, bool> states[] = {
         {"Command_EditCust", customer}, {"Command_CopyCust", customer}, {"CommandEvent", rows},
         {"CommandCheck", rows},         {"CommandCostCalc", rows},      {"Command_contract", rows},
         {"Command_se", rows},           {"Command_Report3", customer},  {"Command_cust_xls", rows},
-        {"BtnAddPrj", customer},        {"BtnEditPrj", hasCase},        {"BtnDelPrj", hasCase},
-        {"command_copy_test", hasCase}, {"command_paste_test", customer && !copyed_prj_id.isEmpty()},
+        {"BtnAddPrj", haveCases && customer},        {"BtnEditPrj", hasCase},        {"BtnDelPrj", hasCase},
+        {"command_copy_test", hasCase}, {"command_paste_test", haveCases && customer && !copyed_prj_id.isEmpty()},
         {"BtnExportDbz", hasCase},      {"Command1", hasCase},          {"BtnEqSel", hasCase},
+        {"BtnImportDbz", haveCases},    {"BtnImport", haveCases},
     };
     for (const auto &[name, on] : states)
         if (QPushButton *b = button(QLatin1String(name)))
@@ -881,10 +911,14 @@ void prjmgr::addCase()
 {
     const QString custId = currentCustId();
     db::Table *p = projects();
-    RowValues customer;
-    if (custId.isEmpty() || !p || !customerRowValues(custId, customer))
+    if (custId.isEmpty() || !p)
         return;
-    const NewCaseResult made = newCase(session(), *p, m_dataFolder, customer, !prj_id.isEmpty(), today(), *m_store);
+    const base::Result<RowValues> customer = customerRowValues(custId);
+    if (!customer) {
+        common::Alert(customer.error());
+        return;
+    }
+    const NewCaseResult made = newCase(session(), *p, m_dataFolder, *customer, !prj_id.isEmpty(), today(), *m_store);
     if (made.prjId.isEmpty()) {
         common::Alert(made.error);
         return;
@@ -904,15 +938,17 @@ void prjmgr::editCase()
     db::Table *p = projects();
     if (prj_id.isEmpty() || !p || p->eof() || !frame::UserAvalible(kRightEditCase))
         return;
-    prepareCaseForEditor(*p);
+    if (!prepareCaseForEditor(*p))
+        common::Alert(p->lastError());
     const QString dbz = currentCaseFile();
     if (frame::ScreenRegistry::instance().isPlaceholder(QStringLiteral("edit")) && !QFileInfo::exists(dbz)) {
         // While the case editor is not built, the case gets the file its first save would
         // write: the default tree with the customer and the case.
-        RowValues customer;
+        const base::Result<RowValues> customer = customerRowValues(currentCustId());
         QString err;
-        if (!customerRowValues(currentCustId(), customer)
-            || !m_store->writeCopy(QString(), dbz, customer, rowValues(*p), &err))
+        if (!customer)
+            common::Alert(customer.error());
+        else if (!m_store->writeCopy(QString(), dbz, *customer, rowValues(*p), &err))
             common::Alert(err.isEmpty() ? QStringLiteral("無法存檔, 請檢查您的權限") : err);
     }
     openNamed(QStringLiteral("edit"),
@@ -956,10 +992,14 @@ void prjmgr::pasteCase()
 {
     const QString custId = currentCustId();
     db::Table *p = projects();
-    RowValues customer;
-    if (copyed_prj_id.isEmpty() || !p || !customerRowValues(custId, customer))
+    if (copyed_prj_id.isEmpty() || !p)
         return;
-    const NewCaseResult made = cases::pasteCase(session(), *p, m_dataFolder, copyed_cust_id, copyed_prj_id, customer,
+    const base::Result<RowValues> customer = customerRowValues(custId);
+    if (!customer) {
+        common::Alert(customer.error());
+        return;
+    }
+    const NewCaseResult made = cases::pasteCase(session(), *p, m_dataFolder, copyed_cust_id, copyed_prj_id, *customer,
                                                 today(), *m_store);
     if (made.prjId.isEmpty()) {
         if (!made.error.isEmpty())
@@ -1010,10 +1050,13 @@ void prjmgr::exportCase()
             return;
         }
     }
-    RowValues customer;
-    customerRowValues(custId, customer);
+    const base::Result<RowValues> customer = customerRowValues(custId);
+    if (!customer) {
+        common::Alert(customer.error());
+        return;
+    }
     QString err;
-    if (!cases::exportCase(*p, m_dataFolder, customer, target, *m_store, &err)) {
+    if (!cases::exportCase(*p, m_dataFolder, *customer, target, *m_store, &err)) {
         common::Alert(err);
         return;
     }
@@ -1046,8 +1089,10 @@ void prjmgr::caseSettings()
     db::Table *p = projects();
     if (prj_id.isEmpty() || !p || p->eof())
         return;
-    if (fieldInt(*p, QStringLiteral("i_rpt_type")) == 0)
-        p->setValue(QStringLiteral("i_rpt_type"), db::Value(1));
+    if (fieldInt(*p, QStringLiteral("i_rpt_type")) == 0 && !p->setValue(QStringLiteral("i_rpt_type"), db::Value(1))) {
+        common::Alert(p->lastError());
+        return;
+    }
     openNamed(QStringLiteral("prj_set"), {}, true);
     positionCase(*p, currentCustId(), prj_id);
     refreshHeader();
@@ -1062,8 +1107,14 @@ void prjmgr::chooseInstruments()
         QStringLiteral("prj_eq_sel"),
         {{QStringLiteral("equips"), fieldText(*p, QStringLiteral("equips"))}, {QStringLiteral("dbzfile"), currentCaseFile()}},
         true);
-    if (result && *result != QLatin1String("CANCEL") && positionCase(*p, currentCustId(), prj_id))
-        p->setValue(QStringLiteral("equips"), db::Value(*result));
+    if (!result || *result == QLatin1String("CANCEL"))
+        return;
+    if (!positionCase(*p, currentCustId(), prj_id)) {
+        common::Alert(QStringLiteral("找不到案件資料, 檢測儀器設定未存入"));
+    } else if (!p->setValue(QStringLiteral("equips"), db::Value(*result))) {
+        common::Alert(p->lastError());
+    }
+    refreshHeader();
 }
 
 void prjmgr::transferCases()
@@ -1077,19 +1128,26 @@ void prjmgr::approvalChanged(QTreeWidgetItem *row)
     if (!row || !p)
         return;
     const bool ticked = row->checkState(0) == Qt::Checked;
-    if (!frame::UserAvalible(kRightApproval, true)) {
+    const bool stored = row->data(0, kApprovedRole).toBool();
+    if (ticked == stored)
+        return;   // the row's text changed, not its tick
+    // A refused change puts the tick back to what is stored.
+    const auto showStored = [this, row, stored] {
         m_filling = true;
-        row->setCheckState(0, ticked ? Qt::Unchecked : Qt::Checked);
+        row->setCheckState(0, stored ? Qt::Checked : Qt::Unchecked);
         m_filling = false;
+    };
+    if (!frame::UserAvalible(kRightApproval, true)) {
+        showStored();
         common::Alert(QStringLiteral("您沒有簽核 或 取消簽核的權限!"));
         return;
     }
     QString err;
     if (!setApproved(*p, keyOf(row), ticked, &err)) {
-        m_filling = true;
-        row->setCheckState(0, ticked ? Qt::Unchecked : Qt::Checked);
-        m_filling = false;
+        showStored();
         common::Alert(err);
+    } else {
+        row->setData(0, kApprovedRole, ticked);
     }
     caseClick(lv->currentItem());
 }
@@ -1101,7 +1159,9 @@ void prjmgr::showEvent(QShowEvent *event)
     ui::Mirelform::showEvent(event);
     if (!m_layoutRestored) {
         m_layoutRestored = true;
+        // A list without a stored layout keeps its designed columns.
         ui::RestoreLvColPosWi(*lv_cust, kLayoutName);
+        ui::RestoreLvColPosWi(*lv, kCaseLayoutName);
     }
 }
 

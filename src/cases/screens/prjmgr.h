@@ -2,6 +2,8 @@
 
 #include "ui/mirelform.h"
 
+#include "base/result.h"
+
 #include <QDate>
 #include <QPointer>
 #include <QString>
@@ -119,7 +121,9 @@ private:
     void buildCustomerSide();
     void buildCaseSide();
     void buildHeader(QWidget *panel);
-    void openTables();
+    // Opens projects, system and tb_dic for the screen's life and checks that customer opens;
+    // the failure names every table that did not.
+    [[nodiscard]] base::Status openTables();
     void fillCustomerList(const QList<CustomerListRow> &rows);
     QTreeWidgetItem *addCustomerRow(const CustomerListRow &row, bool atTop, bool withIcon);
     void applyCustomerRow(QTreeWidgetItem *item, const CustomerListRow &row, bool withIcon);
@@ -131,11 +135,11 @@ private:
     void renewButtons();
     void refreshHeader();
     void headerChanged(const QString &field, const db::Value &before);
-    void keepUnchanged();
     QString startFolder() const;
     std::optional<QString> openNamed(const QString &name, const QVariantMap &args, bool modal);
     QString appendCustomerHere();
-    bool customerRowValues(const QString &custId, QList<std::pair<QString, db::Value>> &out) const;
+    // The stored row of the customer custId; fails when the table or the row cannot be read.
+    base::Result<QList<std::pair<QString, db::Value>>> customerRowValues(const QString &custId) const;
     QTreeWidgetItem *currentCustomerItem() const;
     QTreeWidgetItem *customerItem(const QString &custId) const;
 

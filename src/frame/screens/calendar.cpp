@@ -81,7 +81,7 @@ QList<CalendarDay> calendarDays(int rocYear, int month, const QDate &defaultDate
 }
 
 Calendar::Calendar(const QDate &date, QWidget *parent)
-    : QDialog(parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , m_default(date.isValid() ? date : QDate::currentDate())
 {
     setObjectName(QStringLiteral("calendar"));

@@ -44,6 +44,13 @@ QString ScreenRegistry::title(const QString &name) const
     return m_entries.value(name.toLower()).title;
 }
 
+QStringList ScreenRegistry::names() const
+{
+    QStringList out = m_entries.keys();
+    out.sort();
+    return out;
+}
+
 QWidget *ScreenRegistry::create(const QString &name, QWidget *parent) const
 {
     const QString key = name.toLower();
@@ -67,6 +74,7 @@ QWidget *makePlaceholderScreen(const QString &name, const QString &title, QWidge
     auto *label = new QLabel(QStringLiteral("此畫面尚未完成：") + who, w);
     label->setObjectName(QStringLiteral("placeholderText"));
     label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);   // whole in a window narrower than the text
     layout->addWidget(label);
     w->resize(480, 240);
     return w;

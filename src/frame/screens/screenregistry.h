@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -25,6 +26,8 @@ public:
     bool contains(const QString &name) const;
     bool isPlaceholder(const QString &name) const;
     QString title(const QString &name) const;
+    // Every registered name (in lower case, placeholders included), sorted.
+    QStringList names() const;
 
     // A new window of the screen name with objectName() == name in lower case: the factory's
     // window, or a placeholder for an unknown or placeholder screen. The caller owns it.

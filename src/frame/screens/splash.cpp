@@ -133,10 +133,7 @@ AboutBox::AboutBox(QWidget *parent)
 
 void about(QWidget *parent)
 {
-    auto *box = new AboutBox(parent);
-    box->adjustSize();
-    centreOnScreen(box);
-    runModal(box);
+    runModal(new AboutBox(parent));
 }
 
 } // namespace frame

@@ -8,13 +8,18 @@
 #include "common/tablehelpers.h"
 #include "frame/globals.h"
 #include "frame/screens/screenregistry.h"
+#include "setup/updsystem.h"
+#include "ui/mireloptiongroup.h"
+#include "ui/mireltextbox.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -32,6 +37,9 @@ protected:
         frame::resetGlobals();
         common::setHelperFolders(folder.dir.path() + QStringLiteral("/app"), folder.temp());
         QDir().mkpath(folder.dir.path() + QStringLiteral("/app"));
+        // The settings table the program's start makes in every data folder.
+        QString err;
+        ASSERT_TRUE(setup::updsystem(folder.path(), QString(), &err)) << err.toStdString();
         screen = std::make_unique<cases::prjmgr>(folder.path());
         screen->today = [] { return QDate(2025, 12, 15); };
         screen->screenOpener = [this](const QString &name, const QVariantMap &args, bool modal) -> std::optional<QString> {
@@ -320,6 +328,186 @@ TEST_F(PrjmgrTest, WindowPlaceIsTheRecordPRJMGR)
     EXPECT_FALSE(after.contains(":prjmgr:")) << after.constData();
     EXPECT_TRUE(after.startsWith(":letter:  10  10 300 200\r:PRJMGR:")) << after.constData();
     EXPECT_TRUE(after.endsWith(":prjmgrx:   1   1   1   1\r")) << after.constData();
+}
+
+TEST_F(PrjmgrTest, CaseListShowsWholeNumbersAndKeepsItsColumnWidth)
+{
+    const QString a = folder.addCustomer(QStringLiteral("W1"), QStringLiteral("寬"));
+    folder.addCase(a, QStringLiteral("114120001"));
+    screen->show();
+    click("Command_search");
+    QTreeWidgetItem *row = screen->lv->topLevelItem(0);
+    ASSERT_NE(row, nullptr);
+    const QRect text = screen->lv->visualItemRect(row);
+    const int needed = screen->lv->fontMetrics().horizontalAdvance(row->text(0))
+        + screen->lv->style()->pixelMetric(QStyle::PM_IndicatorWidth);
+    EXPECT_GE(screen->lv->header()->sectionSize(0), needed) << text.width();
+    screen->lv->header()->resizeSection(0, 163);
+    screen->close();
+    auto again = std::make_unique<cases::prjmgr>(folder.path());
+    again->show();
+    EXPECT_EQ(again->lv->header()->sectionSize(0), 163);
+    again->close();
+}
+
+// A header field changed and confirmed: in the table at once, never held as a change.
+struct HeaderEdit
+{
+    const char *field;
+    const char *text;
+    int column;   // the case list's column that shows it, -1 for none
+};
+
+void PrintTo(const HeaderEdit &e, std::ostream *os)
+{
+    *os << e.field;
+}
+
+class HeaderEditTest : public PrjmgrTest, public ::testing::WithParamInterface<HeaderEdit>
+{
+};
+
+TEST_P(HeaderEditTest, ConfirmedChangeIsStoredAtOnceAndNothingIsAsked)
+{
+    const HeaderEdit &edit = GetParam();
+    const QString a = folder.addCustomer(QStringLiteral("H1"), QStringLiteral("表頭"));
+    const QString prj = folder.addCase(a, QStringLiteral("114010001"), QStringLiteral("定檢"));
+    click("Command_search");
+    auto *box = screen->findChild<ui::Mireltextbox *>(QLatin1String(edit.field));
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->isEnabled());
+    common::ScriptedPrompter sink;
+    const QString text = QString::fromUtf8(edit.text);
+    box->setText(text);
+    EXPECT_TRUE(box->validate());
+    EXPECT_EQ(folder.count(QStringLiteral("projects"), QLatin1String(edit.field), text), 1);
+    EXPECT_EQ(folder.count(QStringLiteral("projects"), QStringLiteral("prj_id"), prj), 1);
+    EXPECT_FALSE(screen->updated());
+    if (edit.column >= 0) {
+        EXPECT_EQ(screen->lv->topLevelItem(0)->text(edit.column), text);
+    }
+    EXPECT_TRUE(screen->queryClose());
+    EXPECT_TRUE(sink.texts().isEmpty()) << sink.texts().join(QLatin1Char('\n')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, HeaderEditTest,
+                         ::testing::Values(HeaderEdit{"prj_no", "114010099", 0}, HeaderEdit{"t_item", "竣工", 1},
+                                           HeaderEdit{"t_place", "配電室", -1}, HeaderEdit{"tester", "王一", -1}),
+                         [](const ::testing::TestParamInfo<HeaderEdit> &info) { return std::string(info.param.field); });
+
+// Without the approval right: a rename leaves the tick as stored and says nothing about approval.
+TEST_F(PrjmgrTest, RenamingACaseWithoutTheApprovalRightKeepsTheStoredTick)
+{
+    const QString a = folder.addCustomer(QStringLiteral("R1"), QStringLiteral("改號"));
+    const QString open = folder.addCase(a, QStringLiteral("114010001"));
+    folder.add(QStringLiteral("projects"), {{QStringLiteral("prj_id"), common::newId()}, {QStringLiteral("cust_id"), a},
+                                            {QStringLiteral("prj_no"), QStringLiteral("114010002")},
+                                            {QStringLiteral("approved"), 1}});
+    click("Command_search");
+    frame::globals().checkuser = true;
+    frame::globals().userflag = 0;
+    common::ScriptedPrompter sink;
+    auto row = [this](const QString &number) -> QTreeWidgetItem * {
+        for (int i = 0; i < screen->lv->topLevelItemCount(); ++i)
+            if (screen->lv->topLevelItem(i)->text(0) == number)
+                return screen->lv->topLevelItem(i);
+        return nullptr;
+    };
+    struct Rename { const char *from; const char *to; Qt::CheckState tick; };
+    const Rename renames[] = {{"114010001", "114010011", Qt::Unchecked}, {"114010002", "114010012", Qt::Checked}};
+    for (const Rename &r : renames) {
+        ASSERT_NE(row(QLatin1String(r.from)), nullptr) << r.from;
+        EXPECT_EQ(row(QLatin1String(r.from))->checkState(0), r.tick) << r.from;
+        screen->lv->setCurrentItem(row(QLatin1String(r.from)));   // the user's click on the row
+        auto *no = screen->findChild<ui::Mireltextbox *>(QStringLiteral("prj_no"));
+        no->setText(QString::fromLatin1(r.to));
+        EXPECT_TRUE(no->validate());
+        QTreeWidgetItem *item = row(QLatin1String(r.to));
+        ASSERT_NE(item, nullptr) << r.to;
+        EXPECT_EQ(item->checkState(0), r.tick) << r.to;
+    }
+    EXPECT_TRUE(sink.texts().isEmpty()) << sink.texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(folder.count(QStringLiteral("projects"), QStringLiteral("approved"), QStringLiteral("1")), 1);
+    EXPECT_EQ(folder.count(QStringLiteral("projects"), QStringLiteral("prj_id"), open), 1);
+}
+
+TEST_F(PrjmgrTest, CountFollowsDeletionsAndTheOptionGroupsAreEmptyWithoutACase)
+{
+    folder.addCustomer(QStringLiteral("K1"), QStringLiteral("甲"));
+    const QString b = folder.addCustomer(QStringLiteral("K2"), QStringLiteral("乙"));
+    folder.addCase(b, QStringLiteral("114010001"));
+    click("Command_search");
+    EXPECT_EQ(screen->countText(), QStringLiteral("2"));
+    auto choices = [this] {
+        QStringList out;
+        for (ui::Mireloptiongroup *o : screen->findChildren<ui::Mireloptiongroup *>())
+            out << QString::number(o->button(0)->group()->checkedId());
+        return out;
+    };
+    ASSERT_EQ(screen->currentCustId().isEmpty(), false);
+    EXPECT_EQ(choices(), (QStringList{QStringLiteral("-1"), QStringLiteral("-1"), QStringLiteral("-1")}));
+    screen->ItemClick(screen->lv_cust->topLevelItem(1));
+    ASSERT_FALSE(screen->prj_id.isEmpty());
+    // The template case holds 0 in the three fields: still no choice shown.
+    EXPECT_EQ(choices(), (QStringList{QStringLiteral("-1"), QStringLiteral("-1"), QStringLiteral("-1")}));
+    screen->ItemClick(screen->lv_cust->topLevelItem(0));
+    common::ScriptedPrompter sink({common::Answer::Ok});
+    screen->DeleteData();
+    EXPECT_EQ(screen->countText(), QStringLiteral("1"));
+    EXPECT_EQ(choices(), (QStringList{QStringLiteral("-1"), QStringLiteral("-1"), QStringLiteral("-1")}));
+}
+
+// A data folder that lacks one of the tables the manager needs: it says so and stays usable.
+class MissingTableTest : public PrjmgrTest, public ::testing::WithParamInterface<const char *>
+{
+};
+
+TEST_P(MissingTableTest, OpeningSaysWhichTableIsMissing)
+{
+    const QString name = QLatin1String(GetParam());
+    folder.addCustomer(QStringLiteral("M1"), QStringLiteral("缺表"));
+    screen.reset();
+    folder.session.closeAll();
+    const QDir dir(folder.path());
+    for (const QString &f : dir.entryList({name + QStringLiteral(".*")}, QDir::Files))
+        ASSERT_TRUE(QFile::remove(dir.filePath(f))) << f.toStdString();
+    common::ScriptedPrompter sink;
+    screen = std::make_unique<cases::prjmgr>(folder.path());
+    ASSERT_EQ(sink.texts().size(), 1);
+    EXPECT_TRUE(sink.texts().first().contains(name, Qt::CaseInsensitive)) << sink.texts().first().toStdString();
+    click("Command_search");
+    const bool cases = name != QLatin1String("projects");
+    if (name == QLatin1String("customer")) {
+        EXPECT_EQ(sink.texts().size(), 2);   // the search says it again
+        EXPECT_TRUE(screen->lv_cust->topLevelItemCount() == 0);
+    } else {
+        EXPECT_EQ(screen->lv_cust->topLevelItemCount(), 1);
+        EXPECT_EQ(screen->button(QStringLiteral("BtnAddPrj"))->isEnabled(), cases);
+        EXPECT_EQ(screen->button(QStringLiteral("BtnImportDbz"))->isEnabled(), cases);
+    }
+    EXPECT_TRUE(screen->queryClose());
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, MissingTableTest, ::testing::Values("customer", "projects", "system", "tb_dic"),
+                         [](const ::testing::TestParamInfo<const char *> &info) { return std::string(info.param); });
+
+TEST_F(PrjmgrTest, InstrumentChoiceThatCannotBeStoredIsSaid)
+{
+    const QString a = folder.addCustomer(QStringLiteral("E1"), QStringLiteral("儀器"));
+    folder.addCase(a, QStringLiteral("114010001"));
+    click("Command_search");
+    answers[QStringLiteral("prj_eq_sel")] = [](const QVariantMap &) { return QStringLiteral("EQ1"); };
+    db::Table &held = folder.table(QStringLiteral("projects"));
+    ASSERT_TRUE(held.goTop());
+    ASSERT_TRUE(held.store().lockRecord(held.recno()));
+    common::ScriptedPrompter sink;
+    click("BtnEqSel");
+    EXPECT_EQ(sink.texts().size(), 1);
+    EXPECT_EQ(folder.count(QStringLiteral("projects"), QStringLiteral("equips"), QStringLiteral("EQ1")), 0);
+    held.store().unlockRecord(held.recno());
+    click("BtnEqSel");
+    EXPECT_EQ(sink.texts().size(), 1);
+    EXPECT_EQ(folder.count(QStringLiteral("projects"), QStringLiteral("equips"), QStringLiteral("EQ1")), 1);
 }
 
 // As a new user: an empty data folder, a customer, a case, its editor, its saved case file.
