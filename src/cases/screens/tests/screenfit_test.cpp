@@ -1,6 +1,7 @@
 // Every screen of the program, opened in a main window the size of a 1366 x 768 work area with
 // the real CJK font: each caption fits its widget and each control can be reached.
 
+#include "common/screens/pdfmerge.h"
 #include "cases/screens/prjmgr.h"
 
 #include "hubfixtures.h"
@@ -222,6 +223,7 @@ private:
         EXPECT_TRUE(setup::updsystem(folder.path(), QString(), &err)) << err.toStdString();
         setup::registerScreens(frame::ScreenRegistry::instance());
         cases::registerCaseScreens(frame::ScreenRegistry::instance());
+        common::registerPdfScreens();
     }
 };
 
