@@ -36,6 +36,12 @@ public:
     static bool replaceFiles(const QString &tmpPath, const QString &path, QString *err);
     // The memo file beside dbfPath (.fpt before .dbt, any case), or empty when there is none.
     static QString memoPathFor(const QString &dbfPath);
+    // How long (ms) rows read ahead from a table opened shared are trusted before they are read
+    // from the file again, for every handle of the program; 0 reads every row from the file.
+    // Rows of a table held exclusively or under this handle's table lock are trusted for as
+    // long as that lasts. Default 1000.
+    static void setRefreshInterval(int ms);
+    static int refreshInterval();
 
     ~DbfFile() override;
     DbfFile(const DbfFile &) = delete;
@@ -59,6 +65,9 @@ public:
     bool lockTable();
     void unlockTable();
     bool isTableLocked() const { return m_tableLocked; }
+
+    // Forgets the rows read ahead: the next read of each row goes to the file.
+    void dropReadAhead() { dropAhead(); }
 
     // RecordStore
     const Structure &structure() const override { return m_structure; }
@@ -91,6 +100,11 @@ private:
     bool takeAutoValues(QByteArray &raw);
     bool needsLocks() const { return m_mode == OpenMode::Shared && !m_tableLocked; }
     bool readAhead(int recno, bool back);
+    // Whether a copy of recno read ahead (readNow: about to be read) may stand for the file:
+    // always while no one else can write it, never for a row this handle has locked, else for
+    // the refresh interval.
+    bool aheadTrusted(int recno, bool readNow) const;
+    void dropAhead() { m_aheadCount = 0; }
     bool rewrite(bool keepRows, bool dropDeleted, QString *err);
     void closeFiles();
 
@@ -115,11 +129,12 @@ private:
     bool m_tableLocked = false;
     bool m_dateStamped = false;
     std::set<int> m_recordLocks;
-    // Records read ahead of a walk through the file, kept only while the file is held
-    // exclusively (no one else can change them): m_aheadCount records from m_aheadFirst.
+    // Records read ahead of a walk through the file: m_aheadCount records from m_aheadFirst,
+    // read at m_aheadAt (coarse monotonic ms). Rows this handle writes are written into it too.
     QByteArray m_ahead;
     int m_aheadFirst = 0;
     int m_aheadCount = 0;
+    qint64 m_aheadAt = 0;
     int m_lastRead = 0;
 };
 

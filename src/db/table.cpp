@@ -176,6 +176,8 @@ bool Table::refresh()
 {
     if (m_eof)
         return false;
+    if (auto *file = dynamic_cast<DbfFile *>(m_store.get()))
+        file->dropReadAhead(); // asked for what the file holds now
     if (!loadRow(m_cur.recno, m_cur))
         return false;
     if (m_pending.find(m_cur.recno) == m_pending.end())
