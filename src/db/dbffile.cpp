@@ -534,6 +534,33 @@ bool DbfFile::read(int recno, QByteArray &raw, QString *err)
     return true;
 }
 
+base::Result<FileStamp> DbfFile::stamp()
+{
+    if (m_mode == OpenMode::Shared && !refreshCount())
+        return base::fail(ioError(m_path, "讀取失敗"));
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0)
+        return base::fail(ioError(m_path, "讀取失敗"));
+    FileStamp s;
+    s.device = quint64(st.st_dev);
+    s.inode = quint64(st.st_ino);
+    s.size = qint64(st.st_size);
+    s.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    s.count = m_count;
+    s.headerLength = m_headerLen;
+    s.recordLength = m_recLen;
+    return s;
+}
+
+base::Status DbfFile::readRecords(int first, int n, QByteArray &out)
+{
+    out.resize(qsizetype(qMax(0, n)) * m_recLen);
+    if (first < 1 || n < 0
+        || !readAt(m_fd, qint64(m_headerLen) + qint64(first - 1) * m_recLen, out.data(), out.size()))
+        return base::fail(damaged(m_path, "記錄不完整"));
+    return base::ok();
+}
+
 void DbfFile::setRefreshInterval(int ms) { g_refreshMs.store(qMax(0, ms), std::memory_order_relaxed); }
 int DbfFile::refreshInterval() { return g_refreshMs.load(std::memory_order_relaxed); }
 

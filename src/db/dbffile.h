@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/result.h"
 #include "db/lockscheme.h"
 #include "db/recordstore.h"
 
@@ -11,6 +12,20 @@
 namespace db {
 
 enum class OpenMode { Shared, Exclusive };
+
+// What a change to a table file moves: the file itself (device and inode: a table replaced
+// whole is another file), its size and modification time, and the header's count and layout.
+struct FileStamp
+{
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+    quint32 count = 0;
+    int headerLength = 0;
+    int recordLength = 0;
+    bool operator==(const FileStamp &) const = default;
+};
 
 // A dBase table on disk with its memo file. Reads every common variant (dBase III/IV,
 // FoxPro 2.x, the 0x30 family); writes records of any of them and memos into .fpt files.
@@ -68,6 +83,12 @@ public:
 
     // Forgets the rows read ahead: the next read of each row goes to the file.
     void dropReadAhead() { dropAhead(); }
+    // The stamp of the file now. Shared, the header count is read again first (and becomes
+    // this handle's count).
+    base::Result<FileStamp> stamp();
+    // n whole records from first, read from the file whatever was read ahead, into out
+    // (n times the record length). Fails when they lie past the file's end.
+    base::Status readRecords(int first, int n, QByteArray &out);
 
     // RecordStore
     const Structure &structure() const override { return m_structure; }

@@ -3,6 +3,7 @@
 #include "db/big5.h"
 #include "db/codec.h"
 #include "db/dbffile.h"
+#include "db/keptorders.h"
 #include "db/memorystore.h"
 
 #include <algorithm>
@@ -746,15 +747,28 @@ bool Table::addTag(const IndexTag &tag)
     if (tag.name.isEmpty() || !tag.key)
         return fail(QStringLiteral("索引標籤需要名稱與鍵值"));
     auto order = std::make_unique<Order>(tag);
-    std::vector<std::pair<int, std::optional<QByteArray>>> rows;
-    rows.reserve(m_count);
-    for (int r = 1; r <= m_count; ++r) {
-        Row row;
-        if (!loadRow(r, row))
+    auto *file = dynamic_cast<DbfFile *>(m_store.get());
+    if (file && m_pending.empty() && KeptOrders::keepable(tag, structure())) {
+        // Built once for the file and kept; the rows of the file as it is now.
+        const base::Result<KeptOrders::Use> filled =
+            KeptOrders::instance().fill(*file, *order, [&](int recno, const QByteArray &raw) {
+                return tagKey(*order, Row{recno, raw, raw});
+            });
+        if (!filled.ok())
+            return fail(filled.error());
+        if (!syncCount(false)) // rows appended elsewhere, for the other orders too
             return false;
-        rows.emplace_back(r, tagKey(*order, row));
+    } else {
+        std::vector<std::pair<int, std::optional<QByteArray>>> rows;
+        rows.reserve(m_count);
+        for (int r = 1; r <= m_count; ++r) {
+            Row row;
+            if (!loadRow(r, row))
+                return false;
+            rows.emplace_back(r, tagKey(*order, row));
+        }
+        order->build(std::move(rows));
     }
-    order->build(std::move(rows));
     Order *old = findOrder(tag.name);
     if (old) {
         for (auto &o : m_orders) {

@@ -83,6 +83,8 @@ struct SharedCase
     bool seesChange; // the read gives the other handle's bytes (else the bytes read ahead)
 };
 
+void PrintTo(const SharedCase &c, std::ostream *os) { *os << c.name; }
+
 class SharedReadAhead : public ::testing::TestWithParam<SharedCase>
 {
 protected:
