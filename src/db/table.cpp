@@ -126,6 +126,7 @@ bool Table::loadRow(int recno, Row &row)
         row.raw = it->second.raw;
         return true;
     }
+    row.base = QByteArray(); // raw's buffer unshared, so that the read fills it in place
     QString e;
     if (!m_store->read(recno, row.raw, &e)) {
         row.raw = m_blank;
@@ -146,7 +147,8 @@ void Table::setEof()
 
 bool Table::standOn(Row &&row)
 {
-    m_cur = std::move(row);
+    std::swap(m_cur, row);
+    m_spare = std::move(row); // the buffers of the row left, for the next read
     m_eof = false;
     m_bof = false;
     afterMove();
@@ -264,12 +266,11 @@ int Table::scanFrom(int pos, int step, int visibleToPass, Row *found)
     const Range r = range();
     int passed = 0;
     for (; pos >= r.first && pos < r.last && passed < visibleToPass; pos += step) {
-        Row row;
-        if (!loadRow(seqRecno(pos), row))
+        if (!loadRow(seqRecno(pos), m_spare))
             break;
-        if (!visibleRow(row))
+        if (!visibleRow(m_spare))
             continue;
-        *found = std::move(row);
+        std::swap(*found, m_spare);
         ++passed;
     }
     return passed;
