@@ -268,6 +268,23 @@ void BM_OpenOrderFirst50Trusted(benchmark::State &state) { openBody(state, Kept:
 
 // ---------------------------------------------------------------- 2. scan
 
+// The file read whole with the system's calls.
+QByteArray wholeFile(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    QByteArray bytes;
+    bytes.resize(qsizetype(::lseek(fd, 0, SEEK_END)));
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pread(fd, bytes.data() + done, size_t(bytes.size() - done), done);
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    ::close(fd);
+    return bytes;
+}
+
 void BM_ScanFloor(benchmark::State &state)
 {
     IterationTimer timer(state, "scan_floor");
@@ -275,17 +292,7 @@ void BM_ScanFloor(benchmark::State &state)
     quint64 total = 0;
     for (auto _ : state) {
         timer.start();
-        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-        QByteArray bytes;
-        bytes.resize(qsizetype(::lseek(fd, 0, SEEK_END)));
-        qsizetype done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::pread(fd, bytes.data() + done, size_t(bytes.size() - done), done);
-            if (n <= 0)
-                break;
-            done += n;
-        }
-        ::close(fd);
+        const QByteArray bytes = wholeFile(path);
         const uchar *p = reinterpret_cast<const uchar *>(bytes.constData());
         const int headerLen = qFromLittleEndian<quint16>(p + 8);
         const int recLen = qFromLittleEndian<quint16>(p + 10);
@@ -301,6 +308,40 @@ void BM_ScanFloor(benchmark::State &state)
         timer.stop();
     }
     benchmark::DoNotOptimize(total);
+}
+
+// The floor's read with the three fields of each row decoded by the codec, as the scans
+// below ask the work area for them: what is left over it is the work area's own cost.
+void BM_ScanDecodeFloor(benchmark::State &state)
+{
+    QString err;
+    const auto file = db::DbfFile::open(g->table, db::OpenMode::Shared, true, &err);
+    if (!file) {
+        state.SkipWithError(qPrintable(err));
+        return;
+    }
+    const db::Structure &s = file->structure();
+    const int fields[] = {s.indexOf(QStringLiteral("NAME")), s.indexOf(QStringLiteral("AMOUNT")),
+                          s.indexOf(QStringLiteral("TESTDATE"))};
+    const QByteArray path = QFile::encodeName(g->table);
+    IterationTimer timer(state, "scan_decode_floor");
+    for (auto _ : state) {
+        timer.start();
+        const QByteArray bytes = wholeFile(path);
+        const int count = file->recordCount();
+        const int recLen = s.recordLength();
+        for (int r = 0; r < count; ++r) {
+            const QByteArray row = QByteArray::fromRawData(bytes.constData() + file->headerLength() + qint64(r) * recLen,
+                                                           recLen);
+            for (int f : fields) {
+                db::Value v;
+                if (!db::decodeField(s, f, row, nullptr, v, &err))
+                    state.SkipWithError(qPrintable(err));
+                benchmark::DoNotOptimize(v);
+            }
+        }
+        timer.stop();
+    }
 }
 
 void scanBody(benchmark::State &state, bool exclusive)
@@ -529,6 +570,7 @@ BENCHMARK(BM_OpenOrderFirst50Built)->UseManualTime()->Unit(benchmark::kMilliseco
 BENCHMARK(BM_OpenOrderFirst50)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenOrderFirst50Trusted)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanFloor)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanDecodeFloor)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanShared)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanExclusive)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Seek)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -558,6 +600,8 @@ void printSummary()
         {"open, order trusted", "open_trusted", nullptr, 20000, 1},
         {"scan (shared)", "scan_shared", "scan_floor", 3, 0},
         {"scan (exclusive)", "scan_exclusive", "scan_floor", 4, 0},
+        {"scan (shared), decoding", "scan_shared", "scan_decode_floor", 0, 0},
+        {"scan decoding floor", "scan_decode_floor", "scan_floor", 0, 0},
         {"seek (shared)", "seek", nullptr, 3, kOps},
         {"seek (exclusive)", "seek_exclusive", nullptr, 3, kOps},
         {"shared append", "append", nullptr, 10, kOps},
