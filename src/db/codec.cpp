@@ -328,7 +328,8 @@ bool decodeField(const Structure &s, int i, const QByteArray &raw, MemoStore *me
             return true;
         }
         // Text ends at a NUL byte (writers in C pad with them); the field stays its full width.
-        const qsizetype nul = view.indexOf('\0');
+        const void *end = std::memchr(view.data(), 0, size_t(view.size()));
+        const qsizetype nul = end ? static_cast<const char *>(end) - view.data() : -1;
         if (nul < 0) {
             out = Value(fromBig5(view));
             return true;

@@ -11,7 +11,7 @@ namespace db {
 namespace {
 
 constexpr int kMaxOrders = 64;            // orders kept at most
-constexpr qint64 kMaxRows = 4'000'000;    // rows of all kept orders together at most
+constexpr qint64 kMaxRows = 1'000'000;    // rows of all kept orders together at most
 constexpr int kChunkBytes = 1 << 20;      // rows are read again in reads of about this size
 
 qint64 monotonicMs()
