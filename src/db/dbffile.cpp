@@ -516,7 +516,9 @@ bool DbfFile::read(int recno, QByteArray &raw, QString *err)
     const int previous = std::exchange(m_lastRead, recno);
     const bool walking = previous > 0 && (recno == previous + 1 || recno == previous - 1);
     auto held = [&] { return recno >= m_aheadFirst && recno - m_aheadFirst < m_aheadCount; };
-    bool fromAhead = held() && aheadTrusted(recno, false);
+    // A row asked for twice in a row is read from the file (when others may write it).
+    const bool again = recno == previous && m_mode == OpenMode::Shared && !m_tableLocked;
+    bool fromAhead = !again && held() && aheadTrusted(recno, false);
     if (!fromAhead && walking && aheadTrusted(recno, true))
         fromAhead = readAhead(recno, recno < previous);
     if (fromAhead) {

@@ -54,7 +54,8 @@ public:
     // How long (ms) rows read ahead from a table opened shared are trusted before they are read
     // from the file again, for every handle of the program; 0 reads every row from the file.
     // Rows of a table held exclusively or under this handle's table lock are trusted for as
-    // long as that lasts. Default 1000.
+    // long as that lasts. A row locked by this handle, or read twice in a row, is read from the
+    // file. Default 1000.
     static void setRefreshInterval(int ms);
     static int refreshInterval();
 

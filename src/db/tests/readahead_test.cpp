@@ -73,7 +73,7 @@ TEST(ReadAhead, WalksSeeEveryWriteOfTheirOwnHandle)
 
 // What the reading handle does between another handle's change of a row it has read ahead
 // and its next read of that row.
-enum class Before { Nothing, WaitPastInterval, LockRow, LockTable, WriteItself };
+enum class Before { Nothing, WaitPastInterval, LockRow, LockTable, WriteItself, ReadItFirst };
 
 struct SharedCase
 {
@@ -130,8 +130,14 @@ TEST_P(SharedReadAhead, AnotherHandlesChangeShowsByTheRule)
         expected = rowBytes(s, 20, 9);
         ASSERT_TRUE(reader->write(20, expected, &err)) << qPrintable(err);
         break;
+    case Before::ReadItFirst: // read as it was read ahead, then asked for again
+        ASSERT_TRUE(reader->read(19, raw, &err));
+        ASSERT_TRUE(reader->read(20, raw, &err));
+        EXPECT_EQ(raw, rowBytes(s, 20, 0));
+        break;
     }
-    ASSERT_TRUE(reader->read(19, raw, &err));
+    if (c.before != Before::ReadItFirst)
+        ASSERT_TRUE(reader->read(19, raw, &err));
     ASSERT_TRUE(reader->read(20, raw, &err));
     EXPECT_EQ(raw, expected);
     // The walk goes on over the rows nobody changed.
@@ -146,7 +152,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SharedCase{"PastTheIntervalReadsTheFile", 30, Before::WaitPastInterval, true},
                       SharedCase{"LockedRowIsReadAgain", 600000, Before::LockRow, true},
                       SharedCase{"TableLockReadsAgain", 600000, Before::LockTable, true},
-                      SharedCase{"OwnWriteShowsAtOnce", 600000, Before::WriteItself, true}),
+                      SharedCase{"OwnWriteShowsAtOnce", 600000, Before::WriteItself, true},
+                      SharedCase{"RowAskedForAgainIsReadAgain", 600000, Before::ReadItFirst, true}),
     [](const ::testing::TestParamInfo<SharedCase> &info) { return std::string(info.param.name); });
 
 } // namespace
