@@ -286,8 +286,9 @@ TEST(Codec, StoredNumbersReadAsTheLibraryReadsTheirText)
                 const QByteArray t = text.trimmed();
                 const bool plain = !t.isEmpty() && t != "-" && t != "." && t != "-."
                                    && t.count('.') <= 1;
-                if (plain)
+                if (plain) {
                     EXPECT_EQ(v.toDouble(), std::strtod(t.constData(), nullptr)) << t.constData();
+                }
             }
         }
     }

@@ -92,8 +92,9 @@ protected:
         QString err;
         Table *t = s.open(path, tag.name, &err, options, {tag});
         EXPECT_NE(t, nullptr) << err.toStdString();
-        if (t)
+        if (t) {
             EXPECT_TRUE(t->setOrder(tag.name));
+        }
         return t;
     }
 
@@ -231,8 +232,9 @@ TEST_P(KeptOrderTest, SecondOpenHasTheOrderOfTheFileAsItIsNow)
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(recnos(*d), expected);
     // The first handle, still open, sees appended rows in its own order.
-    if (!closeFirst && c.change == Change::Append)
+    if (!closeFirst && c.change == Change::Append) {
         EXPECT_EQ(recnos(*a), expected);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

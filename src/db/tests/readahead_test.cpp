@@ -136,8 +136,9 @@ TEST_P(SharedReadAhead, AnotherHandlesChangeShowsByTheRule)
         EXPECT_EQ(raw, rowBytes(s, 20, 0));
         break;
     }
-    if (c.before != Before::ReadItFirst)
+    if (c.before != Before::ReadItFirst) {
         ASSERT_TRUE(reader->read(19, raw, &err));
+    }
     ASSERT_TRUE(reader->read(20, raw, &err));
     EXPECT_EQ(raw, expected);
     // The walk goes on over the rows nobody changed.
