@@ -5,6 +5,7 @@
 
 #include "db/codec.h"
 #include "db/dbffile.h"
+#include "db/keptorders.h"
 #include "db/order.h"
 #include "db/session.h"
 #include "db/table.h"
@@ -22,9 +23,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <limits>
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -217,10 +220,26 @@ void setRatio(benchmark::State &state, const IterationTimer &timer, const char *
 
 // ---------------------------------------------------------------- 1. open and first rows
 
-void BM_OpenOrderFirst50(benchmark::State &state)
+// Opens the table with its tag, sets the order and reads the first 50 rows of it. How the
+// order is had: built (no order kept), kept and checked against the rows (the file changed
+// within the last seconds), kept and trusted (the file unchanged since it was checked).
+enum class Kept { Built, Checked, Trusted };
+
+void openBody(benchmark::State &state, Kept kept, const char *key)
 {
-    IterationTimer timer(state, "open");
+    if (kept != Kept::Built) {
+        db::DataSession s;
+        openTable(s, g->table, false, {idTag()}, state);
+    }
+    const int settle = db::KeptOrders::instance().settleTime();
+    if (kept == Kept::Trusted) // the file's stamp has to be seen for the settle time first
+        std::this_thread::sleep_for(std::chrono::milliseconds(settle + 100));
+    if (kept == Kept::Checked) // every open within the settle time
+        db::KeptOrders::instance().setSettleTime(std::numeric_limits<int>::max());
+    IterationTimer timer(state, key);
     for (auto _ : state) {
+        if (kept == Kept::Built)
+            db::KeptOrders::instance().clear();
         timer.start();
         {
             db::DataSession s;
@@ -236,10 +255,35 @@ void BM_OpenOrderFirst50(benchmark::State &state)
                 state.SkipWithError("fewer than 50 rows");
         }
         timer.stop();
+        const db::KeptOrders::Use use = db::KeptOrders::instance().lastUse();
+        if (kept != Kept::Built && use != db::KeptOrders::Use::Kept)
+            state.SkipWithError("the order was not kept");
     }
+    db::KeptOrders::instance().setSettleTime(settle);
 }
 
+void BM_OpenOrderFirst50Built(benchmark::State &state) { openBody(state, Kept::Built, "open_built"); }
+void BM_OpenOrderFirst50(benchmark::State &state) { openBody(state, Kept::Checked, "open"); }
+void BM_OpenOrderFirst50Trusted(benchmark::State &state) { openBody(state, Kept::Trusted, "open_trusted"); }
+
 // ---------------------------------------------------------------- 2. scan
+
+// The file read whole with the system's calls.
+QByteArray wholeFile(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    QByteArray bytes;
+    bytes.resize(qsizetype(::lseek(fd, 0, SEEK_END)));
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pread(fd, bytes.data() + done, size_t(bytes.size() - done), done);
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    ::close(fd);
+    return bytes;
+}
 
 void BM_ScanFloor(benchmark::State &state)
 {
@@ -248,17 +292,7 @@ void BM_ScanFloor(benchmark::State &state)
     quint64 total = 0;
     for (auto _ : state) {
         timer.start();
-        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-        QByteArray bytes;
-        bytes.resize(qsizetype(::lseek(fd, 0, SEEK_END)));
-        qsizetype done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::pread(fd, bytes.data() + done, size_t(bytes.size() - done), done);
-            if (n <= 0)
-                break;
-            done += n;
-        }
-        ::close(fd);
+        const QByteArray bytes = wholeFile(path);
         const uchar *p = reinterpret_cast<const uchar *>(bytes.constData());
         const int headerLen = qFromLittleEndian<quint16>(p + 8);
         const int recLen = qFromLittleEndian<quint16>(p + 10);
@@ -274,6 +308,40 @@ void BM_ScanFloor(benchmark::State &state)
         timer.stop();
     }
     benchmark::DoNotOptimize(total);
+}
+
+// The floor's read with the three fields of each row decoded by the codec, as the scans
+// below ask the work area for them: what is left over it is the work area's own cost.
+void BM_ScanDecodeFloor(benchmark::State &state)
+{
+    QString err;
+    const auto file = db::DbfFile::open(g->table, db::OpenMode::Shared, true, &err);
+    if (!file) {
+        state.SkipWithError(qPrintable(err));
+        return;
+    }
+    const db::Structure &s = file->structure();
+    const int fields[] = {s.indexOf(QStringLiteral("NAME")), s.indexOf(QStringLiteral("AMOUNT")),
+                          s.indexOf(QStringLiteral("TESTDATE"))};
+    const QByteArray path = QFile::encodeName(g->table);
+    IterationTimer timer(state, "scan_decode_floor");
+    for (auto _ : state) {
+        timer.start();
+        const QByteArray bytes = wholeFile(path);
+        const int count = file->recordCount();
+        const int recLen = s.recordLength();
+        for (int r = 0; r < count; ++r) {
+            const QByteArray row = QByteArray::fromRawData(bytes.constData() + file->headerLength() + qint64(r) * recLen,
+                                                           recLen);
+            for (int f : fields) {
+                db::Value v;
+                if (!db::decodeField(s, f, row, nullptr, v, &err))
+                    state.SkipWithError(qPrintable(err));
+                benchmark::DoNotOptimize(v);
+            }
+        }
+        timer.stop();
+    }
 }
 
 void scanBody(benchmark::State &state, bool exclusive)
@@ -422,6 +490,27 @@ void BM_MemoReadFloor(benchmark::State &state)
     ::close(fd);
 }
 
+// The floor with the memo file's read lock taken and dropped around each read, as shared
+// readers must.
+void BM_MemoReadLockedFloor(benchmark::State &state)
+{
+    const MemoSample &m = memoSample();
+    const int fd = ::open(QFile::encodeName(m.memoPath).constData(), O_RDONLY | O_CLOEXEC);
+    char buf[4096];
+    IterationTimer timer(state, "memo_locked_floor");
+    for (auto _ : state) {
+        timer.start();
+        for (const auto &[off, len] : m.blocks) {
+            if (!db::tryLockRange(fd, 0, 1, db::LockKind::Read))
+                state.SkipWithError("memo lock refused");
+            benchmark::DoNotOptimize(::pread(fd, buf, size_t(std::min(len, 4096)), off));
+            db::unlockRange(fd, 0, 1);
+        }
+        timer.stop();
+    }
+    ::close(fd);
+}
+
 void BM_MemoRead(benchmark::State &state)
 {
     db::DataSession s;
@@ -467,6 +556,7 @@ void BM_IndexBuild(benchmark::State &state)
         return;
     IterationTimer timer(state, "index");
     for (auto _ : state) {
+        db::KeptOrders::instance().clear(); // built, not copied
         timer.start();
         const bool ok = t->addTag(idTag());
         timer.stop();
@@ -476,8 +566,11 @@ void BM_IndexBuild(benchmark::State &state)
     setRatio(state, timer, "index_floor");
 }
 
+BENCHMARK(BM_OpenOrderFirst50Built)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenOrderFirst50)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenOrderFirst50Trusted)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanFloor)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanDecodeFloor)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanShared)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanExclusive)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Seek)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -485,6 +578,7 @@ BENCHMARK(BM_SeekExclusive)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SharedAppend)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SharedAppendTagged)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_MemoReadFloor)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemoReadLockedFloor)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemoRead)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexBuildFloor)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexBuild)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -501,14 +595,19 @@ struct Pair
 void printSummary()
 {
     const Pair pairs[] = {
-        {"open + order + 50 rows", "open", nullptr, 0, 1},
-        {"scan (shared)", "scan_shared", "scan_floor", 4, 0},
+        {"open, order built", "open_built", nullptr, 0, 1},
+        {"open, order checked", "open", nullptr, 20000, 1},
+        {"open, order trusted", "open_trusted", nullptr, 20000, 1},
+        {"scan (shared)", "scan_shared", "scan_floor", 3, 0},
         {"scan (exclusive)", "scan_exclusive", "scan_floor", 4, 0},
+        {"scan (shared), decoding", "scan_shared", "scan_decode_floor", 0, 0},
+        {"scan decoding floor", "scan_decode_floor", "scan_floor", 0, 0},
         {"seek (shared)", "seek", nullptr, 3, kOps},
         {"seek (exclusive)", "seek_exclusive", nullptr, 3, kOps},
         {"shared append", "append", nullptr, 10, kOps},
         {"shared append, 1 tag", "append_tagged", nullptr, 10, kOps},
-        {"memo read", "memo", "memo_floor", 0, 0},
+        {"memo read", "memo", "memo_floor", 3, 0},
+        {"memo read, locked floor", "memo", "memo_locked_floor", 0, 0},
         {"index build", "index", "index_floor", 6, 0},
     };
     std::printf("\nsummary (%d rows, best iteration of each)\n", g->rows);

@@ -4,6 +4,7 @@
 #include <QStringEncoder>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 namespace db {
@@ -115,8 +116,14 @@ QString fromBig5(QByteArrayView bytes)
     for (qsizetype i = 0; i < n;) {
         const uchar c = p[i];
         if (c < 0x80 && t.asciiIdentity) {
-            *o++ = c;
-            ++i;
+            // Runs of plain ASCII (the blanks that pad a field, mostly) eight bytes at a time.
+            for (quint64 w; i + 8 <= n && (std::memcpy(&w, p + i, 8), (w & 0x8080808080808080ULL) == 0); i += 8)
+                for (int k = 0; k < 8; ++k)
+                    *o++ = p[i + k];
+            if (i < n && p[i] < 0x80) {
+                *o++ = p[i];
+                ++i;
+            }
             continue;
         }
         if (c < 0x80 && t.singleOk[c]) {

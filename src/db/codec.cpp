@@ -143,6 +143,27 @@ bool plainNumber(QByteArrayView t, double &d)
     }
     if (digits == 0)
         return false;
+    if (digits <= 15) {
+        // The digits as an integer below 2^53 over a power of ten up to 10^15, both exact: one
+        // division rounds the quotient once, as the library's reading does.
+        static constexpr double kTens[16] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        qint64 m = 0;
+        int fraction = -1;
+        for (const char *q = p; q < e; ++q) {
+            if (*q == '.')
+                fraction = 0;
+            else {
+                m = m * 10 + (*q - '0');
+                if (fraction >= 0)
+                    ++fraction;
+            }
+        }
+        d = double(m) / kTens[fraction > 0 ? fraction : 0];
+        if (p != b)
+            d = -d;
+        return true;
+    }
     const auto res = std::from_chars(b, e, d, std::chars_format::fixed);
     return res.ec == std::errc() && res.ptr == e;
 }
@@ -307,7 +328,8 @@ bool decodeField(const Structure &s, int i, const QByteArray &raw, MemoStore *me
             return true;
         }
         // Text ends at a NUL byte (writers in C pad with them); the field stays its full width.
-        const qsizetype nul = view.indexOf('\0');
+        const void *end = std::memchr(view.data(), 0, size_t(view.size()));
+        const qsizetype nul = end ? static_cast<const char *>(end) - view.data() : -1;
         if (nul < 0) {
             out = Value(fromBig5(view));
             return true;

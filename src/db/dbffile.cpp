@@ -8,6 +8,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -23,6 +24,16 @@ namespace {
 constexpr int kLockWaitMs = 5000;  // longest wait for a header or memo lock someone else holds
 constexpr int kBacklink = 263;
 constexpr int kFptHeader = 512;
+
+std::atomic<int> g_refreshMs{1000};
+
+// Milliseconds of the coarse monotonic clock: cheap enough to ask on every row.
+qint64 coarseNowMs()
+{
+    timespec ts {};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
 
 bool isFoxFamily(quint8 type) { return type == 0x30 || type == 0x31 || type == 0x32; }
 
@@ -504,8 +515,13 @@ bool DbfFile::read(int recno, QByteArray &raw, QString *err)
     }
     const int previous = std::exchange(m_lastRead, recno);
     const bool walking = previous > 0 && (recno == previous + 1 || recno == previous - 1);
-    const bool held = recno >= m_aheadFirst && recno - m_aheadFirst < m_aheadCount;
-    if (m_mode == OpenMode::Exclusive && (held || (walking && readAhead(recno, recno < previous)))) {
+    auto held = [&] { return recno >= m_aheadFirst && recno - m_aheadFirst < m_aheadCount; };
+    // A row asked for twice in a row is read from the file (when others may write it).
+    const bool again = recno == previous && m_mode == OpenMode::Shared && !m_tableLocked;
+    bool fromAhead = !again && held() && aheadTrusted(recno, false);
+    if (!fromAhead && walking && aheadTrusted(recno, true))
+        fromAhead = readAhead(recno, recno < previous);
+    if (fromAhead) {
         raw.resize(m_recLen);
         std::memcpy(raw.data(), m_ahead.constData() + qint64(recno - m_aheadFirst) * m_recLen, size_t(m_recLen));
         return true;
@@ -515,7 +531,49 @@ bool DbfFile::read(int recno, QByteArray &raw, QString *err)
         setError(err, damaged(m_path, "記錄不完整"));
         return false;
     }
+    if (held()) // the fresher bytes stand in the stretch read ahead too
+        std::memcpy(m_ahead.data() + qint64(recno - m_aheadFirst) * m_recLen, raw.constData(), size_t(m_recLen));
     return true;
+}
+
+base::Result<FileStamp> DbfFile::stamp()
+{
+    if (m_mode == OpenMode::Shared && !refreshCount())
+        return base::fail(ioError(m_path, "讀取失敗"));
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0)
+        return base::fail(ioError(m_path, "讀取失敗"));
+    FileStamp s;
+    s.device = quint64(st.st_dev);
+    s.inode = quint64(st.st_ino);
+    s.size = qint64(st.st_size);
+    s.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    s.count = m_count;
+    s.headerLength = m_headerLen;
+    s.recordLength = m_recLen;
+    return s;
+}
+
+base::Status DbfFile::readRecords(int first, int n, QByteArray &out)
+{
+    out.resize(qsizetype(qMax(0, n)) * m_recLen);
+    if (first < 1 || n < 0
+        || !readAt(m_fd, qint64(m_headerLen) + qint64(first - 1) * m_recLen, out.data(), out.size()))
+        return base::fail(damaged(m_path, "記錄不完整"));
+    return base::ok();
+}
+
+void DbfFile::setRefreshInterval(int ms) { g_refreshMs.store(qMax(0, ms), std::memory_order_relaxed); }
+int DbfFile::refreshInterval() { return g_refreshMs.load(std::memory_order_relaxed); }
+
+bool DbfFile::aheadTrusted(int recno, bool readNow) const
+{
+    if (m_mode == OpenMode::Exclusive || m_tableLocked)
+        return true;
+    if (!m_recordLocks.empty() && m_recordLocks.count(recno))
+        return false;
+    const int interval = refreshInterval();
+    return interval > 0 && (readNow || coarseNowMs() - m_aheadAt < interval);
 }
 
 // Reads the stretch of records a walk reaching recno goes on to (after it going forward,
@@ -534,6 +592,7 @@ bool DbfFile::readAhead(int recno, bool back)
         return false;
     m_aheadFirst = first;
     m_aheadCount = n;
+    m_aheadAt = coarseNowMs();
     return true;
 }
 
@@ -680,6 +739,7 @@ bool DbfFile::lockTable()
     if (!tryLockRange(m_fd, start, len, LockKind::Write))
         return false;
     m_tableLocked = true;
+    dropAhead(); // rows read before the lock may have changed since
     return true;
 }
 
@@ -691,6 +751,7 @@ void DbfFile::unlockTable()
     m_scheme->tableRange(m_headerLen, m_recLen, &start, &len);
     unlockRange(m_fd, start, len);
     m_tableLocked = false;
+    dropAhead();
     // Record locks taken before or during the table lock are held again on their own bytes.
     for (int recno : m_recordLocks)
         tryLockRange(m_fd, m_scheme->recordByte(recno, m_headerLen, m_recLen), 1, LockKind::Write);

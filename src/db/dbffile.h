@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/result.h"
 #include "db/lockscheme.h"
 #include "db/recordstore.h"
 
@@ -11,6 +12,20 @@
 namespace db {
 
 enum class OpenMode { Shared, Exclusive };
+
+// What a change to a table file moves: the file itself (device and inode: a table replaced
+// whole is another file), its size and modification time, and the header's count and layout.
+struct FileStamp
+{
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+    quint32 count = 0;
+    int headerLength = 0;
+    int recordLength = 0;
+    bool operator==(const FileStamp &) const = default;
+};
 
 // A dBase table on disk with its memo file. Reads every common variant (dBase III/IV,
 // FoxPro 2.x, the 0x30 family); writes records of any of them and memos into .fpt files.
@@ -36,6 +51,13 @@ public:
     static bool replaceFiles(const QString &tmpPath, const QString &path, QString *err);
     // The memo file beside dbfPath (.fpt before .dbt, any case), or empty when there is none.
     static QString memoPathFor(const QString &dbfPath);
+    // How long (ms) rows read ahead from a table opened shared are trusted before they are read
+    // from the file again, for every handle of the program; 0 reads every row from the file.
+    // Rows of a table held exclusively or under this handle's table lock are trusted for as
+    // long as that lasts. A row locked by this handle, or read twice in a row, is read from the
+    // file. Default 1000.
+    static void setRefreshInterval(int ms);
+    static int refreshInterval();
 
     ~DbfFile() override;
     DbfFile(const DbfFile &) = delete;
@@ -59,6 +81,15 @@ public:
     bool lockTable();
     void unlockTable();
     bool isTableLocked() const { return m_tableLocked; }
+
+    // Forgets the rows read ahead: the next read of each row goes to the file.
+    void dropReadAhead() { dropAhead(); }
+    // The stamp of the file now. Shared, the header count is read again first (and becomes
+    // this handle's count).
+    base::Result<FileStamp> stamp();
+    // n whole records from first, read from the file whatever was read ahead, into out
+    // (n times the record length). Fails when they lie past the file's end.
+    base::Status readRecords(int first, int n, QByteArray &out);
 
     // RecordStore
     const Structure &structure() const override { return m_structure; }
@@ -91,6 +122,11 @@ private:
     bool takeAutoValues(QByteArray &raw);
     bool needsLocks() const { return m_mode == OpenMode::Shared && !m_tableLocked; }
     bool readAhead(int recno, bool back);
+    // Whether a copy of recno read ahead (readNow: about to be read) may stand for the file:
+    // always while no one else can write it, never for a row this handle has locked, else for
+    // the refresh interval.
+    bool aheadTrusted(int recno, bool readNow) const;
+    void dropAhead() { m_aheadCount = 0; }
     bool rewrite(bool keepRows, bool dropDeleted, QString *err);
     void closeFiles();
 
@@ -115,11 +151,12 @@ private:
     bool m_tableLocked = false;
     bool m_dateStamped = false;
     std::set<int> m_recordLocks;
-    // Records read ahead of a walk through the file, kept only while the file is held
-    // exclusively (no one else can change them): m_aheadCount records from m_aheadFirst.
+    // Records read ahead of a walk through the file: m_aheadCount records from m_aheadFirst,
+    // read at m_aheadAt (coarse monotonic ms). Rows this handle writes are written into it too.
     QByteArray m_ahead;
     int m_aheadFirst = 0;
     int m_aheadCount = 0;
+    qint64 m_aheadAt = 0;
     int m_lastRead = 0;
 };
 

@@ -63,27 +63,50 @@ QByteArray textBytes(const QString &s, int width)
 }
 
 namespace {
+// A key of the makers: the function with what it is made of.
+struct DescribedKey
+{
+    QString text;
+    QStringList fields;
+    std::function<QByteArray(const Table &)> make;
+    QByteArray operator()(const Table &t) const { return make(t); }
+};
+
 // Resolves the field once per table layout seen; a missing field keys as empty.
 template <typename F>
-KeyFunction byField(const QString &name, F f)
+KeyFunction byField(const QString &maker, const QString &name, F f)
 {
-    return [name, f](const Table &t) -> QByteArray {
-        const int i = t.fieldIndex(name);
-        if (i < 0)
-            return QByteArray();
-        return f(t, i);
-    };
+    const QString upper = name.toUpper();
+    return DescribedKey{QStringLiteral("%1(%2)").arg(maker, upper), {upper},
+                        [name, f](const Table &t) -> QByteArray {
+                            const int i = t.fieldIndex(name);
+                            if (i < 0)
+                                return QByteArray();
+                            return f(t, i);
+                        }};
 }
 } // namespace
 
+QString signature(const KeyFunction &key)
+{
+    const DescribedKey *d = key.target<DescribedKey>();
+    return d ? d->text : QString();
+}
+
+QStringList fieldsOf(const KeyFunction &key)
+{
+    const DescribedKey *d = key.target<DescribedKey>();
+    return d ? d->fields : QStringList();
+}
+
 KeyFunction field(const QString &name)
 {
-    return byField(name, [](const Table &t, int i) { return t.rawField(i); });
+    return byField(QStringLiteral("FIELD"), name, [](const Table &t, int i) { return t.rawField(i); });
 }
 
 KeyFunction upperField(const QString &name)
 {
-    return byField(name, [](const Table &t, int i) {
+    return byField(QStringLiteral("UPPER"), name, [](const Table &t, int i) {
         QByteArray b = t.rawField(i);
         for (int k = 0; k < b.size(); ++k) {
             const uchar c = uchar(b[k]);
@@ -100,12 +123,12 @@ KeyFunction upperField(const QString &name)
 
 KeyFunction number(const QString &name)
 {
-    return byField(name, [](const Table &t, int i) { return numberBytes(t.value(i).toDouble()); });
+    return byField(QStringLiteral("NUMBER"), name, [](const Table &t, int i) { return numberBytes(t.value(i).toDouble()); });
 }
 
 KeyFunction integer(const QString &name, int bytes)
 {
-    return byField(name, [bytes](const Table &t, int i) {
+    return byField(QStringLiteral("INT%1").arg(std::clamp(bytes, 1, 8)), name, [bytes](const Table &t, int i) {
         const double d = t.value(i).toDouble();
         const double r = std::isfinite(d) ? std::round(d) : 0.0;
         const qint64 v = r >= 9.2e18 ? std::numeric_limits<qint64>::max()
@@ -117,12 +140,12 @@ KeyFunction integer(const QString &name, int bytes)
 
 KeyFunction date(const QString &name)
 {
-    return byField(name, [](const Table &t, int i) { return dateBytes(t.value(i).toDate()); });
+    return byField(QStringLiteral("DATE"), name, [](const Table &t, int i) { return dateBytes(t.value(i).toDate()); });
 }
 
 KeyFunction byType(const QString &name)
 {
-    return byField(name, [](const Table &t, int i) -> QByteArray {
+    return byField(QStringLiteral("TYPE"), name, [](const Table &t, int i) -> QByteArray {
         switch (t.structure().field(i).type) {
         case 'N': case 'F': case 'I': case 'Y': case 'B':
             return numberBytes(t.value(i).toDouble());
@@ -144,12 +167,22 @@ KeyFunction byType(const QString &name)
 
 KeyFunction concat(const QList<KeyFunction> &parts)
 {
-    return [parts](const Table &t) {
+    auto joined = [parts](const Table &t) {
         QByteArray out;
         for (const KeyFunction &p : parts)
             out += p(t);
         return out;
     };
+    QStringList texts;
+    QStringList fields;
+    for (const KeyFunction &p : parts) {
+        const QString text = signature(p);
+        if (text.isEmpty())
+            return joined; // a part of unknown make: the whole is of unknown make
+        texts << text;
+        fields << fieldsOf(p);
+    }
+    return DescribedKey{QStringLiteral("CONCAT(%1)").arg(texts.join(QLatin1Char(','))), fields, joined};
 }
 
 } // namespace keys
@@ -185,6 +218,11 @@ Order::Head Order::Head::of(const QByteArray &key)
 namespace {
 constexpr int kBlockEntries = 512; // entries a block is cut to; it is split at twice that
 } // namespace
+
+Order::Order(IndexTag tag, const Order &entries) : Order(entries)
+{
+    m_tag = std::move(tag);
+}
 
 void Order::clear()
 {

@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -47,6 +48,12 @@ KeyFunction byType(const QString &name);
 // The parts joined in order.
 KeyFunction concat(const QList<KeyFunction> &parts);
 
+// What a key made by the makers above is made of, e.g. "UPPER(NAME)+DATE(TESTDATE)": two keys
+// with one signature give the same bytes for every row. Empty for any other key function.
+QString signature(const KeyFunction &key);
+// The fields (upper case) a key made by the makers reads; empty for any other key function.
+QStringList fieldsOf(const KeyFunction &key);
+
 // The encodings behind the makers, for building seek keys.
 QByteArray numberBytes(double v);
 QByteArray integerBytes(qint64 v, int bytes);
@@ -62,6 +69,8 @@ class Order
 {
 public:
     explicit Order(IndexTag tag) : m_tag(std::move(tag)) {}
+    // An order of tag holding the entries of entries, an order whose keys are tag's keys.
+    Order(IndexTag tag, const Order &entries);
 
     const IndexTag &tag() const { return m_tag; }
     const QString &name() const { return m_tag.name; }

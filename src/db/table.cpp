@@ -3,6 +3,7 @@
 #include "db/big5.h"
 #include "db/codec.h"
 #include "db/dbffile.h"
+#include "db/keptorders.h"
 #include "db/memorystore.h"
 
 #include <algorithm>
@@ -125,6 +126,7 @@ bool Table::loadRow(int recno, Row &row)
         row.raw = it->second.raw;
         return true;
     }
+    row.base = QByteArray(); // raw's buffer unshared, so that the read fills it in place
     QString e;
     if (!m_store->read(recno, row.raw, &e)) {
         row.raw = m_blank;
@@ -145,7 +147,8 @@ void Table::setEof()
 
 bool Table::standOn(Row &&row)
 {
-    m_cur = std::move(row);
+    std::swap(m_cur, row);
+    m_spare = std::move(row); // the buffers of the row left, for the next read
     m_eof = false;
     m_bof = false;
     afterMove();
@@ -176,6 +179,8 @@ bool Table::refresh()
 {
     if (m_eof)
         return false;
+    if (auto *file = dynamic_cast<DbfFile *>(m_store.get()))
+        file->dropReadAhead(); // asked for what the file holds now
     if (!loadRow(m_cur.recno, m_cur))
         return false;
     if (m_pending.find(m_cur.recno) == m_pending.end())
@@ -261,12 +266,11 @@ int Table::scanFrom(int pos, int step, int visibleToPass, Row *found)
     const Range r = range();
     int passed = 0;
     for (; pos >= r.first && pos < r.last && passed < visibleToPass; pos += step) {
-        Row row;
-        if (!loadRow(seqRecno(pos), row))
+        if (!loadRow(seqRecno(pos), m_spare))
             break;
-        if (!visibleRow(row))
+        if (!visibleRow(m_spare))
             continue;
-        *found = std::move(row);
+        std::swap(*found, m_spare);
         ++passed;
     }
     return passed;
@@ -744,15 +748,28 @@ bool Table::addTag(const IndexTag &tag)
     if (tag.name.isEmpty() || !tag.key)
         return fail(QStringLiteral("索引標籤需要名稱與鍵值"));
     auto order = std::make_unique<Order>(tag);
-    std::vector<std::pair<int, std::optional<QByteArray>>> rows;
-    rows.reserve(m_count);
-    for (int r = 1; r <= m_count; ++r) {
-        Row row;
-        if (!loadRow(r, row))
+    auto *file = dynamic_cast<DbfFile *>(m_store.get());
+    if (file && m_pending.empty() && KeptOrders::keepable(tag, structure())) {
+        // Built once for the file and kept; the rows of the file as it is now.
+        const base::Result<KeptOrders::Use> filled =
+            KeptOrders::instance().fill(*file, *order, [&](int recno, const QByteArray &raw) {
+                return tagKey(*order, Row{recno, raw, raw});
+            });
+        if (!filled.ok())
+            return fail(filled.error());
+        if (!syncCount(false)) // rows appended elsewhere, for the other orders too
             return false;
-        rows.emplace_back(r, tagKey(*order, row));
+    } else {
+        std::vector<std::pair<int, std::optional<QByteArray>>> rows;
+        rows.reserve(m_count);
+        for (int r = 1; r <= m_count; ++r) {
+            Row row;
+            if (!loadRow(r, row))
+                return false;
+            rows.emplace_back(r, tagKey(*order, row));
+        }
+        order->build(std::move(rows));
     }
-    order->build(std::move(rows));
     Order *old = findOrder(tag.name);
     if (old) {
         for (auto &o : m_orders) {

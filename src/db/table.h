@@ -196,6 +196,7 @@ private:
 
     int m_count = 0;
     Row m_cur;
+    Row m_spare; // buffers of a row left, read into next so that walks allocate nothing
     mutable const Row *m_view = &m_cur; // the row accessors read
     bool m_eof = true;
     bool m_bof = true;

@@ -20,6 +20,7 @@ class Value
 public:
     Value() = default;                       // Null
     Value(const QString &s) : m_v(s) {}
+    Value(QString &&s) : m_v(std::move(s)) {}
     Value(const char *utf8) : m_v(QString::fromUtf8(utf8)) {}
     Value(double d) : m_v(d) {}
     Value(int i) : m_v(double(i)) {}

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <random>
+
 #include <QMap>
 
 namespace {
@@ -256,6 +259,38 @@ TEST(Codec, StoredNumbersAndDatesReadAsWritten)
         ASSERT_TRUE(db::decodeField(s, 1, raw, nullptr, v, nullptr));
         EXPECT_TRUE(v.isDate()) << c.d;
         EXPECT_EQ(v.toDate(), c.want) << c.d;
+    }
+}
+
+// Numbers of every digit count and point position read as the C library reads their text.
+TEST(Codec, StoredNumbersReadAsTheLibraryReadsTheirText)
+{
+    std::mt19937_64 rng(5);
+    for (int width = 1; width <= 20; ++width) {
+        for (int decimals = 0; decimals <= std::min(width - 2, 9); ++decimals) {
+            const db::Structure s({fd("n", 'N', width, decimals)});
+            for (int k = 0; k < 200; ++k) {
+                QByteArray text;
+                const int digits = 1 + int(rng() % unsigned(width));
+                for (int i = 0; i < digits; ++i)
+                    text.append(char('0' + rng() % 10));
+                if (decimals > 0 && digits > 1 && rng() % 4 != 0)
+                    text.insert(int(rng() % unsigned(digits)), '.');
+                if (text.size() < width && rng() % 3 == 0)
+                    text.prepend('-');
+                text = text.right(width).rightJustified(width, ' ');
+                QByteArray raw = db::blankRecord(s);
+                raw.replace(1, width, text);
+                db::Value v;
+                ASSERT_TRUE(db::decodeField(s, 0, raw, nullptr, v, nullptr));
+                const QByteArray t = text.trimmed();
+                const bool plain = !t.isEmpty() && t != "-" && t != "." && t != "-."
+                                   && t.count('.') <= 1;
+                if (plain) {
+                    EXPECT_EQ(v.toDouble(), std::strtod(t.constData(), nullptr)) << t.constData();
+                }
+            }
+        }
     }
 }
 
