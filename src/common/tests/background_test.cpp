@@ -31,12 +31,21 @@ private:
     common::ProgressDisplay *m_previous;
 };
 
+common::BackgroundOptions options(const QString &caption, bool cancellable, int showAfterMs)
+{
+    common::BackgroundOptions o;
+    o.caption = caption;
+    o.cancellable = cancellable;
+    o.showAfterMs = showAfterMs;
+    return o;
+}
+
 } // namespace
 
 TEST(Background, ShortJobShowsNothingAndReturnsItsResult)
 {
     RecordingDisplay display(false);
-    const int n = common::runInBackground<int>({QStringLiteral("計算中"), false, 60000},
+    const int n = common::runInBackground<int>(options(QStringLiteral("計算中"), false, 60000),
                                                [](const common::CancelFlag &) { return 42; });
     EXPECT_EQ(n, 42);
     EXPECT_TRUE(display.events.isEmpty());
@@ -45,7 +54,7 @@ TEST(Background, ShortJobShowsNothingAndReturnsItsResult)
 TEST(Background, LongJobIsShownWithItsProgressUntilItEnds)
 {
     RecordingDisplay display(false);
-    common::runInBackground({QStringLiteral("轉檔中"), false, 0},
+    common::runInBackground(options(QStringLiteral("轉檔中"), false, 0),
                             [&](const common::CancelFlag &, const std::function<void(const QString &)> &progress) {
                                 // Runs on another thread than the caller's.
                                 EXPECT_NE(QThread::currentThread(), QCoreApplication::instance()->thread());
@@ -62,7 +71,7 @@ TEST(Background, LongJobIsShownWithItsProgressUntilItEnds)
 TEST(Background, CancellableJobStopsWhenAsked)
 {
     RecordingDisplay display(true);
-    const int steps = common::runInBackground<int>({QStringLiteral("寄送中"), true, 0}, [](const common::CancelFlag &flag) {
+    const int steps = common::runInBackground<int>(options(QStringLiteral("寄送中"), true, 0), [](const common::CancelFlag &flag) {
         int i = 0;
         for (; i < 10000 && !flag.requested(); ++i)
             QThread::msleep(1);
