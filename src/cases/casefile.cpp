@@ -16,16 +16,28 @@
 
 #include "platform/ziparchive.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSet>
+#include <QSysInfo>
 
 #include <filesystem>
 #include <functional>
 #include <system_error>
 #include <vector>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <cerrno>
+#include <csignal>
+#endif
 
 namespace cases {
 
@@ -137,44 +149,103 @@ private:
     bool m_ok;
 };
 
+// ---- temporary files of a write ---------------------------------------------------------------
+
+// The machine, as a tag in the names of temporary files beside a shared case file.
+QString machineTag()
+{
+    static const QString tag = [] {
+        QByteArray id = QSysInfo::machineUniqueId();
+        if (id.isEmpty())
+            id = QSysInfo::machineHostName().toUtf8();
+        return QStringLiteral("%1").arg(uint(qHash(id, 0x5EED)), 8, 16, QLatin1Char('0')).toUpper();
+    }();
+    return tag;
+}
+
+// A write of another machine older than this has been given up.
+constexpr qint64 kForeignWriteSeconds = 3600;
+
+bool processRunning(qint64 pid)
+{
+#ifdef Q_OS_WIN
+    HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(pid));
+    if (!h)
+        return GetLastError() == ERROR_ACCESS_DENIED;
+    DWORD code = 0;
+    const bool running = GetExitCodeProcess(h, &code) && code == STILL_ACTIVE;
+    CloseHandle(h);
+    return running;
+#else
+    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+#endif
+}
+
+// A temporary name of this write: name + "." + machine + "." + process id + "." + random + "." + suffix.
+QString pendingName(const QString &name, const QString &suffix)
+{
+    return QStringLiteral("%1.%2.%3.%4.%5")
+        .arg(name, machineTag())
+        .arg(QCoreApplication::applicationPid())
+        .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'))
+        .arg(suffix);
+}
+
+// Removes from dir what writes of name (the new archive "<stem>.DBN", the backup's copy
+// "<stem>.BAK") left behind: the plain name + suffix of earlier versions, and the pending names
+// (with whatever the archive component added to them) of processes of this machine that no longer
+// run, or of other machines when older than an hour.
+void removeStaleWrites(const QDir &dir, const QString &name, const QString &suffix)
+{
+    static const QString kTail = QStringLiteral(R"((\..*)?$)");
+    const QRegularExpression pending(QLatin1Char('^') + QRegularExpression::escape(name)
+                                         + QStringLiteral(R"(\.([0-9A-F]{8})\.(\d+)\.[0-9a-fA-F]{8}\.)")
+                                         + QRegularExpression::escape(suffix) + kTail,
+                                     QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression plain(QLatin1Char('^') + QRegularExpression::escape(name + QLatin1Char('.') + suffix) + kTail,
+                                   QRegularExpression::CaseInsensitiveOption);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QFileInfoList entries = dir.entryInfoList({name + QStringLiteral(".*")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo &fi : entries) {
+        const QRegularExpressionMatch m = pending.match(fi.fileName());
+        bool stale = false;
+        if (m.hasMatch()) {
+            if (m.captured(1).compare(machineTag(), Qt::CaseInsensitive) == 0)
+                stale = !processRunning(m.captured(2).toLongLong());
+            else
+                stale = fi.lastModified().secsTo(now) > kForeignWriteSeconds;
+        } else {
+            stale = plain.match(fi.fileName()).hasMatch();
+        }
+        if (stale)
+            QFile::remove(fi.filePath());
+    }
+}
+
 // ---- reading back --------------------------------------------------------------------------
 
-// The archive holds exactly the files of memberFolder with the same bytes, and every table
-// of it opens. checkFolder is used for the extraction and removed again below root.
-bool verifyArchive(const QString &archive, const QString &memberFolder, const QString &checkFolder,
-                   const QString &root, QString *why)
+// The archive holds exactly the files of memberFolder with the same bytes (read from the archive
+// in memory, their CRCs checked), and every table of it opens.
+bool verifyArchive(const QString &archive, const QString &memberFolder, QString *why)
 {
-    platform::ZipArchive zip;
-    bool ok = false;
-    const QList<platform::ZipMember> members = zip.members(archive, &ok);
-    if (!ok)
-        return fail(why, zip.lastError());
+    const base::Result<QList<platform::ZipContent>> contents = platform::ZipArchive::readAll(archive);
+    if (!contents.ok())
+        return fail(why, contents.error());
     const QDir src(memberFolder);
     const QStringList files = src.entryList(QDir::Files | QDir::Hidden);
-    QHash<QString, qint64> sizes;
-    for (const platform::ZipMember &m : members)
-        sizes.insert(m.name.toUpper(), m.size);
-    if (sizes.size() != files.size())
-        return fail(why, QStringLiteral("成員數目不符 (%1 / %2)").arg(sizes.size()).arg(files.size()));
-    for (const QString &f : files)
-        if (sizes.value(f.toUpper(), -1) != QFileInfo(src.filePath(f)).size())
-            return fail(why, QStringLiteral("成員 %1 不符").arg(f));
-    const WorkFolder check(checkFolder, root);
-    if (!check.ok(why))
-        return false;
-    if (zip.extract(archive, checkFolder) != 1)
-        return fail(why, zip.lastError());
-    const QDir chk(checkFolder);
+    QHash<QString, const QByteArray *> stored;
+    for (const platform::ZipContent &c : *contents)
+        stored.insert(c.name.toUpper(), &c.data);
+    if (stored.size() != files.size())
+        return fail(why, QStringLiteral("成員數目不符 (%1 / %2)").arg(stored.size()).arg(files.size()));
     for (const QString &f : files) {
-        const QString back = entryOf(chk, f, QDir::Files);
-        QFile a(src.filePath(f));
-        QFile b(back);
-        if (back.isEmpty() || !a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly)
-            || a.readAll() != b.readAll())
+        const QByteArray *data = stored.value(f.toUpper());
+        QFile staged(src.filePath(f));
+        if (!data || !staged.open(QIODevice::ReadOnly) || staged.size() != data->size() || staged.readAll() != *data)
             return fail(why, QStringLiteral("成員 %1 讀回不符").arg(f));
         if (QFileInfo(f).suffix().compare(QLatin1String("dbf"), Qt::CaseInsensitive) == 0) {
             QString e;
-            if (!db::DbfFile::open(back, db::OpenMode::Shared, true, &e))
+            if (!db::DbfFile::open(src.filePath(f), db::OpenMode::Shared, true, &e))
                 return fail(why, e);
         }
     }
@@ -198,19 +269,16 @@ QString existingCaseFile(const QString &path)
     return entryOf(fi.dir(), fi.fileName(), QDir::Files);
 }
 
-bool isReadableCaseFile(const QString &path, QString *err)
+base::Status isReadableCaseFile(const QString &path)
 {
-    platform::ZipArchive zip;
-    bool ok = false;
-    zip.members(path, &ok);
-    if (!ok)
-        return fail(err, QStringLiteral("案件檔無法讀取: %1 (%2)").arg(native(path), zip.lastError()));
-    return true;
+    if (const auto members = platform::ZipArchive::members(path); !members.ok())
+        return base::fail(QStringLiteral("案件檔無法讀取: %1 (%2)").arg(native(path), members.error()));
+    return base::ok();
 }
 
 // ---- writing -----------------------------------------------------------------------------------
 
-bool writeCaseArchive(const QString &memberFolder, const QString &dbz, bool keepBackup, QString *err)
+base::Status writeCaseArchive(const QString &memberFolder, const QString &dbz, bool keepBackup)
 {
     const QFileInfo fi(dbz);
     const QDir dir = fi.dir();
@@ -219,47 +287,57 @@ bool writeCaseArchive(const QString &memberFolder, const QString &dbz, bool keep
     const bool hadFile = !target.isEmpty();
     if (!hadFile)
         target = dir.filePath(fi.fileName().toUpper());
+    if (hadFile)
+        if (const base::Status readable = isReadableCaseFile(target); !readable.ok())
+            return base::fail(readable.error() + QStringLiteral("，未覆蓋此檔案"));
+
+    removeStaleWrites(dir, stem, QStringLiteral("DBN"));
+    const QString dbn = dir.filePath(pendingName(stem, QStringLiteral("DBN")));
+    // The new archive never outlives a write that fails.
+    struct Pending
+    {
+        QString path;
+        ~Pending()
+        {
+            if (!path.isEmpty())
+                QFile::remove(path);
+        }
+    } pending{dbn};
+    if (const base::Status packed = platform::ZipArchive::compress(dbn, QDir(memberFolder).filePath(QStringLiteral("*.*")));
+        !packed.ok() || !QFileInfo::exists(dbn))
+        return base::fail(QStringLiteral("無法產生案件檔: %1 (%2)").arg(native(dbn), packed.error()));
+
     QString why;
-    if (hadFile && !isReadableCaseFile(target, &why))
-        return fail(err, why + QStringLiteral("，未覆蓋此檔案"));
-
-    const QString dbn = dir.filePath(stem + QStringLiteral(".DBN"));
-    removeAnyCase(dir, stem + QStringLiteral(".DBN"));
-    if (QFileInfo::exists(dbn))
-        return fail(err, QStringLiteral("無法刪除舊的暫存檔: %1").arg(native(dbn)));
-    platform::ZipArchive zip;
-    if (zip.compress(dbn, QDir(memberFolder).filePath(QStringLiteral("*.*"))) != 1 || !QFileInfo::exists(dbn))
-        return fail(err, QStringLiteral("無法產生案件檔: %1 (%2)").arg(native(dbn), zip.lastError()));
-
-    const QString staging = QDir::cleanPath(memberFolder);
-    const QString root = QFileInfo(staging).path();
-    if (!verifyArchive(dbn, memberFolder, staging + QStringLiteral(".CHK"), root, &why))
-        return fail(err, QStringLiteral("案件檔讀回檢查失敗: %1 (%2)").arg(native(dbn), why));
+    if (!verifyArchive(dbn, memberFolder, &why))
+        return base::fail(QStringLiteral("案件檔讀回檢查失敗: %1 (%2)").arg(native(dbn), why));
 
     if (keepBackup) {
         QString bakDir = entryOf(dir, QStringLiteral("BAK"), QDir::Dirs | QDir::NoDotAndDotDot);
         if (bakDir.isEmpty())
             bakDir = dir.filePath(QStringLiteral("BAK"));
         if (!QDir().mkpath(bakDir) || !QFileInfo(bakDir).isDir())
-            return fail(err, QStringLiteral("無法建立備份資料夾 %1，原案件檔未更動: %2").arg(native(bakDir), native(target)));
+            return base::fail(QStringLiteral("無法建立備份資料夾 %1，原案件檔未更動: %2").arg(native(bakDir), native(target)));
         if (hadFile) {
             const QDir bak(bakDir);
             const QString bakName = stem + QStringLiteral(".BAK");
-            const QString part = bak.filePath(stem + QStringLiteral(".BAK.PART"));
-            QFile::remove(part);
+            removeStaleWrites(bak, bakName, QStringLiteral("PART"));
+            const QString part = bak.filePath(pendingName(bakName, QStringLiteral("PART")));
             if (!QFile::copy(target, part) || !renameOver(part, bak.filePath(bakName), &why)) {
                 QFile::remove(part);
-                return fail(err, QStringLiteral("無法備份案件檔 %1，原案件檔未更動").arg(native(target)));
+                return base::fail(QStringLiteral("無法備份案件檔 %1，原案件檔未更動").arg(native(target)));
             }
-            for (const QString &f : bak.entryList(QDir::Files))
-                if (f != bakName && f.compare(bakName, Qt::CaseInsensitive) == 0)
+            for (const QString &f : bak.entryList({bakName}, QDir::Files))
+                if (f != bakName)
                     QFile::remove(bak.filePath(f));
         }
     }
     if (!renameOver(dbn, target, &why))
-        return fail(err, QStringLiteral("無法將新案件檔 %1 改名為 %2 (%3)，原案件檔未更動")
-                             .arg(native(dbn), native(target), why));
-    return true;
+        return base::fail(QStringLiteral("無法將新案件檔 %1 改名為 %2 (%3)，原案件檔未更動")
+                              .arg(native(dbn), native(target), why));
+    pending.path.clear();
+    if (const base::Status synced = platform::syncToDisk(dir.path()); !synced.ok())
+        return base::fail(QStringLiteral("新案件檔 %1 已就位，但無法確認寫入磁碟: %2").arg(native(target), synced.error()));
+    return base::ok();
 }
 
 namespace {
@@ -385,7 +463,7 @@ private:
 
 } // namespace
 
-bool SetResult(db::DataSession &s, QString *err)
+static bool gradeCase(db::DataSession &s, QString *err)
 {
     db::Table *items = s.table(QStringLiteral("T_MAIN"));
     db::Table *prj = s.table(QStringLiteral("projects"));
@@ -475,7 +553,7 @@ QString memberPath(const QString &folder, const QString &name)
 
 } // namespace
 
-bool savetodbz(db::DataSession &s, const QString &dbz, const CaseFileFolders &folders, QString *err)
+static bool saveCase(db::DataSession &s, const QString &dbz, const CaseFileFolders &folders, QString *err)
 {
     db::SelectGuard keepSelected(s);
     db::Table *customer = s.table(QStringLiteral("customer"));
@@ -483,12 +561,10 @@ bool savetodbz(db::DataSession &s, const QString &dbz, const CaseFileFolders &fo
     if (!customer || !prj)
         return fail(err, QStringLiteral("%1 未開啟").arg(customer ? QStringLiteral("projects") : QStringLiteral("customer")));
     const QString existing = existingCaseFile(dbz);
-    if (!existing.isEmpty() && !isReadableCaseFile(existing, err)) {
-        if (err)
-            *err += QStringLiteral("，未覆蓋此檔案");
-        return false;
-    }
-    if (!SetResult(s, err))
+    if (!existing.isEmpty())
+        if (const base::Status readable = isReadableCaseFile(existing); !readable.ok())
+            return fail(err, readable.error() + QStringLiteral("，未覆蓋此檔案"));
+    if (!gradeCase(s, err))
         return false;
 
     const QString staging = caseStagingFolder(folders.tempDir, dbz);
@@ -527,10 +603,11 @@ bool savetodbz(db::DataSession &s, const QString &dbz, const CaseFileFolders &fo
         if (db::Table *t = s.table(name))
             if (!writeTable(*t, memberPath(staging, name), &why))
                 return fail(err, QStringLiteral("無法寫入 %1: %2").arg(name, why));
-    return writeCaseArchive(staging, dbz, true, err);
+    const base::Status written = writeCaseArchive(staging, dbz, true);
+    return written.ok() || fail(err, written.error());
 }
 
-bool updatedbzcp(const QString &dbzFile, const CaseFileFolders &folders, QString *err)
+static bool refreshCase(const QString &dbzFile, const CaseFileFolders &folders, QString *err)
 {
     const QString staging = caseStagingFolder(folders.tempDir, dbzFile);
     const WorkFolder work(staging, tempRoot(folders.tempDir));
@@ -538,9 +615,9 @@ bool updatedbzcp(const QString &dbzFile, const CaseFileFolders &folders, QString
         return false;
 
     const QString existing = existingCaseFile(dbzFile);
-    platform::ZipArchive zip;
-    if (!existing.isEmpty() && zip.extract(existing, staging) != 1)
-        return fail(err, QStringLiteral("案件檔無法讀取: %1 (%2)，未覆蓋此檔案").arg(native(existing), zip.lastError()));
+    if (!existing.isEmpty())
+        if (const base::Status unpacked = platform::ZipArchive::extract(existing, staging); !unpacked.ok())
+            return fail(err, QStringLiteral("案件檔無法讀取: %1 (%2)，未覆蓋此檔案").arg(native(existing), unpacked.error()));
 
     const QString stem = QFileInfo(dbzFile).completeBaseName().toUpper();
     struct Identity { const char *table; const char *field; QString id; };
@@ -569,12 +646,13 @@ bool updatedbzcp(const QString &dbzFile, const CaseFileFolders &folders, QString
         if (!static_cast<db::MemoryStore &>(copy->store()).writeTo(memberPath(staging, name), true, true, &why))
             return fail(err, why);
     }
-    return writeCaseArchive(staging, dbzFile, false, err);
+    const base::Status written = writeCaseArchive(staging, dbzFile, false);
+    return written.ok() || fail(err, written.error());
 }
 
 // ---- loading ---------------------------------------------------------------------------------
 
-bool addDefaultTree(db::Table &oneline, const QString &baseId, const QString &phWire, double voltage)
+static bool appendDefaultTree(db::Table &oneline, const QString &baseId, const QString &phWire, double voltage)
 {
     const QString root = QStringLiteral("TPC");
     const QString panel = QStringLiteral("MP");
@@ -615,7 +693,7 @@ bool ensureRoot(db::Table &oneline, const QString &baseId)
         phWire = trimmed(oneline, QStringLiteral("ph_wire"));
         voltage = oneline.value(QStringLiteral("voltage")).toDouble();
     }
-    return addDefaultTree(oneline, baseId, phWire.isEmpty() ? QStringLiteral("3f3w") : phWire,
+    return appendDefaultTree(oneline, baseId, phWire.isEmpty() ? QStringLiteral("3f3w") : phWire,
                           voltage == 0 ? 11400 : voltage);
 }
 
@@ -739,7 +817,7 @@ bool completeBreakers(db::DataSession &s, QString *err)
 
 } // namespace
 
-bool appenddbz(db::DataSession &s, const QString &dbz, bool merge, const CaseFileFolders &folders, QString *err)
+static bool loadCase(db::DataSession &s, const QString &dbz, bool merge, const CaseFileFolders &folders, QString *err)
 {
     db::SelectGuard keepSelected(s);
     db::Table *oneline = s.table(QStringLiteral("ONELINE"));
@@ -749,7 +827,7 @@ bool appenddbz(db::DataSession &s, const QString &dbz, bool merge, const CaseFil
     const QString baseId = folders.baseId;
     const QString file = existingCaseFile(dbz);
     if (file.isEmpty()) {
-        if (!addDefaultTree(*oneline, baseId) || !result->appendValues({{QStringLiteral("order_no"), 1}}))
+        if (!appendDefaultTree(*oneline, baseId, QStringLiteral("3f3w"), 11400) || !result->appendValues({{QStringLiteral("order_no"), 1}}))
             return fail(err, oneline->lastError() + result->lastError());
         oneline->goTop();
         result->goTop();
@@ -761,9 +839,8 @@ bool appenddbz(db::DataSession &s, const QString &dbz, bool merge, const CaseFil
     const WorkFolder work(staging, tempRoot(folders.tempDir));
     if (!work.ok(err))
         return false;
-    platform::ZipArchive zip;
-    if (zip.extract(file, staging) != 1)
-        return fail(err, QStringLiteral("案件檔無法讀取: %1 (%2)").arg(native(file), zip.lastError()));
+    if (const base::Status unpacked = platform::ZipArchive::extract(file, staging); !unpacked.ok())
+        return fail(err, QStringLiteral("案件檔無法讀取: %1 (%2)").arg(native(file), unpacked.error()));
     db::DataSession members;
     members.settings().deletedHidden = true;
     const QSet<QString> notLoaded{QStringLiteral("TB_CO"), QStringLiteral("CUSTOMER"), QStringLiteral("PROJECTS"),
@@ -864,6 +941,50 @@ bool appenddbz(db::DataSession &s, const QString &dbz, bool merge, const CaseFil
         if (db::Table *t = s.table(name))
             t->goTop();
     return ok;
+}
+
+namespace {
+
+base::Status statusOf(bool ok, const QString &why)
+{
+    if (ok)
+        return base::ok();
+    return base::fail(why);
+}
+
+} // namespace
+
+base::Status SetResult(db::DataSession &session)
+{
+    QString why;
+    const bool ok = gradeCase(session, &why);
+    return statusOf(ok, why);
+}
+
+base::Status savetodbz(db::DataSession &session, const QString &dbz, const CaseFileFolders &folders)
+{
+    QString why;
+    const bool ok = saveCase(session, dbz, folders, &why);
+    return statusOf(ok, why);
+}
+
+base::Status updatedbzcp(const QString &dbzFile, const CaseFileFolders &folders)
+{
+    QString why;
+    const bool ok = refreshCase(dbzFile, folders, &why);
+    return statusOf(ok, why);
+}
+
+base::Status addDefaultTree(db::Table &oneline, const QString &baseId, const QString &phWire, double voltage)
+{
+    return statusOf(appendDefaultTree(oneline, baseId, phWire, voltage), oneline.lastError());
+}
+
+base::Status appenddbz(db::DataSession &session, const QString &dbz, bool merge, const CaseFileFolders &folders)
+{
+    QString why;
+    const bool ok = loadCase(session, dbz, merge, folders, &why);
+    return statusOf(ok, why);
 }
 
 } // namespace cases

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/result.h"
 #include "common/treehelpers.h"
 
 #include <QString>
@@ -28,41 +29,44 @@ struct CaseFileFolders
 QString caseStagingFolder(const QString &tempDir, const QString &dbz);
 // The existing file of path, its name matched without regard to case; empty when none.
 QString existingCaseFile(const QString &path);
-// True when path is an archive whose directory can be read; *err names the file otherwise.
-bool isReadableCaseFile(const QString &path, QString *err = nullptr);
+// Succeeds when path is an archive whose directory can be read; the failure names the file.
+base::Status isReadableCaseFile(const QString &path);
 
-// Archives every file of memberFolder as the case file dbz: written as stem + ".DBN" beside
-// it, read back (every member present with the same bytes, every table readable), then put in
-// place in one rename. With keepBackup the folder BAK beside it is created and the previous
-// file is kept there as stem + ".BAK". The file name is taken in upper case unless a file of
-// that name already exists in another case. Fails (old file untouched, *err naming the file)
-// when dbz exists but cannot be read, or when any step fails; a ".dbn" may then remain.
-bool writeCaseArchive(const QString &memberFolder, const QString &dbz, bool keepBackup, QString *err = nullptr);
+// Archives every file of memberFolder as the case file dbz: written beside it under a name of
+// this write alone (stem + "." + machine + "." + process id + "." + random + ".DBN"), read back
+// in memory (every member present with the same bytes and CRC, every table readable), flushed to
+// disk with its folder, then put in place in one rename. Leftovers of earlier writes of the
+// same case that no longer run (a process of this machine that is gone, another machine's older
+// than an hour, the plain stem + ".DBN") are removed first. With keepBackup the folder BAK
+// beside it is created and the previous file is kept there as stem + ".BAK". The file name is
+// taken in upper case unless a file of that name already exists in another case. Of two writes
+// at once the one renamed last stays. A failure (dbz exists but cannot be read, or any step
+// fails) leaves the old file untouched and no new archive behind, and names the file.
+base::Status writeCaseArchive(const QString &memberFolder, const QString &dbz, bool keepBackup);
 
 // Grades every item of T_MAIN (rows marked deleted excepted) from its detail rows and stores
 // the worst item grade (B, I, D, G, else blank) in `result` of the current `projects` row,
 // emptying its b_date2. Type 13 and types without a detail table keep their t_result. Keeps the
-// records of the cursors. False with *err when T_MAIN or `projects` is not open or a write fails.
-bool SetResult(db::DataSession &session, QString *err = nullptr);
+// records of the cursors. Fails when T_MAIN or `projects` is not open or a write fails.
+base::Status SetResult(db::DataSession &session);
 
 // Grades the case (SetResult) and writes its case file dbz from the working cursors of session,
 // the current rows of `customer` and `projects`, and the current row of `tb_co` when it is open
 // (else the first row of the data folder's company table). Rows marked deleted are not written.
-// True when the new file is in place; false with *err otherwise (the grades stay written).
-// Keeps the session's current table.
-bool savetodbz(db::DataSession &session, const QString &dbz, const CaseFileFolders &folders,
-               QString *err = nullptr);
+// Succeeds when the new file is in place (as writeCaseArchive); a failure keeps the grades
+// written. Keeps the session's current table.
+base::Status savetodbz(db::DataSession &session, const QString &dbz, const CaseFileFolders &folders);
 
 // Renews the CUSTOMER and PROJECTS members of the case file dbzFile from the rows of the data
 // folder's `customer` and `projects` whose ids are the first and last 10 characters of the
 // file's stem, keeping every other member; a missing file becomes an archive of these two.
-// False with *err when the existing file cannot be read or the new one cannot be put in place.
-bool updatedbzcp(const QString &dbzFile, const CaseFileFolders &folders, QString *err = nullptr);
+// Fails when the existing file cannot be read or the new one cannot be put in place.
+base::Status updatedbzcp(const QString &dbzFile, const CaseFileFolders &folders);
 
 // Adds the default tree to oneline: the root "TPC" (baseId, kind 0, order 0) and the panel "MP"
 // (a new id under the root, kind 2, order 1), both with phWire and voltage.
-bool addDefaultTree(db::Table &oneline, const QString &baseId, const QString &phWire = QStringLiteral("3f3w"),
-                    double voltage = 11400);
+base::Status addDefaultTree(db::Table &oneline, const QString &baseId, const QString &phWire = QStringLiteral("3f3w"),
+                            double voltage = 11400);
 
 // Fills the working cursors of session from the case file dbz. Replace mode (merge false)
 // empties ONELINE, RESULT and the test tables first; merge mode gives the file's nodes and items
@@ -70,8 +74,7 @@ bool addDefaultTree(db::Table &oneline, const QString &baseId, const QString &ph
 // nodes, and items whose node the file does not hold, under the open case's root. Members and fields are
 // matched by name; a missing file gives the default tree and one RESULT row. Each filled table is
 // left on its first row. A file that exists but cannot be read, or a member that cannot be
-// opened, is a failure (*err names the file) and the cursors are left as they were.
-bool appenddbz(db::DataSession &session, const QString &dbz, bool merge, const CaseFileFolders &folders,
-               QString *err = nullptr);
+// opened, is a failure naming the file, and the cursors are left as they were.
+base::Status appenddbz(db::DataSession &session, const QString &dbz, bool merge, const CaseFileFolders &folders);
 
 } // namespace cases

@@ -156,16 +156,26 @@ bool renewItems(const QString &dir, const QString &prjId, QString *err)
 // read back, and only then renamed over target.
 bool packInto(const QString &dir, const QString &target, QString *err)
 {
-    return writeCaseArchive(dir, target, false, err);
+    const base::Status written = writeCaseArchive(dir, target, false);
+    if (!written.ok())
+        setError(err, written.error());
+    return written.ok();
 }
 
 bool extractInto(const QString &archive, const QString &dir, QString *err)
 {
-    platform::ZipArchive zip;
-    if (zip.extract(archive, dir) == 1)
-        return true;
-    setError(err, QStringLiteral("無法讀取 %1: %2").arg(QDir::toNativeSeparators(archive), zip.lastError()));
-    return false;
+    const base::Status unpacked = platform::ZipArchive::extract(archive, dir);
+    if (!unpacked.ok())
+        setError(err, QStringLiteral("無法讀取 %1: %2").arg(QDir::toNativeSeparators(archive), unpacked.error()));
+    return unpacked.ok();
+}
+
+// The outcome of status, as the store's callers take it.
+bool reported(const base::Status &status, QString *err)
+{
+    if (!status.ok())
+        setError(err, status.error());
+    return status.ok();
 }
 
 } // namespace
@@ -225,7 +235,7 @@ bool SavedCaseFileStore::writeCopy(const QString &source, const QString &target,
     db::DataSession session;
     if (!newcursor(session, m_folders.tablesDir, nullptr) && !newcursor(session, CursorWidths(), err))
         return false;
-    if (!appenddbz(session, source, false, m_folders, err))
+    if (!reported(appenddbz(session, source, false, m_folders), err))
         return false;
     const QString prjId = valueOf(project, QStringLiteral("prj_id")).toString().trimmed();
     if (db::Table *items = session.table(QStringLiteral("T_MAIN"))) {
@@ -253,12 +263,12 @@ bool SavedCaseFileStore::writeCopy(const QString &source, const QString &target,
             return false;
         }
     }
-    return savetodbz(session, target, m_folders, err);
+    return reported(savetodbz(session, target, m_folders), err);
 }
 
 bool SavedCaseFileStore::refreshMembers(const QString &path, const RowValues &, const RowValues &, QString *err)
 {
-    return updatedbzcp(path, m_folders, err);
+    return reported(updatedbzcp(path, m_folders), err);
 }
 
 bool SavedCaseFileStore::readIdentity(const QString &path, CaseIdentity &out, QString *err)

@@ -30,15 +30,15 @@ public:
     // empty or missing), every item given project's prj_id and a new item id, with customer
     // and project as its CUSTOMER and PROJECTS members. target appears only when complete;
     // a failure leaves no target and *err says why.
-    virtual bool writeCopy(const QString &source, const QString &target, const RowValues &customer,
+    [[nodiscard]] virtual bool writeCopy(const QString &source, const QString &target, const RowValues &customer,
                            const RowValues &project, QString *err) = 0;
     // Replaces the CUSTOMER and PROJECTS members of the case file path with these rows,
     // keeping every other member; a missing file becomes an archive of these two members.
-    virtual bool refreshMembers(const QString &path, const RowValues &customer, const RowValues &project,
+    [[nodiscard]] virtual bool refreshMembers(const QString &path, const RowValues &customer, const RowValues &project,
                                 QString *err) = 0;
     // The identity rows of the archive path (each member optional; rows marked deleted left
     // out). False with *err when the archive cannot be read.
-    virtual bool readIdentity(const QString &path, CaseIdentity &out, QString *err) = 0;
+    [[nodiscard]] virtual bool readIdentity(const QString &path, CaseIdentity &out, QString *err) = 0;
 };
 
 // The store on the program's ZIP component, staging below tempDir (a folder of one's own per

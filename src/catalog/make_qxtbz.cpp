@@ -36,9 +36,9 @@ int main(int argc, char **argv)
     }
     const QString out = QDir::current().absoluteFilePath(args.at(1));
     QFile::remove(out);
-    platform::ZipArchive zip;
-    if (zip.compress(out, QDir(tmp.path()).filePath(QStringLiteral("*.*"))) != 1) {
-        std::fprintf(stderr, "make_qxtbz: %s\n", qPrintable(zip.lastError()));
+    if (const base::Status packed = platform::ZipArchive::compress(out, QDir(tmp.path()).filePath(QStringLiteral("*.*")));
+        !packed.ok()) {
+        std::fprintf(stderr, "make_qxtbz: %s\n", qPrintable(packed.error()));
         return 1;
     }
     return 0;

@@ -172,6 +172,12 @@ QString findMemo(const QString &dbfPath, const char *suffix)
 {
     const QFileInfo fi(dbfPath);
     const QString want = fi.completeBaseName() + QLatin1Char('.') + QString::fromLatin1(suffix);
+    // The two usual spellings are tried without listing the folder.
+    for (const QString &name : {want, fi.completeBaseName() + QLatin1Char('.') + QString::fromLatin1(suffix).toUpper()}) {
+        const QString path = fi.dir().filePath(name);
+        if (QFileInfo(path).isFile())
+            return path;
+    }
     const QStringList names = fi.dir().entryList({fi.completeBaseName() + QStringLiteral(".*")},
                                                  QDir::Files | QDir::Hidden);
     for (const QString &n : names)

@@ -270,11 +270,10 @@ base::Status rebuildTables(const QString &dirIn, const DataFolderOptions &option
     };
 
     removeTemporaryTree(qxDir);
-    platform::ZipArchive zip;
     if (!QFileInfo(archive).isFile())
         return failed(QStringLiteral("找不到資料表範本檔 [ %1 ]，無法建立或更新資料夾。").arg(native(archive)));
-    if (zip.extract(archive, qxDir) != 1)
-        return failed(QStringLiteral("無法解開資料表範本檔 [ %1 ]：%2").arg(native(archive), zip.lastError()));
+    if (const base::Status unpacked = platform::ZipArchive::extract(archive, qxDir); !unpacked.ok())
+        return failed(QStringLiteral("無法解開資料表範本檔 [ %1 ]：%2").arg(native(archive), unpacked.error()));
     if (!removeTree(staging) || !QDir().mkpath(staging))
         return failed(QStringLiteral("無法建立暫存資料夾 [ %1 ]").arg(native(staging)));
 

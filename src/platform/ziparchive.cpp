@@ -5,12 +5,23 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <zip.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <system_error>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace platform {
 
@@ -42,6 +53,43 @@ ZipHandle openArchive(const QString &path, int flags, QString *error)
         zip_error_fini(&ze);
     }
     return ZipHandle(za);
+}
+
+QString unique8()
+{
+    return QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+}
+
+bool renameOver(const QString &from, const QString &to, QString *why)
+{
+    std::error_code ec;
+    std::filesystem::rename(std::filesystem::path(from.toStdU16String()), std::filesystem::path(to.toStdU16String()), ec);
+    if (ec)
+        *why = QString::fromStdString(ec.message());
+    return !ec;
+}
+
+// The Unix file type bits of a member (0 when the archive does not record one).
+unsigned memberFileType(zip_t *za, zip_uint64_t index)
+{
+    zip_uint8_t opsys = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(za, index, 0, &opsys, &attributes) != 0 || opsys != ZIP_OPSYS_UNIX)
+        return 0;
+    return (attributes >> 16) & 0170000u;
+}
+
+// Why the member at index may not be extracted; empty when it may.
+QString refusedMember(zip_t *za, zip_uint64_t index, const QString &archive, const QString &name)
+{
+    if (!isSafeMemberName(name))
+        return QStringLiteral("壓縮檔 %1 含有不安全的檔名: %2").arg(archive, name);
+    const unsigned type = memberFileType(za, index);
+    if (type == 0120000u)
+        return QStringLiteral("壓縮檔 %1 的成員是符號連結: %2").arg(archive, name);
+    if (type != 0 && type != 0100000u && type != 0040000u)
+        return QStringLiteral("壓縮檔 %1 的成員不是一般檔案: %2").arg(archive, name);
+    return QString();
 }
 
 bool isAscii(const QByteArray &bytes)
@@ -97,6 +145,7 @@ QString existingLeaf(const QDir &dir, const QString &leaf)
     return leaf;
 }
 
+// Writes member index as target: into a part file beside it, renamed over target when whole.
 bool extractOne(zip_t *za, zip_uint64_t index, const QString &target, QString *error)
 {
     zip_file_t *zf = zip_fopen_index(za, index, 0);
@@ -104,16 +153,17 @@ bool extractOne(zip_t *za, zip_uint64_t index, const QString &target, QString *e
         *error = QStringLiteral("無法讀取 %1: %2").arg(target, libzipError(za));
         return false;
     }
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly)) {
+    const QString part = target + QLatin1Char('.') + unique8() + QStringLiteral(".part");
+    QFile out(part);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
         zip_fclose(zf);
         *error = QStringLiteral("無法寫入 %1: %2").arg(target, out.errorString());
         return false;
     }
-    char buffer[64 * 1024];
+    QByteArray buffer(256 * 1024, Qt::Uninitialized);
     bool ok = true;
     for (;;) {
-        const zip_int64_t n = zip_fread(zf, buffer, sizeof buffer);
+        const zip_int64_t n = zip_fread(zf, buffer.data(), zip_uint64_t(buffer.size()));
         if (n < 0) {
             *error = QStringLiteral("無法讀取 %1: %2").arg(target, QString::fromLocal8Bit(zip_file_strerror(zf)));
             ok = false;
@@ -121,28 +171,29 @@ bool extractOne(zip_t *za, zip_uint64_t index, const QString &target, QString *e
         }
         if (n == 0)
             break;
-        if (out.write(buffer, n) != n) {
+        if (out.write(buffer.constData(), n) != n) {
             *error = QStringLiteral("無法寫入 %1: %2").arg(target, out.errorString());
             ok = false;
             break;
         }
     }
     zip_fclose(zf);
-    if (!ok) {
-        out.cancelWriting();
-        return false;
-    }
-    if (!out.commit()) {
-        *error = QStringLiteral("無法寫入 %1: %2").arg(target, out.errorString());
-        return false;
-    }
     zip_stat_t st;
-    if (zip_stat_index(za, index, 0, &st) == 0 && (st.valid & ZIP_STAT_MTIME)) {
-        QFile f(target);
-        if (f.open(QIODevice::ReadWrite))
-            f.setFileTime(QDateTime::fromSecsSinceEpoch(st.mtime), QFileDevice::FileModificationTime);
+    if (ok && zip_stat_index(za, index, 0, &st) == 0 && (st.valid & ZIP_STAT_MTIME))
+        out.setFileTime(QDateTime::fromSecsSinceEpoch(st.mtime), QFileDevice::FileModificationTime);
+    out.close();
+    if (ok && out.error() != QFileDevice::NoError) {
+        *error = QStringLiteral("無法寫入 %1: %2").arg(target, out.errorString());
+        ok = false;
     }
-    return true;
+    QString why;
+    if (ok && !renameOver(part, target, &why)) {
+        *error = QStringLiteral("無法寫入 %1: %2").arg(target, why);
+        ok = false;
+    }
+    if (!ok)
+        QFile::remove(part);
+    return ok;
 }
 
 bool globMatch(const QString &name, qsizetype ni, const QString &pattern, qsizetype pi)
@@ -189,8 +240,7 @@ bool realFoldersBelow(const QDir &root, const QString &relative)
 QString uniqueTempName(const QString &target)
 {
     for (;;) {
-        const QString candidate = target + QStringLiteral(".%1.tmp")
-                                      .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        const QString candidate = target + QLatin1Char('.') + unique8() + QStringLiteral(".tmp");
         if (!QFileInfo::exists(candidate))
             return candidate;
     }
@@ -219,14 +269,13 @@ bool matchesWildcard(const QString &fileName, const QString &pattern)
     return globMatch(fileName.toCaseFolded(), 0, pattern.toCaseFolded(), 0);
 }
 
-QList<ZipMember> ZipArchive::members(const QString &archive, bool *ok)
+base::Result<QList<ZipMember>> ZipArchive::members(const QString &archive)
 {
-    QList<ZipMember> result;
-    if (ok)
-        *ok = false;
-    ZipHandle za = openArchive(archive, ZIP_RDONLY, &m_error);
+    QString error;
+    ZipHandle za = openArchive(archive, ZIP_RDONLY, &error);
     if (!za)
-        return result;
+        return base::fail(error);
+    QList<ZipMember> result;
     const zip_int64_t count = zip_get_num_entries(za.get(), 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t st;
@@ -236,69 +285,97 @@ QList<ZipMember> ZipArchive::members(const QString &archive, bool *ok)
             m.size = qint64(st.size);
         result.append(m);
     }
-    m_error.clear();
-    if (ok)
-        *ok = true;
     return result;
 }
 
-int ZipArchive::extract(const QString &archive, const QString &folder)
+base::Result<QList<ZipContent>> ZipArchive::readAll(const QString &archive)
 {
-    ZipHandle za = openArchive(archive, ZIP_RDONLY, &m_error);
+    QString error;
+    ZipHandle za = openArchive(archive, ZIP_RDONLY | ZIP_CHECKCONS, &error);
     if (!za)
-        return 0;
+        return base::fail(error);
+    QList<ZipContent> result;
+    const zip_int64_t count = zip_get_num_entries(za.get(), 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const zip_uint64_t index = zip_uint64_t(i);
+        ZipContent c;
+        c.name = memberName(za.get(), index);
+        if (c.name.endsWith(QLatin1Char('/')))
+            continue;
+        zip_stat_t st;
+        if (zip_stat_index(za.get(), index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || st.size > (1u << 30))
+            return base::fail(QStringLiteral("無法讀取 %1 的成員 %2").arg(archive, c.name));
+        zip_file_t *zf = zip_fopen_index(za.get(), index, 0);
+        if (!zf)
+            return base::fail(QStringLiteral("無法讀取 %1 的成員 %2: %3").arg(archive, c.name, libzipError(za.get())));
+        c.data.resize(qsizetype(st.size));
+        qsizetype have = 0;
+        zip_int64_t n = 0;
+        // Read to the end, so that libzip compares the CRC.
+        char probe;
+        while ((n = have < c.data.size() ? zip_fread(zf, c.data.data() + have, zip_uint64_t(c.data.size() - have))
+                                         : zip_fread(zf, &probe, 1)) > 0) {
+            if (have == c.data.size()) {
+                n = -1;
+                break;
+            }
+            have += qsizetype(n);
+        }
+        const QString why = n < 0 ? QString::fromLocal8Bit(zip_file_strerror(zf)) : QString();
+        zip_fclose(zf);
+        if (n < 0 || have != c.data.size())
+            return base::fail(QStringLiteral("無法讀取 %1 的成員 %2: %3").arg(archive, c.name, why));
+        result.append(std::move(c));
+    }
+    return result;
+}
+
+base::Status ZipArchive::extract(const QString &archive, const QString &folder)
+{
+    QString error;
+    ZipHandle za = openArchive(archive, ZIP_RDONLY, &error);
+    if (!za)
+        return base::fail(error);
     const zip_int64_t count = zip_get_num_entries(za.get(), 0);
     QStringList names;
     for (zip_int64_t i = 0; i < count; ++i) {
         const QString name = memberName(za.get(), zip_uint64_t(i));
-        if (!isSafeMemberName(name)) {
-            m_error = QStringLiteral("壓縮檔 %1 含有不安全的檔名: %2").arg(archive, name);
-            return 0;
-        }
+        const QString refused = refusedMember(za.get(), zip_uint64_t(i), archive, name);
+        if (!refused.isEmpty())
+            return base::fail(refused);
         names.append(name);
     }
     QDir root(folder);
-    if (!root.mkpath(QStringLiteral("."))) {
-        m_error = QStringLiteral("無法建立目錄 %1").arg(folder);
-        return 0;
-    }
+    if (!root.mkpath(QStringLiteral(".")))
+        return base::fail(QStringLiteral("無法建立目錄 %1").arg(folder));
     for (const QString &name : std::as_const(names)) {
         const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
-        if (!realFoldersBelow(root, slash < 0 ? QString() : name.left(slash))) {
-            m_error = QStringLiteral("壓縮檔 %1 的成員會經由連結寫到目錄外: %2").arg(archive, name);
-            return 0;
-        }
+        if (!realFoldersBelow(root, slash < 0 ? QString() : name.left(slash)))
+            return base::fail(QStringLiteral("壓縮檔 %1 的成員會經由連結寫到目錄外: %2").arg(archive, name));
     }
     for (zip_int64_t i = 0; i < count; ++i) {
         const QString &name = names.at(i);
         if (name.endsWith(QLatin1Char('/'))) {
-            if (!root.mkpath(name)) {
-                m_error = QStringLiteral("無法建立目錄 %1").arg(root.filePath(name));
-                return 0;
-            }
+            if (!root.mkpath(name))
+                return base::fail(QStringLiteral("無法建立目錄 %1").arg(root.filePath(name)));
             continue;
         }
         const int slash = name.lastIndexOf(QLatin1Char('/'));
         const QString sub = slash < 0 ? QString() : name.left(slash);
-        if (!sub.isEmpty() && !root.mkpath(sub)) {
-            m_error = QStringLiteral("無法建立目錄 %1").arg(root.filePath(sub));
-            return 0;
-        }
+        if (!sub.isEmpty() && !root.mkpath(sub))
+            return base::fail(QStringLiteral("無法建立目錄 %1").arg(root.filePath(sub)));
         const QDir dir(sub.isEmpty() ? root.path() : root.filePath(sub));
         const QString target = dir.filePath(existingLeaf(dir, name.mid(slash + 1)));
         // A link of the member's name is replaced itself; what it points to is never written.
-        if (QFileInfo(target).isSymLink() && !QFile::remove(target)) {
-            m_error = QStringLiteral("無法寫入 %1").arg(target);
-            return 0;
-        }
-        if (!extractOne(za.get(), zip_uint64_t(i), target, &m_error))
-            return 0;
+        if (QFileInfo(target).isSymLink() && !QFile::remove(target))
+            return base::fail(QStringLiteral("無法寫入 %1").arg(target));
+        if (!extractOne(za.get(), zip_uint64_t(i), target, &error))
+            return base::fail(error);
     }
-    m_error.clear();
-    return 1;
+    return base::ok();
 }
 
-int ZipArchive::compress(const QString &archive, const QString &pattern)
+base::Status ZipArchive::compress(const QString &archive, const QString &pattern)
 {
     QString normal = pattern;
     normal.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -309,10 +386,8 @@ int ZipArchive::compress(const QString &archive, const QString &pattern)
         filePattern = QStringLiteral("*");
 
     const QDir dir(folder);
-    if (!dir.exists()) {
-        m_error = QStringLiteral("找不到目錄 %1").arg(folder);
-        return 0;
-    }
+    if (!dir.exists())
+        return base::fail(QStringLiteral("找不到目錄 %1").arg(folder));
     const QFileInfo archiveInfo(archive);
     const QString archivePath = archiveInfo.absoluteFilePath();
     const QString tempPath = uniqueTempName(archivePath);
@@ -324,21 +399,19 @@ int ZipArchive::compress(const QString &archive, const QString &pattern)
         if (matchesWildcard(fi.fileName(), filePattern))
             files.append(fi.fileName());
     }
-    if (files.isEmpty()) {
-        m_error = QStringLiteral("找不到符合 %1 的檔案").arg(pattern);
-        return 0;
-    }
+    if (files.isEmpty())
+        return base::fail(QStringLiteral("找不到符合 %1 的檔案").arg(pattern));
 
-    auto fail = [&](const QString &why) {
+    auto fail = [&](const QString &why) -> base::Status {
         QFile::remove(tempPath);
-        m_error = why;
-        return 0;
+        return base::fail(why);
     };
+    QString error;
     if (archiveInfo.exists() && !QFile::copy(archivePath, tempPath))
         return fail(QStringLiteral("無法建立暫存檔 %1").arg(tempPath));
-    ZipHandle za = openArchive(tempPath, archiveInfo.exists() ? 0 : ZIP_CREATE | ZIP_EXCL, &m_error);
+    ZipHandle za = openArchive(tempPath, archiveInfo.exists() ? 0 : ZIP_CREATE | ZIP_EXCL, &error);
     if (!za)
-        return fail(m_error);
+        return fail(error);
 
     for (const QString &file : files) {
         const zip_int64_t count = zip_get_num_entries(za.get(), 0);
@@ -361,13 +434,38 @@ int ZipArchive::compress(const QString &archive, const QString &pattern)
         zip_discard(raw);
         return fail(why);
     }
-    std::error_code ec;
-    std::filesystem::rename(std::filesystem::path(tempPath.toStdU16String()),
-                            std::filesystem::path(archivePath.toStdU16String()), ec);
-    if (ec)
-        return fail(QStringLiteral("無法寫入壓縮檔 %1: %2").arg(archive, QString::fromStdString(ec.message())));
-    m_error.clear();
-    return 1;
+    if (const base::Status synced = syncToDisk(tempPath); !synced.ok())
+        return fail(synced.error());
+    QString why;
+    if (!renameOver(tempPath, archivePath, &why))
+        return fail(QStringLiteral("無法寫入壓縮檔 %1: %2").arg(archive, why));
+    return syncToDisk(archiveInfo.absolutePath());
+}
+
+base::Status syncToDisk(const QString &path)
+{
+#ifdef Q_OS_WIN
+    if (QFileInfo(path).isDir())
+        return base::ok();  // folder entries are written through on this system
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite)
+        || !FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(f.handle()))))
+        return base::fail(QStringLiteral("無法將 %1 寫入磁碟").arg(QDir::toNativeSeparators(path)));
+    return base::ok();
+#else
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return base::fail(QStringLiteral("無法將 %1 寫入磁碟: %2").arg(path, QString::fromLocal8Bit(strerror(errno))));
+    struct stat st;
+    const bool isDir = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+    const int rc = isDir ? ::fsync(fd) : ::fdatasync(fd);
+    const int code = errno;
+    ::close(fd);
+    // Some file systems cannot flush a folder; its entries are then as safe as they get.
+    if (rc != 0 && !(isDir && (code == EINVAL || code == EBADF)))
+        return base::fail(QStringLiteral("無法將 %1 寫入磁碟: %2").arg(path, QString::fromLocal8Bit(strerror(code))));
+    return base::ok();
+#endif
 }
 
 } // namespace platform

@@ -234,9 +234,8 @@ base::Result<ArchiveRefresh> refreshFromArchive(const ShippedArchive &a, const Q
             return base::fail(QStringLiteral("%1: 無法備份 [ %2 ] 到 [ %3 ]，未解壓縮")
                                   .arg(a.archive, QDir::toNativeSeparators(failed), QDir::toNativeSeparators(done.backup)));
     }
-    platform::ZipArchive zip;
-    if (zip.extract(archive, folder) != 1)
-        return base::fail(a.archive + QStringLiteral(": ") + zip.lastError());
+    if (const base::Status unpacked = platform::ZipArchive::extract(archive, folder); !unpacked.ok())
+        return base::fail(a.archive + QStringLiteral(": ") + unpacked.error());
     done.extracted = true;
     QSaveFile out(versionPath);
     if (!out.open(QIODevice::WriteOnly) || out.write(version.toLatin1()) != version.size() || !out.commit())

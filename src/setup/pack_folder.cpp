@@ -83,9 +83,10 @@ int main(int argc, char **argv)
         if (!out.open(QIODevice::WriteOnly) || out.write(eocd) != eocd.size())
             return failure(QStringLiteral("cannot write ") + archive);
     } else {
-        platform::ZipArchive zip;
-        if (zip.compress(archive, QDir(staging.path()).filePath(QStringLiteral("*.*"))) != 1)
-            return failure(zip.lastError());
+        if (const base::Status packed =
+                platform::ZipArchive::compress(archive, QDir(staging.path()).filePath(QStringLiteral("*.*")));
+            !packed.ok())
+            return failure(packed.error());
     }
 
     if (!versionName.isEmpty()) {

@@ -37,8 +37,8 @@ QString makeSourceCaseFile(DataFolder &folder, const QString &custId, const QStr
         EXPECT_TRUE(t && t->appendValues(rows)) << err.toStdString();
     }
     const QString dbz = cases::caseFilePath(folder.path(), custId, prjId);
-    platform::ZipArchive zip;
-    EXPECT_EQ(zip.compress(dbz, stage + QStringLiteral("*.*")), 1) << zip.lastError().toStdString();
+    const base::Status packed = platform::ZipArchive::compress(dbz, stage + QStringLiteral("*.*"));
+    EXPECT_TRUE(packed.ok()) << packed.error().toStdString();
     return dbz;
 }
 
@@ -46,8 +46,7 @@ QString makeSourceCaseFile(DataFolder &folder, const QString &custId, const QStr
 QList<cases::RowValues> memberRows(DataFolder &folder, const QString &dbz, const QString &table)
 {
     const QString dir = folder.temp() + QStringLiteral("x_") + common::newId() + QLatin1Char('/');
-    platform::ZipArchive zip;
-    EXPECT_EQ(zip.extract(dbz, dir), 1);
+    EXPECT_TRUE(platform::ZipArchive::extract(dbz, dir).ok());
     QList<cases::RowValues> rows;
     db::DataSession s;
     db::OpenOptions ro;
@@ -529,8 +528,7 @@ TEST(Import, AFileWithoutCustomerIsRefusedAndNamed)
     QDir().mkpath(stage);
     ASSERT_TRUE(hubTest::writeFile(stage + QStringLiteral("NOTE.TXT"), "x"));
     const QString dbz = folder.outside() + QStringLiteral("NOCUST.DBZ");
-    platform::ZipArchive zip;
-    ASSERT_EQ(zip.compress(dbz, stage + QStringLiteral("*.*")), 1);
+    ASSERT_TRUE(platform::ZipArchive::compress(dbz, stage + QStringLiteral("*.*")).ok());
     cases::ZipCaseFileStore store(folder.temp());
     const cases::ImportResult r =
         cases::importCaseFiles(folder.session, folder.table(QStringLiteral("projects")), folder.path(), {dbz}, kDecember114, store);

@@ -50,6 +50,13 @@ Rows rowsOf(db::Table &t)
     return out;
 }
 
+// The outcome of status; its message goes to *err.
+bool passed(const base::Status &status, QString *err)
+{
+    *err = status.error();
+    return status.ok();
+}
+
 QByteArray fileBytes(const QString &path)
 {
     QFile f(path);
@@ -126,7 +133,7 @@ protected:
     void fillCase()
     {
         db::Table *ol = t("ONELINE");
-        ASSERT_TRUE(addDefaultTree(*ol, kRoot));
+        ASSERT_TRUE(addDefaultTree(*ol, kRoot).ok());
         const QString tr = common::newId();
         const QString panel = common::newId();
         ASSERT_TRUE(ol->appendValues({{"id", tr}, {"id_priv", kRoot}, {"id_type", 1}, {"ckt_no", 2}, {"name", "變壓器"},
@@ -199,12 +206,12 @@ TEST_F(CaseFileTest, RoundTripKeepsEveryTableMemosAndPicturesWithoutDeletedRows)
 {
     fillCase();
     QString err;
-    ASSERT_TRUE(savetodbz(s, dbz(), folders, &err)) << err.toStdString();
+    ASSERT_TRUE(passed(savetodbz(s, dbz(), folders), &err)) << err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(QDir(folders.tablesDir).filePath(kCust + kPrj + ".DBN")));
 
     db::DataSession back;
     ASSERT_TRUE(newcursor(back, CursorWidths{2, 2}));
-    ASSERT_TRUE(appenddbz(back, dbz(), false, folders, &err)) << err.toStdString();
+    ASSERT_TRUE(passed(appenddbz(back, dbz(), false, folders), &err)) << err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(caseStagingFolder(folders.tempDir, dbz())));
     for (const QString &name : catalog::Catalog::instance().cursorNames()) {
         const Rows want = rowsOf(*s.table(name));
@@ -225,7 +232,7 @@ TEST_F(CaseFileTest, IndependentToolsReadTheArchive)
 {
     fillCase();
     QString err;
-    ASSERT_TRUE(savetodbz(s, dbz(), folders, &err)) << err.toStdString();
+    ASSERT_TRUE(passed(savetodbz(s, dbz(), folders), &err)) << err.toStdString();
     QString listing;
     if (!run("unzip", {"-l", dbz()}, &listing))
         GTEST_SKIP() << "unzip not installed";
@@ -297,7 +304,7 @@ TEST_F(CaseFileTest, ItemGradesFollowTheirDetailRows)
             addRow("T_BK2", id, {{"a_result", "G"}, {"c_result", "B"}});
         addRow("T_GND", "_OTHER0001", {{"result", "D"}});  // another item's row takes no part
         QString err;
-        ASSERT_TRUE(SetResult(s, &err)) << err.toStdString();
+        ASSERT_TRUE(passed(SetResult(s), &err)) << err.toStdString();
         ASSERT_TRUE(t("T_MAIN")->goTop());
         EXPECT_EQ(t("T_MAIN")->value("t_result").toString(), QString::fromLatin1(c.grade)) << c.name;
         EXPECT_EQ(projects->value("result").toString(), QString::fromLatin1(c.grade)) << c.name;
@@ -316,7 +323,7 @@ TEST_F(CaseFileTest, CaseGradeIsTheWorstItemGrade)
         addItem(13, kRoot, {{"t_result", "B"}});
         ASSERT_TRUE(t("T_MAIN")->deleteRecord());
         QString err;
-        ASSERT_TRUE(SetResult(s, &err)) << err.toStdString();
+        ASSERT_TRUE(passed(SetResult(s), &err)) << err.toStdString();
         EXPECT_EQ(projects->value("result").toString(), QString::fromLatin1(c.caseGrade)) << c.grades.size();
         EXPECT_TRUE(projects->value("b_date2").toDate().isNull());
     }
@@ -326,12 +333,12 @@ TEST_F(CaseFileTest, EachSaveKeepsOneBackupGeneration)
 {
     fillCase();
     QString err;
-    ASSERT_TRUE(savetodbz(s, dbz(), folders, &err)) << err.toStdString();
+    ASSERT_TRUE(passed(savetodbz(s, dbz(), folders), &err)) << err.toStdString();
     EXPECT_TRUE(QFileInfo(QDir(folders.tablesDir).filePath("BAK")).isDir());
     EXPECT_FALSE(QFileInfo::exists(bak()));
     const QByteArray first = fileBytes(dbz());
     ASSERT_TRUE(t("T_MAIN")->goTop() && t("T_MAIN")->setValue("remark", "改過"));
-    ASSERT_TRUE(savetodbz(s, dbz(), folders, &err)) << err.toStdString();
+    ASSERT_TRUE(passed(savetodbz(s, dbz(), folders), &err)) << err.toStdString();
     EXPECT_EQ(fileBytes(bak()), first);
     EXPECT_NE(fileBytes(dbz()), first);
     // The projects row of the data folder holds the case grade, and so does the member.
@@ -347,17 +354,17 @@ TEST_F(CaseFileTest, UnreadableCaseFileIsReportedAndNeverWrittenOver)
     ASSERT_TRUE(newcursor(other, CursorWidths{2, 2}));
     ASSERT_TRUE(other.table("RESULT")->appendValues({{"order_no", 7}}));
     QString err;
-    EXPECT_FALSE(appenddbz(other, dbz(), false, folders, &err));
+    EXPECT_FALSE(passed(appenddbz(other, dbz(), false, folders), &err));
     EXPECT_TRUE(err.contains(kCust + kPrj)) << err.toStdString();
     EXPECT_EQ(other.table("RESULT")->recordCount(), 1) << "the cursors are left as they were";
     EXPECT_EQ(other.table("ONELINE")->recordCount(), 0);
 
     err.clear();
-    EXPECT_FALSE(savetodbz(s, dbz(), folders, &err));
+    EXPECT_FALSE(passed(savetodbz(s, dbz(), folders), &err));
     EXPECT_TRUE(err.contains(kCust + kPrj)) << err.toStdString();
     EXPECT_EQ(fileBytes(dbz()), damaged);
     EXPECT_FALSE(QFileInfo::exists(bak()));
-    EXPECT_FALSE(updatedbzcp(dbz(), folders, &err));
+    EXPECT_FALSE(passed(updatedbzcp(dbz(), folders), &err));
     EXPECT_EQ(fileBytes(dbz()), damaged);
 }
 
@@ -365,38 +372,35 @@ TEST_F(CaseFileTest, FailedPlacementLosesNothing)
 {
     fillCase();
     QString err;
-    ASSERT_TRUE(savetodbz(s, dbz(), folders, &err)) << err.toStdString();
+    ASSERT_TRUE(passed(savetodbz(s, dbz(), folders), &err)) << err.toStdString();
     const QByteArray good = fileBytes(dbz());
     // The backup folder cannot be made: a file stands in its place.
     ASSERT_TRUE(common::RemoveFiles(QDir(folders.tablesDir).filePath("BAK"), folders.tablesDir));
     ASSERT_TRUE(writeBytes(QDir(folders.tablesDir).filePath("BAK"), "x"));
     ASSERT_TRUE(t("T_MAIN")->goTop() && t("T_MAIN")->setValue("remark", "新的"));
-    EXPECT_FALSE(savetodbz(s, dbz(), folders, &err));
+    EXPECT_FALSE(passed(savetodbz(s, dbz(), folders), &err));
     EXPECT_TRUE(err.contains(kCust + kPrj)) << err.toStdString();
     EXPECT_EQ(fileBytes(dbz()), good);
 
-    // The final rename fails: a folder holds the case file's name. The complete new archive stays.
+    // The final rename fails: a folder holds the case file's name. The new archive goes again.
     ASSERT_TRUE(QFile::remove(QDir(folders.tablesDir).filePath("BAK")));
     const QString other = QDir(folders.tablesDir).filePath("_CUST00002" + kPrj + ".DBZ");
     ASSERT_TRUE(QDir().mkpath(other + "/inside"));
-    EXPECT_FALSE(savetodbz(s, other, folders, &err));
+    EXPECT_FALSE(passed(savetodbz(s, other, folders), &err));
     EXPECT_TRUE(QFileInfo(other + "/inside").isDir());
-    const QString dbn = QDir(folders.tablesDir).filePath("_CUST00002" + kPrj + ".DBN");
-    bool ok = false;
-    EXPECT_EQ(platform::ZipArchive().members(dbn, &ok).size(), platform::ZipArchive().members(dbz()).size());
-    EXPECT_TRUE(ok);
+    EXPECT_TRUE(QDir(folders.tablesDir).entryList({"*.DBN*"}, QDir::Files).isEmpty());
 }
 
 TEST_F(CaseFileTest, MergingTwiceGivesIndependentIds)
 {
     fillCase();
     QString err;
-    ASSERT_TRUE(savetodbz(s, dbz(), folders, &err)) << err.toStdString();
+    ASSERT_TRUE(passed(savetodbz(s, dbz(), folders), &err)) << err.toStdString();
     db::DataSession open;
     ASSERT_TRUE(newcursor(open, CursorWidths{2, 2}));
-    ASSERT_TRUE(appenddbz(open, QDir(folders.tablesDir).filePath("none.dbz"), false, folders, &err));
-    ASSERT_TRUE(appenddbz(open, dbz(), true, folders, &err)) << err.toStdString();
-    ASSERT_TRUE(appenddbz(open, dbz(), true, folders, &err)) << err.toStdString();
+    ASSERT_TRUE(passed(appenddbz(open, QDir(folders.tablesDir).filePath("none.dbz"), false, folders), &err));
+    ASSERT_TRUE(passed(appenddbz(open, dbz(), true, folders), &err)) << err.toStdString();
+    ASSERT_TRUE(passed(appenddbz(open, dbz(), true, folders), &err)) << err.toStdString();
 
     db::Table *ol = open.table("ONELINE");
     QSet<QString> nodes;
@@ -465,10 +469,10 @@ TEST_F(CaseFileTest, OldMembersLoadByNameWithTheirCleanUps)
     ASSERT_TRUE(writeMember(folder, "EVENTS.DBF", {fd("cust_id", 'C', 10)}, {{{"cust_id", kCust}}}));
     const QString path = QDir(folders.tablesDir).filePath("old_case.dbz");
     QString err;
-    ASSERT_TRUE(writeCaseArchive(folder, path, false, &err)) << err.toStdString();
+    ASSERT_TRUE(passed(writeCaseArchive(folder, path, false), &err)) << err.toStdString();
 
     ASSERT_TRUE(QFileInfo::exists(QDir(folders.tablesDir).filePath("OLD_CASE.DBZ")));
-    ASSERT_TRUE(appenddbz(s, path, false, folders, &err)) << err.toStdString();
+    ASSERT_TRUE(passed(appenddbz(s, path, false, folders), &err)) << err.toStdString();
     db::Table *ol = t("ONELINE");
     ASSERT_EQ(ol->recordCount(), 4);
     ASSERT_TRUE(ol->goTo(3));
@@ -518,7 +522,7 @@ TEST_F(CaseFileTest, OldMembersLoadByNameWithTheirCleanUps)
 TEST_F(CaseFileTest, CaseWithoutFileStartsWithTheDefaultTree)
 {
     QString err;
-    ASSERT_TRUE(appenddbz(s, dbz(), false, folders, &err)) << err.toStdString();
+    ASSERT_TRUE(passed(appenddbz(s, dbz(), false, folders), &err)) << err.toStdString();
     const Rows tree = rowsOf(*t("ONELINE"));
     ASSERT_EQ(tree.size(), 2);
     db::Table *ol = t("ONELINE");
@@ -533,28 +537,27 @@ TEST_F(CaseFileTest, RefreshRenewsTheIdentityMembersOnly)
 {
     fillCase();
     QString err;
-    ASSERT_TRUE(savetodbz(s, dbz(), folders, &err)) << err.toStdString();
+    ASSERT_TRUE(passed(savetodbz(s, dbz(), folders), &err)) << err.toStdString();
     ASSERT_TRUE(customer->setValue("customer", "新名稱"));
-    ASSERT_TRUE(updatedbzcp(dbz(), folders, &err)) << err.toStdString();
+    ASSERT_TRUE(passed(updatedbzcp(dbz(), folders), &err)) << err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(caseStagingFolder(folders.tempDir, dbz())));
 
     const QString out = QDir(tmp.path()).filePath("refreshed");
-    platform::ZipArchive zip;
-    ASSERT_EQ(zip.extract(dbz(), out), 1);
+    ASSERT_TRUE(platform::ZipArchive::extract(dbz(), out).ok());
     db::DataSession check;
     db::Table *c = check.open(QDir(out).filePath("CUSTOMER.DBF"), "c", &err);
     ASSERT_TRUE(c && c->goTop()) << err.toStdString();
     EXPECT_EQ(c->value("customer").toString().trimmed(), QStringLiteral("新名稱"));
     db::DataSession back;
     ASSERT_TRUE(newcursor(back, CursorWidths{2, 2}));
-    ASSERT_TRUE(appenddbz(back, dbz(), false, folders, &err));
+    ASSERT_TRUE(passed(appenddbz(back, dbz(), false, folders), &err));
     EXPECT_EQ(rowsOf(*back.table("T_MAIN")), rowsOf(*t("T_MAIN")));
 
     // A case without a file gets one of the two identity members.
     const QString fresh = QDir(folders.tablesDir).filePath(kCust + "_PRJ000009.DBZ");
-    ASSERT_TRUE(updatedbzcp(fresh, folders, &err)) << err.toStdString();
+    ASSERT_TRUE(passed(updatedbzcp(fresh, folders), &err)) << err.toStdString();
     QStringList names;
-    for (const platform::ZipMember &m : zip.members(fresh))
+    for (const platform::ZipMember &m : platform::ZipArchive::members(fresh).valueOr({}))
         names.append(QFileInfo(m.name).completeBaseName());
     names.removeDuplicates();
     names.sort();
@@ -571,10 +574,10 @@ TEST_F(CaseFileTest, MergeOfAFileWithoutTreeHangsItsItemsOnTheRoot)
                             {{{"eq_id", "_E00000001"}, {"r_result", "G"}}, {{"eq_id", "_E00000009"}}}));
     const QString path = QDir(folders.tablesDir).filePath("NOTREE.DBZ");
     QString err;
-    ASSERT_TRUE(writeCaseArchive(folder, path, false, &err)) << err.toStdString();
-    ASSERT_TRUE(appenddbz(s, dbz(), false, folders, &err));
+    ASSERT_TRUE(passed(writeCaseArchive(folder, path, false), &err)) << err.toStdString();
+    ASSERT_TRUE(passed(appenddbz(s, dbz(), false, folders), &err));
     ASSERT_TRUE(t("T_MAIN")->appendValues({{"id", kRoot}, {"eq_id", "_E00000001"}}));
-    ASSERT_TRUE(appenddbz(s, path, true, folders, &err)) << err.toStdString();
+    ASSERT_TRUE(passed(appenddbz(s, path, true, folders), &err)) << err.toStdString();
 
     EXPECT_EQ(t("ONELINE")->recordCount(), 2);
     db::Table *items = t("T_MAIN");
@@ -595,11 +598,11 @@ TEST_F(CaseFileTest, SplitPhaseConnectionByteSurvivesSaveLoadAndMerge)
 {
     const QByteArray split("--\xBA", 3);
     db::Table *ol = t("ONELINE");
-    ASSERT_TRUE(addDefaultTree(*ol, kRoot));
+    ASSERT_TRUE(addDefaultTree(*ol, kRoot).ok());
     ASSERT_TRUE(ol->appendValues({{"id", "_T00000001"}, {"id_priv", kRoot}, {"id_type", 1}, {"ckt_no", 2},
                                   {"name", "變壓器"}, {"con_type", db::Value::binary(split)}}));
     QString err;
-    ASSERT_TRUE(savetodbz(s, dbz(), folders, &err)) << err.toStdString();
+    ASSERT_TRUE(passed(savetodbz(s, dbz(), folders), &err)) << err.toStdString();
 
     // The transformer row of the tree after a load, its bytes as stored.
     auto transformerBytes = [](db::Table *tree) {
@@ -614,19 +617,19 @@ TEST_F(CaseFileTest, SplitPhaseConnectionByteSurvivesSaveLoadAndMerge)
         db::DataSession back;
         ASSERT_TRUE(newcursor(back, CursorWidths{2, 2}));
         if (merge) {
-            ASSERT_TRUE(appenddbz(back, QDir(folders.tablesDir).filePath("none.dbz"), false, folders, &err));
+            ASSERT_TRUE(passed(appenddbz(back, QDir(folders.tablesDir).filePath("none.dbz"), false, folders), &err));
         }
-        ASSERT_TRUE(appenddbz(back, dbz(), merge, folders, &err)) << err.toStdString();
+        ASSERT_TRUE(passed(appenddbz(back, dbz(), merge, folders), &err)) << err.toStdString();
         EXPECT_EQ(transformerBytes(back.table("ONELINE")), QList<QByteArray>({split})) << "merge " << merge;
         if (!merge) {
             // Saved again from the loaded cursors, the byte is still the code.
             db::Table *c = back.open(QDir(folders.tablesDir).filePath("customer.dbf"), "customer", &err);
             db::Table *p = back.open(QDir(folders.tablesDir).filePath("projects.dbf"), "projects", &err);
             ASSERT_TRUE(c && p && c->goTop() && p->goTop()) << err.toStdString();
-            ASSERT_TRUE(savetodbz(back, dbz(), folders, &err)) << err.toStdString();
+            ASSERT_TRUE(passed(savetodbz(back, dbz(), folders), &err)) << err.toStdString();
             db::DataSession again;
             ASSERT_TRUE(newcursor(again, CursorWidths{2, 2}));
-            ASSERT_TRUE(appenddbz(again, dbz(), false, folders, &err)) << err.toStdString();
+            ASSERT_TRUE(passed(appenddbz(again, dbz(), false, folders), &err)) << err.toStdString();
             EXPECT_EQ(transformerBytes(again.table("ONELINE")), QList<QByteArray>({split}));
             EXPECT_EQ(common::GetConType(again, "_T00000001"), QStringLiteral("--") + common::kSplitPhaseSign);
         }
@@ -638,12 +641,12 @@ TEST_F(CaseFileTest, RelatedCursorsOfTheEditorGradeSaveAndMergeLikeFreeOnes)
     // The case editor keeps T_MAIN related to every detail cursor while it saves and merges.
     fillCase();
     QString err;
-    ASSERT_TRUE(savetodbz(s, dbz(), folders, &err)) << err.toStdString();
+    ASSERT_TRUE(passed(savetodbz(s, dbz(), folders), &err)) << err.toStdString();
     const Rows gradedFree = rowsOf(*t("T_MAIN"));
 
     db::DataSession ed;
     ASSERT_TRUE(newcursor(ed, CursorWidths{2, 2}));
-    ASSERT_TRUE(appenddbz(ed, dbz(), false, folders, &err)) << err.toStdString();
+    ASSERT_TRUE(passed(appenddbz(ed, dbz(), false, folders), &err)) << err.toStdString();
     ASSERT_TRUE(relateDetails(ed, &err)) << err.toStdString();
     db::Table *items = ed.table("T_MAIN");
     // Clear every grade, stand on some item, and save through the relations.
@@ -655,7 +658,7 @@ TEST_F(CaseFileTest, RelatedCursorsOfTheEditorGradeSaveAndMergeLikeFreeOnes)
                 ed.table("customer")->goTop());
     ASSERT_TRUE(ed.open(QDir(folders.tablesDir).filePath("projects.dbf"), "projects", &err) &&
                 ed.table("projects")->goTop());
-    ASSERT_TRUE(savetodbz(ed, dbz(), folders, &err)) << err.toStdString();
+    ASSERT_TRUE(passed(savetodbz(ed, dbz(), folders), &err)) << err.toStdString();
     EXPECT_EQ(items->value("eq_id").toString(), current) << "the current item is kept";
     EXPECT_EQ(rowsOf(*items), gradedFree);
     EXPECT_EQ(ed.table("projects")->value("result").toString(), QStringLiteral("I"));
@@ -665,7 +668,7 @@ TEST_F(CaseFileTest, RelatedCursorsOfTheEditorGradeSaveAndMergeLikeFreeOnes)
     QMap<QString, int> detailRows;
     for (const QString &name : detailCursorNames())
         detailRows[name] = ed.table(name)->recordCount();
-    ASSERT_TRUE(appenddbz(ed, dbz(), true, folders, &err)) << err.toStdString();
+    ASSERT_TRUE(passed(appenddbz(ed, dbz(), true, folders), &err)) << err.toStdString();
     EXPECT_EQ(items->recordCount(), 2 * before);
     for (const QString &name : detailCursorNames())
         EXPECT_EQ(ed.table(name)->recordCount(), 2 * detailRows[name]) << name.toStdString();

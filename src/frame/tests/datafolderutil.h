@@ -35,8 +35,7 @@ inline const QString &templateArchive()
         if (catalog::writeTemplateTables(catalog::Catalog::instance(), tables, &err).isEmpty())
             return QString();
         const QString out = dir.path() + QStringLiteral("/qx.tbz");
-        platform::ZipArchive zip;
-        return zip.compress(out, tables + QStringLiteral("/*.*")) == 1 ? out : QString();
+        return platform::ZipArchive::compress(out, tables + QStringLiteral("/*.*")).ok() ? out : QString();
     }();
     return path;
 }

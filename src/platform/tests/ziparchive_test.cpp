@@ -43,6 +43,13 @@ void makeRawArchive(const QString &path, const std::vector<Entry> &entries)
     f.write(bytes);
 }
 
+::testing::AssertionResult succeeded(const base::Status &s)
+{
+    if (s.ok())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << s.error().toStdString();
+}
+
 using platform::testing::readFile;
 using platform::testing::writeFile;
 
@@ -50,7 +57,7 @@ using platform::testing::writeFile;
 void expectExtracted(ZipArchive &zip, const QString &archive, const QString &folder,
                      const std::vector<std::pair<QString, QByteArray>> &files)
 {
-    ASSERT_EQ(zip.extract(archive, folder), 1) << zip.lastError().toStdString();
+    ASSERT_TRUE(succeeded(zip.extract(archive, folder)));
     for (const auto &[name, data] : files)
         EXPECT_EQ(readFile(folder + QLatin1Char('/') + name), data) << name.toStdString();
 }
@@ -58,7 +65,7 @@ void expectExtracted(ZipArchive &zip, const QString &archive, const QString &fol
 QStringList memberNames(ZipArchive &zip, const QString &archive)
 {
     QStringList names;
-    for (const auto &m : zip.members(archive))
+    for (const auto &m : zip.members(archive).valueOr({}))
         names.append(m.name);
     names.sort();
     return names;
@@ -91,7 +98,7 @@ TEST(ZipArchive, CompressAndExtractRoundTripAsUnzipSeesIt)
 
     ZipArchive zip;
     const QString archive = tmp.filePath(QStringLiteral("case 案件.dbz"));
-    ASSERT_EQ(zip.compress(archive, src + QStringLiteral("/*.*")), 1) << zip.lastError().toStdString();
+    ASSERT_TRUE(succeeded(zip.compress(archive, src + QStringLiteral("/*.*"))));
 
     QStringList expected;
     for (const auto &f : files)
@@ -152,7 +159,7 @@ TEST(ZipArchive, BackslashPatternPicksOnlyMatchingFiles)
     pattern.replace(QLatin1Char('/'), QLatin1Char('\\'));
     ZipArchive zip;
     const QString archive = tmp.filePath(QStringLiteral("x.zip"));
-    ASSERT_EQ(zip.compress(archive, pattern), 1) << zip.lastError().toStdString();
+    ASSERT_TRUE(succeeded(zip.compress(archive, pattern)));
     EXPECT_EQ(memberNames(zip, archive), (QStringList{"A.DBF", "b.dbf"}));
 }
 
@@ -164,7 +171,7 @@ TEST(ZipArchive, CompressIntoAnExistingArchiveReplacesMembersOfTheSameName)
     const QString src = tmp.filePath(QStringLiteral("src"));
     writeFile(src + QStringLiteral("/customer.dbf"), "new customer");
     ZipArchive zip;
-    ASSERT_EQ(zip.compress(archive, src + QStringLiteral("/*.*")), 1) << zip.lastError().toStdString();
+    ASSERT_TRUE(succeeded(zip.compress(archive, src + QStringLiteral("/*.*"))));
     EXPECT_EQ(memberNames(zip, archive), (QStringList{"T_MAIN.DBF", "customer.dbf"}));
     expectExtracted(zip, archive, tmp.filePath(QStringLiteral("out")),
                     {{QStringLiteral("customer.dbf"), "new customer"}, {QStringLiteral("T_MAIN.DBF"), "kept"}});
@@ -182,14 +189,13 @@ TEST(ZipArchive, AFailedCompressLeavesTheOldArchiveAndNoLeftovers)
                                 tmp.filePath(QStringLiteral("*.nothing"))};
     ZipArchive zip;
     for (const QString &pattern : patterns) {
-        EXPECT_EQ(zip.compress(archive, pattern), 0) << pattern.toStdString();
-        EXPECT_FALSE(zip.lastError().isEmpty());
+        EXPECT_FALSE(zip.compress(archive, pattern).ok()) << pattern.toStdString();
         EXPECT_EQ(readFile(archive), before);
     }
     EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files), QStringList{QStringLiteral("good.dbz")});
 
     writeFile(tmp.filePath(QStringLiteral("src/A.DBF")), "x");
-    EXPECT_EQ(zip.compress(tmp.filePath(QStringLiteral("no/such/dir/x.dbz")), tmp.filePath(QStringLiteral("src/*.*"))), 0);
+    EXPECT_FALSE(zip.compress(tmp.filePath(QStringLiteral("no/such/dir/x.dbz")), tmp.filePath(QStringLiteral("src/*.*"))).ok());
     EXPECT_FALSE(QFileInfo::exists(tmp.filePath(QStringLiteral("no"))));
 }
 
@@ -203,8 +209,7 @@ TEST(ZipArchive, MembersThatWouldLeaveTheFolderAreRefused)
         makeRawArchive(archive, {{"fine.txt", "fine"}, {name, "gotcha"}});
         ZipArchive zip;
         const QString out = tmp.filePath(QStringLiteral("a/b/out"));
-        EXPECT_EQ(zip.extract(archive, out), 0) << name;
-        EXPECT_FALSE(zip.lastError().isEmpty());
+        EXPECT_FALSE(zip.extract(archive, out).ok()) << name;
         EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/fine.txt"))) << "nothing is written before the check";
         EXPECT_FALSE(platform::isSafeMemberName(QString::fromLatin1(name))) << name;
         QDir top(tmp.path());
@@ -241,7 +246,8 @@ TEST(ZipArchive, LinksInTheTargetFolderAreNeverWrittenThrough)
         makeRawArchive(archive, {{"first.txt", "first"}, {c.member, "gotcha"}});
 
         ZipArchive zip;
-        EXPECT_EQ(zip.extract(archive, out), c.result) << zip.lastError().toStdString();
+        const base::Status extracted = zip.extract(archive, out);
+        EXPECT_EQ(extracted.ok(), c.result == 1) << extracted.error().toStdString();
         EXPECT_EQ(readFile(outside + QStringLiteral("/victim.txt")), QByteArray("keep"));
         EXPECT_EQ(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"victim.txt"});
         EXPECT_EQ(QFileInfo::exists(out + QStringLiteral("/first.txt")), c.result == 1)
@@ -253,6 +259,102 @@ TEST(ZipArchive, LinksInTheTargetFolderAreNeverWrittenThrough)
     }
 }
 #endif
+
+// A member as an archiver on Unix stores it: name, content and the file type and mode bits.
+struct TypedEntry
+{
+    const char *name;
+    QByteArray content;
+    unsigned mode; // st_mode of the stored file; 0 records no Unix attributes
+};
+
+void makeTypedArchive(const QString &path, const std::vector<TypedEntry> &entries)
+{
+    int err = 0;
+    zip_t *za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(za, nullptr);
+    for (const TypedEntry &e : entries) {
+        zip_source_t *src = zip_source_buffer(za, e.content.constData(), zip_uint64_t(e.content.size()), 0);
+        const zip_int64_t index = zip_file_add(za, e.name, src, ZIP_FL_ENC_UTF_8);
+        ASSERT_GE(index, 0) << e.name;
+        if (e.mode) {
+            ASSERT_EQ(zip_file_set_external_attributes(za, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX,
+                                                       zip_uint32_t(e.mode) << 16), 0);
+        }
+    }
+    ASSERT_EQ(zip_close(za), 0);
+}
+
+struct TypedCase
+{
+    const char *what;
+    std::vector<TypedEntry> entries;
+    bool extracted;
+};
+
+class ZipMemberTypes : public ::testing::TestWithParam<TypedCase>
+{
+};
+
+TEST_P(ZipMemberTypes, OnlyFilesAndFoldersAreExtractedAndARefusedMemberStopsEverything)
+{
+    const TypedCase &c = GetParam();
+    QTemporaryDir tmp;
+    const QString outside = tmp.filePath(QStringLiteral("outside"));
+    writeFile(outside + QStringLiteral("/victim.txt"), "keep");
+    const QString archive = tmp.filePath(QStringLiteral("typed.zip"));
+    makeTypedArchive(archive, c.entries);
+    const QString out = tmp.filePath(QStringLiteral("out"));
+
+    const base::Status extracted = ZipArchive::extract(archive, out);
+    EXPECT_EQ(extracted.ok(), c.extracted) << extracted.error().toStdString();
+    const QStringList written = QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+    if (!c.extracted) {
+        EXPECT_TRUE(written.isEmpty()) << written.join(u' ').toStdString();
+    } else {
+        EXPECT_EQ(written.size(), qsizetype(c.entries.size()));
+        for (const QString &name : written)
+            EXPECT_FALSE(QFileInfo(QDir(out).filePath(name)).isSymLink()) << name.toStdString();
+    }
+    EXPECT_EQ(readFile(outside + QStringLiteral("/victim.txt")), QByteArray("keep"));
+    EXPECT_EQ(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"victim.txt"});
+}
+
+constexpr unsigned kFile = 0100644, kFolder = 0040755, kLink = 0120777, kFifo = 0010644;
+
+INSTANTIATE_TEST_SUITE_P(
+    ZipArchive, ZipMemberTypes,
+    ::testing::Values(
+        TypedCase{"files_and_folders", {{"A.DBF", "a", kFile}, {"sub/", "", kFolder}, {"B.FPT", "b", 0}}, true},
+        TypedCase{"link_first", {{"linked", "../outside", kLink}, {"A.DBF", "a", kFile}}, false},
+        TypedCase{"link_then_member_through_it",
+                  {{"A.DBF", "a", kFile}, {"linked", "../outside", kLink}, {"linked/victim.txt", "gotcha", kFile}},
+                  false},
+        TypedCase{"link_to_an_absolute_path", {{"A.DBF", "a", kFile}, {"passwd", "/etc/passwd", kLink}}, false},
+        TypedCase{"fifo", {{"A.DBF", "a", kFile}, {"pipe", "", kFifo}}, false}),
+    [](const ::testing::TestParamInfo<TypedCase> &info) { return std::string(info.param.what); });
+
+TEST(ZipArchive, ReadAllGivesEveryFileInMemoryAndRefusesADamagedOne)
+{
+    QTemporaryDir tmp;
+    const QString archive = tmp.filePath(QStringLiteral("mem.zip"));
+    const QByteArray big = sampleData(300000);
+    makeTypedArchive(archive, {{"BIG.DBF", big, kFile}, {"sub/", "", kFolder}, {"EMPTY.FPT", "", kFile}});
+    const base::Result<QList<platform::ZipContent>> all = ZipArchive::readAll(archive);
+    ASSERT_TRUE(all.ok()) << all.error().toStdString();
+    ASSERT_EQ(all->size(), 2);
+    EXPECT_EQ(all->at(0).name, QStringLiteral("BIG.DBF"));
+    EXPECT_EQ(all->at(0).data, big);
+    EXPECT_EQ(all->at(1).name, QStringLiteral("EMPTY.FPT"));
+    EXPECT_TRUE(all->at(1).data.isEmpty());
+
+    const QByteArray content = "member content that will be damaged";
+    makeRawArchive(archive, {{"A.DBF", content}});
+    QByteArray bytes = readFile(archive);
+    bytes[bytes.indexOf(content) + 3] = 'X';
+    writeFile(archive, bytes);
+    EXPECT_FALSE(ZipArchive::readAll(archive).ok());
+}
 
 TEST(ZipArchive, NamesWithoutTheUtf8FlagAreReadAsBig5OrUtf8)
 {
@@ -278,7 +380,7 @@ TEST(ZipArchive, ExtractReplacesAFileWhoseNameDiffersOnlyInCase)
     const QString out = tmp.filePath(QStringLiteral("out"));
     writeFile(out + QStringLiteral("/t_main.dbf"), "old");
     ZipArchive zip;
-    ASSERT_EQ(zip.extract(archive, out), 1);
+    ASSERT_TRUE(succeeded(zip.extract(archive, out)));
     EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{QStringLiteral("t_main.dbf")});
     EXPECT_EQ(readFile(out + QStringLiteral("/t_main.dbf")), QByteArray("new"));
 }
@@ -298,8 +400,7 @@ TEST(ZipArchive, ADamagedMemberLeavesTheExistingFileWhole)
     const QString out = tmp.filePath(QStringLiteral("out"));
     writeFile(out + QStringLiteral("/A.DBF"), "previous");
     ZipArchive zip;
-    EXPECT_EQ(zip.extract(archive, out), 0);
-    EXPECT_FALSE(zip.lastError().isEmpty());
+    EXPECT_FALSE(zip.extract(archive, out).ok());
     EXPECT_EQ(readFile(out + QStringLiteral("/A.DBF")), QByteArray("previous"));
     EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{QStringLiteral("A.DBF")});
 }
@@ -310,11 +411,9 @@ TEST(ZipArchive, AMissingOrBrokenArchiveFails)
     writeFile(tmp.filePath(QStringLiteral("not.zip")), "this is not an archive");
     ZipArchive zip;
     for (const QString &name : {QStringLiteral("missing.zip"), QStringLiteral("not.zip")}) {
-        bool ok = true;
-        EXPECT_TRUE(zip.members(tmp.filePath(name), &ok).isEmpty());
-        EXPECT_FALSE(ok);
-        EXPECT_EQ(zip.extract(tmp.filePath(name), tmp.filePath(QStringLiteral("out"))), 0);
-        EXPECT_FALSE(zip.lastError().isEmpty());
+        EXPECT_FALSE(zip.members(tmp.filePath(name)).ok());
+        EXPECT_FALSE(zip.readAll(tmp.filePath(name)).ok());
+        EXPECT_FALSE(zip.extract(tmp.filePath(name), tmp.filePath(QStringLiteral("out"))).ok());
     }
 }
 
@@ -328,8 +427,8 @@ TEST(ZipArchive, AnArchiveInsideTheFolderDoesNotTakeItselfIn)
     writeFile(tmp.filePath(QStringLiteral("A.DBF")), "a");
     const QString archive = tmp.filePath(QStringLiteral("self.dbz"));
     ZipArchive zip;
-    ASSERT_EQ(zip.compress(archive, tmp.path() + QStringLiteral("/*.*")), 1);
-    ASSERT_EQ(zip.compress(archive, tmp.path() + QStringLiteral("/*.*")), 1) << zip.lastError().toStdString();
+    ASSERT_TRUE(succeeded(zip.compress(archive, tmp.path() + QStringLiteral("/*.*"))));
+    ASSERT_TRUE(succeeded(zip.compress(archive, tmp.path() + QStringLiteral("/*.*"))));
     EXPECT_EQ(memberNames(zip, archive), QStringList{QStringLiteral("A.DBF")});
     QStringList left = QDir(tmp.path()).entryList(QDir::Files);
     left.sort();

@@ -281,11 +281,9 @@ TEST(ShippedArchives, BuildPacksBothBesideTheProgram)
 {
     const QString dir = QStringLiteral(RE50_PROGRAM_DIR);
     for (const setup::ShippedArchive &a : setup::shippedArchives()) {
-        platform::ZipArchive zip;
-        bool ok = false;
-        const QList<platform::ZipMember> members = zip.members(QDir(dir).filePath(a.archive), &ok);
-        EXPECT_TRUE(ok) << a.archive.toStdString() << ": " << zip.lastError().toStdString();
-        for (const platform::ZipMember &m : members)
+        const base::Result<QList<platform::ZipMember>> members = platform::ZipArchive::members(QDir(dir).filePath(a.archive));
+        EXPECT_TRUE(members.ok()) << a.archive.toStdString() << ": " << members.error().toStdString();
+        for (const platform::ZipMember &m : members.valueOr({}))
             EXPECT_NE(m.name.compare(a.versionFile, Qt::CaseInsensitive), 0) << "the version file ships beside it";
         // the version text of the layouts' date and the key of the archive's content
         const QString shipped = setup::shippedVersion(a, dir);
@@ -294,7 +292,8 @@ TEST(ShippedArchives, BuildPacksBothBesideTheProgram)
             << shipped.toStdString();
 
         QTemporaryDir target;
-        EXPECT_EQ(zip.extract(QDir(dir).filePath(a.archive), target.path()), 1) << zip.lastError().toStdString();
+        const base::Status unpacked = platform::ZipArchive::extract(QDir(dir).filePath(a.archive), target.path());
+        EXPECT_TRUE(unpacked.ok()) << unpacked.error().toStdString();
     }
 }
 
