@@ -16,6 +16,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <functional>
 
 namespace cases {
 
@@ -110,6 +111,33 @@ bool appendAndCommit(db::Transaction &txn, db::Table &projects, const RowValues 
     }
     *recno = *added;
     return true;
+}
+
+// The number step of a new case: under the number lock only, the next number of today is taken
+// and the row make gives for it appended and committed through txn. row and *recno get the row.
+base::Result<QString> numberAndCommit(db::Transaction &txn, db::Table &projects, const QDate &today,
+                                      const std::function<RowValues(const QString &prjNo)> &make, RowValues &row,
+                                      int *recno)
+{
+    return takeCaseNumber(projects, today, [&](const QString &prjNo) -> base::Status {
+        row = make(prjNo);
+        QString err;
+        if (!appendAndCommit(txn, projects, row, recno, &err))
+            return base::fail(err);
+        return base::ok();
+    });
+}
+
+// A case file is written before the number lock is taken, with the number its case most
+// likely gets; when another workstation took that number meanwhile, the file's identity
+// members are renewed with the row as stored. The failure's text; empty when none.
+QString renewIdentity(CaseFileStore &store, const QString &target, const RowValues &customer, const RowValues &row,
+                      const QString &writtenWith, const QString &number)
+{
+    QString why;
+    if (writtenWith != number && !store.refreshMembers(target, customer, row, &why))
+        return QDir::toNativeSeparators(target) + QStringLiteral(": ") + why;
+    return QString();
 }
 
 // Deletes these rows of projects through txn, each taken first: none when one is held.
@@ -234,25 +262,32 @@ NewCaseResult newCase(db::DataSession &session, db::Table &projects, const QStri
     const QString prjId = common::newId();
     const QString target = caseFilePath(dataFolder, custId, prjId);
     int appended = 0;
-    const QString number = takeCaseNumber(projects, today, [&](const QString &prjNo, QString *err) {
-        const RowValues row = newCaseValues(hasSource ? &source : nullptr, custId, prjId, prjNo, today);
-        db::Transaction txn(session);
-        txn.setStepGate(gate);
-        if (hasSource) {
-            // A case file that cannot be written leaves the new case without one.
-            result.fileTried = true;
-            const base::Status file =
-                txn.addFile(target, [&] { return writeCaseCopy(store, sourceFile, target, customer, row); });
-            result.fileWritten = file.ok();
-            if (!file.ok())
-                result.error = file.error();
-        }
-        if (appendAndCommit(txn, projects, row, &appended, err))
-            return true;
+    const auto make = [&](const QString &prjNo) {
+        return newCaseValues(hasSource ? &source : nullptr, custId, prjId, prjNo, today);
+    };
+    const QString likely = nextCaseNumber(projects, today);
+    RowValues row = make(likely);
+    db::Transaction txn(session);
+    txn.setStepGate(gate);
+    if (hasSource) {
+        // A case file that cannot be written leaves the new case without one.
+        result.fileTried = true;
+        const base::Status file =
+            txn.addFile(target, [&] { return writeCaseCopy(store, sourceFile, target, customer, row); });
+        result.fileWritten = file.ok();
+        if (!file.ok())
+            result.error = file.error();
+    }
+    const base::Result<QString> number = numberAndCommit(txn, projects, today, make, row, &appended);
+    if (!number.ok()) {
         result.fileWritten = false;
-        return false;
-    }, &result.error);
-    finishNewCase(result, projects, number, prjId, appended);
+        result.error = number.error();
+        return result;
+    }
+    if (result.fileWritten)
+        if (const QString why = renewIdentity(store, target, customer, row, likely, *number); !why.isEmpty())
+            result.error = why;
+    finishNewCase(result, projects, *number, prjId, appended);
     return result;
 }
 
@@ -269,21 +304,26 @@ NewCaseResult pasteCase(db::DataSession &session, db::Table &projects, const QSt
     const QString target = caseFilePath(dataFolder, custId, prjId);
     result.fileTried = true;
     int appended = 0;
-    const QString number = takeCaseNumber(projects, today, [&](const QString &prjNo, QString *err) {
-        const RowValues row = renewedCaseValues(source, custId, prjId, prjNo);
-        db::Transaction txn(session);
-        txn.setStepGate(gate);
-        const base::Status file = txn.addFile(target, [&] {
-            return writeCaseCopy(store, caseFilePath(dataFolder, fromCustId, fromPrjId), target, customer, row);
-        });
-        if (!file.ok()) {
-            *err = QDir::toNativeSeparators(target) + QStringLiteral(": ") + file.error();
-            return false;
-        }
-        return appendAndCommit(txn, projects, row, &appended, err);
-    }, &result.error);
-    result.fileWritten = !number.isEmpty();
-    finishNewCase(result, projects, number, prjId, appended);
+    const auto make = [&](const QString &prjNo) { return renewedCaseValues(source, custId, prjId, prjNo); };
+    const QString likely = nextCaseNumber(projects, today);
+    RowValues row = make(likely);
+    db::Transaction txn(session);
+    txn.setStepGate(gate);
+    const base::Status file = txn.addFile(target, [&] {
+        return writeCaseCopy(store, caseFilePath(dataFolder, fromCustId, fromPrjId), target, customer, row);
+    });
+    if (!file.ok()) {
+        result.error = QDir::toNativeSeparators(target) + QStringLiteral(": ") + file.error();
+        return result;
+    }
+    const base::Result<QString> number = numberAndCommit(txn, projects, today, make, row, &appended);
+    if (!number.ok()) {
+        result.error = number.error();
+        return result;
+    }
+    result.fileWritten = true;
+    result.error = renewIdentity(store, target, customer, row, likely, *number);
+    finishNewCase(result, projects, *number, prjId, appended);
     return result;
 }
 
@@ -383,34 +423,38 @@ ImportResult importCaseFiles(db::DataSession &session, db::Table &projects, cons
         const QString prjId = common::newId();
         const QString target = caseFilePath(dataFolder, custId, prjId);
         int appended = 0;
-        const QString number = takeCaseNumber(projects, today, [&](const QString &prjNo, QString *e) {
-            RowValues row;
-            if (id.projects.isEmpty()) {
-                setValueOf(row, kCustId, db::Value(custId));
-                setValueOf(row, kPrjId, db::Value(prjId));
-                setValueOf(row, kPrjNo, db::Value(prjNo));
-            } else {
-                row = renewedCaseValues(id.projects.first(), custId, prjId, prjNo);
-            }
-            db::Transaction txn(session);
-            txn.setStepGate(gate);
-            const base::Status written =
-                txn.addFile(target, [&] { return writeCaseCopy(store, file, target, id.customers.first(), row); });
-            if (!written.ok()) {
-                *e = written.error();
-                return false;
-            }
-            if (!known)
-                if (const base::Result<int> added = txn.appendValues(*customers, id.customers.first()); !added.ok()) {
-                    *e = txn.rollbackWith(added.failure()).error();
-                    return false;
-                }
-            return appendAndCommit(txn, projects, row, &appended, e);
-        }, &why);
-        if (number.isEmpty()) {
-            fail(file, why);
+        const auto make = [&](const QString &prjNo) {
+            if (!id.projects.isEmpty())
+                return renewedCaseValues(id.projects.first(), custId, prjId, prjNo);
+            RowValues fresh;
+            setValueOf(fresh, kCustId, db::Value(custId));
+            setValueOf(fresh, kPrjId, db::Value(prjId));
+            setValueOf(fresh, kPrjNo, db::Value(prjNo));
+            return fresh;
+        };
+        const QString likely = nextCaseNumber(projects, today);
+        RowValues row = make(likely);
+        db::Transaction txn(session);
+        txn.setStepGate(gate);
+        const base::Status written =
+            txn.addFile(target, [&] { return writeCaseCopy(store, file, target, id.customers.first(), row); });
+        if (!written.ok()) {
+            fail(file, written.error());
             continue;
         }
+        if (!known)
+            if (const base::Result<int> added = txn.appendValues(*customers, id.customers.first()); !added.ok()) {
+                fail(file, txn.rollbackWith(added.failure()).error());
+                continue;
+            }
+        const base::Result<QString> number = numberAndCommit(txn, projects, today, make, row, &appended);
+        if (!number.ok()) {
+            fail(file, number.error());
+            continue;
+        }
+        if (const QString renewed = renewIdentity(store, target, id.customers.first(), row, likely, *number);
+            !renewed.isEmpty())
+            fail(file, renewed);
         ++result.count;
         result.customers << custId;
         if (!known)

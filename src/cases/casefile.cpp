@@ -17,6 +17,7 @@
 #include "platform/ziparchive.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -158,7 +159,7 @@ QString machineTag()
         QByteArray id = QSysInfo::machineUniqueId();
         if (id.isEmpty())
             id = QSysInfo::machineHostName().toUtf8();
-        return QStringLiteral("%1").arg(uint(qHash(id, 0x5EED)), 8, 16, QLatin1Char('0')).toUpper();
+        return QString::fromLatin1(QCryptographicHash::hash(id, QCryptographicHash::Sha1).toHex().left(8).toUpper());
     }();
     return tag;
 }
@@ -305,7 +306,8 @@ base::Status writeCaseArchive(const QString &memberFolder, const QString &dbz, b
     } pending{dbn};
     if (const base::Status packed = platform::ZipArchive::compress(dbn, QDir(memberFolder).filePath(QStringLiteral("*.*")));
         !packed.ok() || !QFileInfo::exists(dbn))
-        return base::fail(QStringLiteral("無法產生案件檔: %1 (%2)").arg(native(dbn), packed.error()));
+        return base::fail(QStringLiteral("無法產生案件檔: %1 (%2)")
+                              .arg(native(dbn), packed.ok() ? QStringLiteral("檔案不存在") : packed.error()));
 
     QString why;
     if (!verifyArchive(dbn, memberFolder, &why))

@@ -3,43 +3,53 @@
 #include "cases/projectrecord.h"
 #include "cases/records.h"
 #include "db/dbffile.h"
+#include "db/lockscheme.h"
 #include "db/table.h"
 
+#include <QFile>
 #include <QThread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace cases {
 
 namespace {
 
-constexpr int kLockTries = 40;      // attempts at the table lock
-constexpr int kLockPauseMs = 25;    // pause between attempts
+// The turn byte: past the lock bytes of both lock conventions of a table.
+constexpr qint64 kTurnByte = 0x80000010;
 
 db::DbfFile *dbfOf(db::Table &t)
 {
     return dynamic_cast<db::DbfFile *>(&t.store());
 }
 
-void setError(QString *err, const QString &text)
-{
-    if (err)
-        *err = text;
-}
-
 } // namespace
 
-CaseNumberLock::CaseNumberLock(db::Table &projects) : m_projects(projects)
+CaseNumberLock::CaseNumberLock(db::Table &projects, const NumberLockWait &wait) : m_projects(projects)
 {
     db::DbfFile *file = dbfOf(projects);
     if (!file || !file->isShared() || file->isTableLocked()) {
         m_held = true;
         return;
     }
-    for (int i = 0; i < kLockTries; ++i) {
-        if (file->lockTable()) {
+    // A handle of its own for the turn; without one (a read-only file) the table lock is tried as is.
+    const int turn = ::open(QFile::encodeName(file->path()).constData(), O_RDWR | O_CLOEXEC);
+    bool myTurn = false;
+    for (int i = 0; i < qMax(1, wait.attempts); ++i) {
+        if (turn >= 0 && !myTurn)
+            myTurn = db::tryLockRange(turn, kTurnByte, 1, db::LockKind::Write);
+        if ((myTurn || turn < 0) && file->lockTable()) {
             m_held = m_locked = true;
-            return;
+            break;
         }
-        QThread::msleep(kLockPauseMs);
+        if (i + 1 < wait.attempts)
+            QThread::msleep(ulong(qMax(0, wait.pauseMs)));
+    }
+    if (turn >= 0) {
+        if (myTurn)
+            db::unlockRange(turn, kTurnByte, 1);
+        ::close(turn);
     }
 }
 
@@ -62,14 +72,13 @@ bool caseNumberInUse(db::Table &projects, const QString &prjNo)
     return used;
 }
 
-QString takeCaseNumber(db::Table &projects, const QDate &day,
-                       const std::function<bool(const QString &prjNo, QString *err)> &store, QString *err)
+base::Result<QString> takeCaseNumber(db::Table &projects, const QDate &day,
+                                     const std::function<base::Status(const QString &prjNo)> &store,
+                                     const NumberLockWait &wait)
 {
-    CaseNumberLock lock(projects);
-    if (!lock.held()) {
-        setError(err, QStringLiteral("案件資料表正由其他使用者鎖定, 無法取得案件編號"));
-        return QString();
-    }
+    CaseNumberLock lock(projects, wait);
+    if (!lock.held())
+        return base::fail(QStringLiteral("案件資料表正由其他使用者鎖定, 無法取得案件編號"));
     const QString prefix = caseNumberPrefix(day);
     QString number = nextCaseNumber(projects, day);
     qint64 serial = caseSerial(number, prefix);
@@ -77,8 +86,8 @@ QString takeCaseNumber(db::Table &projects, const QDate &day,
         ++serial;
         number = prefix + QStringLiteral("%1").arg(serial, 4, 10, QLatin1Char('0'));
     }
-    if (!store(number, err))
-        return QString();
+    if (const base::Status stored = store(number); !stored.ok())
+        return stored.failure();
     return number;
 }
 

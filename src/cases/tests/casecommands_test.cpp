@@ -131,13 +131,15 @@ TEST(CaseNumbering, RefusedWhileAnotherHandleHoldsTheTable)
     auto *file = dynamic_cast<db::DbfFile *>(&q->store());
     ASSERT_TRUE(file && file->lockTable());
     bool stored = false;
-    QString err;
-    EXPECT_TRUE(cases::takeCaseNumber(p, kDecember114, [&](const QString &, QString *) { return stored = true; }, &err)
-                    .isEmpty());
+    const cases::NumberLockWait brief{3, 1};
+    const base::Result<QString> refused = cases::takeCaseNumber(
+        p, kDecember114, [&](const QString &) { stored = true; return base::ok(); }, brief);
+    EXPECT_FALSE(refused.ok());
     EXPECT_FALSE(stored);
-    EXPECT_FALSE(err.isEmpty());
+    EXPECT_FALSE(refused.error().isEmpty());
     file->unlockTable();
-    EXPECT_EQ(cases::takeCaseNumber(p, kDecember114, [](const QString &, QString *) { return true; }), QStringLiteral("114120001"));
+    EXPECT_EQ(cases::takeCaseNumber(p, kDecember114, [](const QString &) { return base::ok(); }, brief).valueOr({}),
+              QStringLiteral("114120001"));
 }
 
 TEST(NewCase, WithoutSourceTakesDefaultsAndWritesNoFile)
