@@ -3,8 +3,10 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QSysInfo>
 
+#include <cerrno>
 #include <mutex>
 
 #ifdef Q_OS_WIN
@@ -12,6 +14,7 @@
 #include <windows.h>
 #else
 #include <sys/file.h>
+#include <sys/stat.h>
 #endif
 
 namespace common {
@@ -33,16 +36,51 @@ void appendBase36(QByteArray &out, qint64 v, int digits)
     out += part;
 }
 
-bool tryLock(QFile &f)
+bool lockFile(QFile &f, bool wait)
 {
 #ifdef Q_OS_WIN
     auto h = reinterpret_cast<HANDLE>(_get_osfhandle(f.handle()));
     OVERLAPPED ov = {};
     ov.Offset = 0x7FFFFFF0u;  // a byte past the data, so reading the file is never blocked
-    return LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &ov);
+    return LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | (wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY), 0, 1, 0, &ov);
 #else
-    return ::flock(f.handle(), LOCK_EX | LOCK_NB) == 0;
+    int rc;
+    do {
+        rc = ::flock(f.handle(), LOCK_EX | (wait ? 0 : LOCK_NB));
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0;
 #endif
+}
+
+bool tryLock(QFile &f)
+{
+    return lockFile(f, false);
+}
+
+// True when the locked file f is still the file of its name: an owner that removes its slot
+// file at the end may have done so between another's open and lock.
+bool stillNamed(QFile &f)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(f);
+    return true;  // an open file cannot be removed here
+#else
+    struct stat open {}, named {};
+    return ::fstat(f.handle(), &open) == 0 && ::stat(QFile::encodeName(f.fileName()).constData(), &named) == 0
+        && open.st_ino == named.st_ino && open.st_dev == named.st_dev;
+#endif
+}
+
+// The record of the last second used by the folder's generators that have ended.
+QString lastRecordPath(const QString &folder)
+{
+    return QDir(folder).filePath(QStringLiteral("idslots.sec"));
+}
+
+qint64 readLastRecord(const QString &folder)
+{
+    QFile f(lastRecordPath(folder));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toLongLong() : 0;
 }
 
 int machineStart()
@@ -61,10 +99,14 @@ qint64 systemClock()
 } // namespace
 
 RecordIdGenerator::RecordIdGenerator(const QString &slotFolder, Clock clock)
-    : m_clock(clock ? std::move(clock) : Clock(systemClock))
+    : m_clock(clock ? std::move(clock) : Clock(systemClock)), m_folder(slotFolder)
 {
     const int start = machineStart();
     m_slot = int((start + QCoreApplication::applicationPid()) % kSlots);
+    if (slotFolder.isEmpty()) {
+        m_error = QStringLiteral("no slot folder");
+        return;
+    }
     if (!QDir().mkpath(slotFolder)) {
         m_error = QStringLiteral("cannot create %1").arg(slotFolder);
         return;
@@ -79,8 +121,13 @@ RecordIdGenerator::RecordIdGenerator(const QString &slotFolder, Clock clock)
         }
         if (!tryLock(*f))
             continue;
-        // Ids of earlier owners of this slot used no second beyond the one recorded.
-        m_reserved = f->readAll().trimmed().toLongLong();
+        if (!stillNamed(*f)) {
+            --i;  // removed by its last owner meanwhile: the slot is tried again
+            continue;
+        }
+        // Ids of earlier owners of this slot, and of the folder's ended generators, used no
+        // second beyond the ones recorded.
+        m_reserved = qMax(f->readAll().trimmed().toLongLong(), readLastRecord(slotFolder));
         m_second = m_reserved;
         m_sequence = kBase - 1;
         m_slot = slot;
@@ -94,9 +141,30 @@ RecordIdGenerator::RecordIdGenerator(const QString &slotFolder, Clock clock)
 
 RecordIdGenerator::~RecordIdGenerator()
 {
-    if (m_file && m_sequence >= 0 && m_second < m_reserved) {
-        m_reserved = m_second;  // the precise last second, so the next owner starts sooner
+    if (!m_file)
+        return;
+    recordLast();
+    // Removed while still locked; a generator that opened it meanwhile sees that and retries.
+    // When the record could not be written the slot file keeps the last second instead.
+    if (readLastRecord(m_folder) >= m_second)
+        m_file->remove();
+    else if (m_sequence >= 0 && m_second < m_reserved) {
+        m_reserved = m_second;
         writeReserved();
+    }
+}
+
+void RecordIdGenerator::recordLast()
+{
+    QFile record(lastRecordPath(m_folder));
+    if (!record.open(QIODevice::ReadWrite) || !lockFile(record, true))
+        return;
+    const qint64 recorded = record.readAll().trimmed().toLongLong();
+    if (m_second > recorded) {
+        record.seek(0);
+        record.resize(0);
+        record.write(QByteArray::number(m_second));
+        record.flush();
     }
 }
 
@@ -167,17 +235,26 @@ std::unique_ptr<RecordIdGenerator> g_generator;
 void setRecordIdFolder(const QString &dataFolder)
 {
     std::lock_guard lock(g_mutex);
+    const QString folder = QDir::cleanPath(QDir(dataFolder).absoluteFilePath(QStringLiteral("idslots")));
+    if (g_generator && g_generator->hasLease() && g_generator->slotFolder() == folder)
+        return;
     const qint64 last = g_generator ? g_generator->lastSecond() : 0;
     g_generator.reset();  // frees the old slot (and records its last second) first
-    g_generator = std::make_unique<RecordIdGenerator>(QDir(dataFolder).filePath(QStringLiteral("idslots")));
+    g_generator = std::make_unique<RecordIdGenerator>(folder);
     g_generator->startAfter(last);
+}
+
+QString recordIdFolder()
+{
+    std::lock_guard lock(g_mutex);
+    return g_generator && g_generator->hasLease() ? g_generator->slotFolder() : QString();
 }
 
 QString newId()
 {
     std::lock_guard lock(g_mutex);
     if (!g_generator)
-        g_generator = std::make_unique<RecordIdGenerator>(QDir::temp().filePath(QStringLiteral("RE50-idslots")));
+        g_generator = std::make_unique<RecordIdGenerator>(QString());
     return g_generator->next();
 }
 

@@ -16,8 +16,10 @@
 // more runs its clock ahead). The slot is leased by the process in a slot folder: one lock file
 // per slot, held with an OS lock for the generator's lifetime, so two live generators never share
 // a slot. With the shared data folder as slot folder, ids are unique across every workstation
-// and process using it; each slot file keeps the latest second its owner may have used, so a
-// later owner of the slot (after a crash too) starts beyond it and never repeats an id.
+// and process using it. A slot file keeps the latest second its owner may have used while it
+// runs (and after a crash); at the end the generator adds its last second to the folder's record
+// "idslots.sec" and removes its slot file. A later owner starts beyond both, so it never repeats
+// an id.
 namespace common {
 
 class RecordIdGenerator
@@ -27,8 +29,9 @@ public:
 
     // Leases a free slot in slotFolder (created when missing). The search starts at a slot
     // derived from the machine, so machines that each use a folder of their own rarely meet.
+    // An empty slotFolder leases nothing and writes no file (hasLease() false).
     explicit RecordIdGenerator(const QString &slotFolder, Clock clock = {});
-    ~RecordIdGenerator();  // releases the slot
+    ~RecordIdGenerator();  // records the last second and removes the slot file
     RecordIdGenerator(const RecordIdGenerator &) = delete;
     RecordIdGenerator &operator=(const RecordIdGenerator &) = delete;
 
@@ -46,11 +49,15 @@ public:
     // A new id, never given before by any generator leasing from the same folder. Thread-safe.
     QString next();
 
+    QString slotFolder() const { return m_folder; }
+
 private:
     void reserve(qint64 second);
     void writeReserved();
+    void recordLast();
 
     Clock m_clock;
+    QString m_folder;
     QMutex m_mutex;
     std::unique_ptr<QFile> m_file;
     QString m_error;
@@ -66,9 +73,12 @@ inline constexpr char kRecordIdAlphabet[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXY
 bool isRecordId(const QString &s);
 
 // Makes the program-wide generator lease its slot in the sub-folder "idslots" of dataFolder
-// (the shared data folder, once it is known); until then a folder in the machine's temporary
-// folder is used.
+// (the shared data folder, set as soon as it is known and again whenever it changes; the same
+// folder again keeps the generator). Until then ids come from a generator without a lease, which
+// writes no file anywhere.
 void setRecordIdFolder(const QString &dataFolder);
+// The slot folder of the program-wide generator; empty while it has none.
+QString recordIdFolder();
 // A new id from the program-wide generator.
 QString newId();
 

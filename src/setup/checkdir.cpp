@@ -1,6 +1,7 @@
 #include "setup/checkdir.h"
 
 #include "common/messages.h"
+#include "common/recordid.h"
 #include "db/big5.h"
 #include "db/session.h"
 #include "frame/datafolder.h"
@@ -345,8 +346,11 @@ bool CheckDir(const FolderEnvironment &given)
 
     const QString tables = s.setUpTables(values[0]);
     bool dataFolderOk = true;
-    if (QFileInfo(tables).isDir())   // a folder that could not be made is told below, once
+    if (QFileInfo(tables).isDir()) {   // a folder that could not be made is told below, once
+        // Every id from here on, the data folder's upgrade included, is the data folder's.
+        common::setRecordIdFolder(tables);
         dataFolderOk = env.checkDbf(tables, frame::programDataVersion()).ok();
+    }
 
     for (int i = 1; i < values.size(); ++i) {
         const QString path = s.setUp(values[i]);

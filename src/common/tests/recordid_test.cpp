@@ -1,5 +1,6 @@
 #include "common/recordid.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSet>
@@ -136,4 +137,30 @@ TEST(RecordId, ProgramWideGeneratorKeepsGoingAcrossFolders)
         ids << newId();
     expectUniqueIds(ids, 100);
     EXPECT_TRUE(QFileInfo(two.filePath("idslots")).isDir());
+}
+
+TEST(RecordId, AnEndedGeneratorRemovesItsSlotFileAndALaterOneNeverRepeatsItsIds)
+{
+    QTemporaryDir dir;
+    ManualClock clock;
+    QStringList ids;
+    {
+        RecordIdGenerator first(dir.path(), clock.fn());
+        ASSERT_TRUE(first.hasLease());
+        for (int i = 0; i < 200; ++i)  // runs its clock ahead
+            ids << first.next();
+        EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("idslot*.lck")}).size(), 1);
+    }
+    EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("idslot*.lck")}).isEmpty());
+    RecordIdGenerator second(dir.path(), clock.fn());  // the same slot, the clock not moved on
+    for (int i = 0; i < 200; ++i)
+        ids << second.next();
+    expectUniqueIds(ids, 400);
+}
+
+TEST(RecordId, AGeneratorWithoutAFolderWritesNothing)
+{
+    RecordIdGenerator gen(QString{});
+    EXPECT_FALSE(gen.hasLease());
+    EXPECT_TRUE(isRecordId(gen.next()));
 }

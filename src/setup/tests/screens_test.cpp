@@ -5,6 +5,7 @@
 #include "setup/tests/setuptest.h"
 
 #include "common/messages.h"
+#include "common/recordid.h"
 #include "db/session.h"
 #include "frame/datafolder.h"
 #include "frame/globals.h"
@@ -392,6 +393,44 @@ TEST_F(DirSetTest, OkWritesInOrderThenSetsUpTheNewFolders)
     EXPECT_TRUE(props.TablesDir2.isEmpty());
     EXPECT_EQ(addOnRuns, 1);
     EXPECT_TRUE(messages.prompts().isEmpty());
+}
+
+// The slot of a record id: its characters 8 and 9 in base 36.
+int idSlot(const QString &id)
+{
+    return QStringView(id).mid(7, 2).toInt(nullptr, 36);
+}
+
+// The slots leased in a data folder, from the names of its slot files.
+QList<int> leasedSlots(const QString &dataFolder)
+{
+    QList<int> leased;
+    for (const QString &f : QDir(dataFolder + QStringLiteral("idslots")).entryList({QStringLiteral("idslot*.lck")}))
+        leased.append(QStringView(f).mid(6, 4).toInt());
+    return leased;
+}
+
+TEST_F(DirSetTest, IdsFromTheCheckOnComeFromTheGeneratorOfTheDataFolderChosen)
+{
+    QStringList idFolders;
+    QStringList ids;
+    env.checkDbf = [&](const QString &tables, const QDate &) -> base::Status {
+        checked << tables;
+        idFolders << common::recordIdFolder();
+        ids << common::newId();
+        return base::ok();
+    };
+    for (const char *name : {"first", "second"}) {
+        SCOPED_TRACE(name);
+        setup::DirSet screen(env);
+        screen.box(0)->setText(folder(name));
+        ASSERT_TRUE(screen.accept());
+        ASSERT_EQ(idFolders.size(), ids.size());
+        EXPECT_EQ(QDir(idFolders.last()), QDir(folder(name) + QStringLiteral("idslots")));
+        EXPECT_EQ(leasedSlots(folder(name)), QList<int>{idSlot(ids.last())}) << ids.last().toStdString();
+        EXPECT_EQ(idSlot(common::newId()), idSlot(ids.last()));
+    }
+    EXPECT_TRUE(leasedSlots(folder("first")).isEmpty()) << "the first folder's slot is given back";
 }
 
 TEST_F(DirSetTest, FailedWriteIsToldAndTheStoredFolderStays)
