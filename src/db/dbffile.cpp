@@ -657,14 +657,23 @@ bool DbfFile::write(int recno, const QByteArray &raw, QString *err)
 
 int DbfFile::append(const QByteArray &raw, QString *err)
 {
+    return appendRows({raw}, err);
+}
+
+int DbfFile::appendRows(const QList<QByteArray> &rows, QString *err)
+{
     if (m_readOnly) {
         setError(err, QStringLiteral("資料表 %1 以唯讀開啟").arg(QDir::toNativeSeparators(m_path)));
         return 0;
     }
-    if (raw.size() != m_recLen) {
-        setError(err, QStringLiteral("記錄長度與資料表 %1 不符").arg(QDir::toNativeSeparators(m_path)));
-        return 0;
+    for (const QByteArray &raw : rows) {
+        if (raw.size() != m_recLen) {
+            setError(err, QStringLiteral("記錄長度與資料表 %1 不符").arg(QDir::toNativeSeparators(m_path)));
+            return 0;
+        }
     }
+    if (rows.isEmpty())
+        return int(m_count);
     const bool lock = needsLocks();
     const qint64 hb = m_scheme->headerByte();
     if (lock && !lockRangeWithin(m_fd, hb, 1, LockKind::Write, kLockWaitMs)) {
@@ -672,18 +681,24 @@ int DbfFile::append(const QByteArray &raw, QString *err)
         return 0;
     }
     bool ok = !lock || refreshCount();
-    if (ok && qint64(m_headerLen) + (qint64(m_count) + 2) * m_recLen >= (qint64(1) << 31)) {
+    const qint64 n = rows.size();
+    if (ok && qint64(m_headerLen) + (qint64(m_count) + n + 1) * m_recLen >= (qint64(1) << 31)) {
         setError(err, QStringLiteral("資料表 %1 已達 2 GB 上限").arg(QDir::toNativeSeparators(m_path)));
         if (lock)
             unlockRange(m_fd, hb, 1);
         return 0;
     }
-    QByteArray row = raw;
-    ok = ok && takeAutoValues(row);
-    ok = ok && writeWithTail(m_fd, qint64(m_headerLen) + qint64(m_count) * m_recLen, row, char(0x1A));
-    ok = ok && writeHeaderCountAndDate(m_count + 1);
+    QByteArray block;
+    block.reserve(qsizetype(n * m_recLen));
+    for (const QByteArray &raw : rows) {
+        QByteArray row = raw;
+        ok = ok && takeAutoValues(row);
+        block += row;
+    }
+    ok = ok && writeWithTail(m_fd, qint64(m_headerLen) + qint64(m_count) * m_recLen, block, char(0x1A));
+    ok = ok && writeHeaderCountAndDate(quint32(m_count + n));
     if (ok)
-        ++m_count;
+        m_count += quint32(n);
     if (lock)
         unlockRange(m_fd, hb, 1);
     if (!ok) {

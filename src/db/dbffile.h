@@ -100,6 +100,9 @@ public:
     bool read(int recno, QByteArray &raw, QString *err) override;
     bool write(int recno, const QByteArray &raw, QString *err) override;
     int append(const QByteArray &raw, QString *err) override;
+    // Appends rows in one write and one header update (under one header lock when shared);
+    // all or, on a failure, none counted. The new record count; 0 with *err on a failure.
+    int appendRows(const QList<QByteArray> &rows, QString *err);
     bool lockRecord(int recno) override;
     void unlockRecord(int recno) override;
 

@@ -2,6 +2,7 @@
 
 #include "db/codec.h"
 #include "db/copy.h"
+#include "db/dbffile.h"
 
 namespace db {
 
@@ -87,14 +88,31 @@ void MemoryStore::pack()
 bool MemoryStore::writeTo(const QString &path, bool overwrite, bool skipDeleted, QString *err)
 {
     return writeNewTable(path, m_structure, overwrite, [&](RecordStore &out, QString *e) {
+        // The rows go out in blocks of about 256 KB: a write per block, not per row.
+        auto *file = dynamic_cast<DbfFile *>(&out);
+        const qsizetype perBlock = qMax<qsizetype>(1, (256 * 1024) / qMax(1, m_structure.recordLength()));
+        QList<QByteArray> block;
+        auto flush = [&] {
+            const bool ok = block.isEmpty() || file->appendRows(block, e) != 0;
+            block.clear();
+            return ok;
+        };
         for (const QByteArray &row : std::as_const(m_rows)) {
             if (skipDeleted && isDeletedRecord(row))
                 continue;
             QByteArray raw = row;
-            if (!carryMemos(m_structure, raw, *this, out, e) || out.append(raw, e) == 0)
+            if (!carryMemos(m_structure, raw, *this, out, e))
+                return false;
+            if (!file) {
+                if (out.append(raw, e) == 0)
+                    return false;
+                continue;
+            }
+            block.append(std::move(raw));
+            if (block.size() >= perBlock && !flush())
                 return false;
         }
-        return true;
+        return !file || flush();
     }, err);
 }
 

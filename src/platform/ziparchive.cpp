@@ -423,10 +423,13 @@ base::Status ZipArchive::compress(const QString &archive, const QString &pattern
         zip_source_t *src = zip_source_file(za.get(), localPath.constData(), 0, -1);
         if (!src)
             return fail(QStringLiteral("無法讀取 %1: %2").arg(dir.filePath(file), libzipError(za.get())));
-        if (zip_file_add(za.get(), file.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+        const zip_int64_t added = zip_file_add(za.get(), file.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+        if (added < 0) {
             zip_source_free(src);
             return fail(QStringLiteral("無法加入 %1: %2").arg(file, libzipError(za.get())));
         }
+        // The fastest level: tables are mostly blanks, which every level packs nearly as well.
+        zip_set_file_compression(za.get(), zip_uint64_t(added), ZIP_CM_DEFLATE, 1);
     }
     zip_t *raw = za.release();
     if (zip_close(raw) != 0) {
