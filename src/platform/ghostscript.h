@@ -25,32 +25,32 @@ public:
     Ghostscript &operator=(const Ghostscript &) = delete;
 
     // The converter every screen shares, loaded on first use.
-    static Ghostscript &shared();
+    [[nodiscard]] static Ghostscript &shared();
 
-    bool isAvailable() const;
-    bool usesLibrary() const;
+    [[nodiscard]] bool isAvailable() const;
+    [[nodiscard]] bool usesLibrary() const;
     // Full path of the loaded library, or of the program in the fallback; empty when neither.
-    QString libraryPath() const;
+    [[nodiscard]] QString libraryPath() const;
     // The library's revision (e.g. 10000), 0 when the program or nothing is used.
-    long revision() const;
+    [[nodiscard]] long revision() const;
 
     // One job; args do not include argv[0]. The converter's output goes to *messages.
-    bool run(const QStringList &args, QString *messages = nullptr);
+    [[nodiscard]] bool run(const QStringList &args, QString *messages = nullptr);
 
     // Re-distils in into out (pdfwrite, PDF 1.4). out is replaced.
-    bool pdfToPdf(const QString &in, const QString &out, QString *messages = nullptr);
+    [[nodiscard]] bool pdfToPdf(const QString &in, const QString &out, QString *messages = nullptr);
     // Turns the PostScript file in into the PDF out at the given resolution. out is replaced.
-    bool psToPdf(const QString &in, const QString &out, int resolution = 300, QString *messages = nullptr);
+    [[nodiscard]] bool psToPdf(const QString &in, const QString &out, int resolution = 300, QString *messages = nullptr);
     // Merges inputs, in order, into out in one job. out is replaced.
-    bool mergePdfs(const QStringList &inputs, const QString &out, QString *messages = nullptr);
+    [[nodiscard]] bool mergePdfs(const QStringList &inputs, const QString &out, QString *messages = nullptr);
 
     // Reason of the last failure ("無法執行 Ghostscript.", "無法產生 PDF 檔.", ...); empty after success.
-    QString lastError() const { return m_error; }
+    [[nodiscard]] QString lastError() const { return m_error; }
 
 private:
     struct Library;
-    bool loadLibrary(const QString &name);
-    bool produce(const QStringList &args, const QString &out, QString *messages);
+    [[nodiscard]] bool loadLibrary(const QString &name);
+    [[nodiscard]] bool produce(const QStringList &args, const QString &out, QString *messages);
 
     std::unique_ptr<Library> m_lib;
     QString m_executable;
@@ -59,14 +59,14 @@ private:
 
 // args with -dSAFER, -dBATCH and -dNOPAUSE in front (each once) and any switch that would lift
 // SAFER (-dNOSAFER, -dDELAYSAFER) removed.
-QStringList ghostscriptArguments(const QStringList &args);
+[[nodiscard]] QStringList ghostscriptArguments(const QStringList &args);
 // "-sOutputFile=" with path made absolute (so it cannot read as a switch or a pipe) and "%" doubled
 // (so it is not taken as a page-number template).
-QString outputFileArgument(const QString &path);
+[[nodiscard]] QString outputFileArgument(const QString &path);
 // An input file name made absolute, so that a leading "-" or "@" is never taken as a switch.
-QString inputFileArgument(const QString &path);
+[[nodiscard]] QString inputFileArgument(const QString &path);
 // Of the version sub-key names of a Ghostscript registry root, the one whose leading number is
 // greatest (the first of equal ones; a name whose number is 0 never); empty when none.
-QString newestGhostscriptKey(const QStringList &subKeys);
+[[nodiscard]] QString newestGhostscriptKey(const QStringList &subKeys);
 
 } // namespace platform

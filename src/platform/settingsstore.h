@@ -24,23 +24,23 @@ public:
     SettingsStore &operator=(const SettingsStore &) = delete;
 
     // The text stored under name, or def when the value is missing. One trailing NUL is dropped.
-    QString value(const QString &name, const QString &def = QString()) const;
+    [[nodiscard]] QString value(const QString &name, const QString &def = QString()) const;
     // Stores text under name and flushes it to the backing store; false when the value could
     // not be stored (unwritable file or key), with the reason in lastError().
-    bool setValue(const QString &name, const QString &text);
+    [[nodiscard]] bool setValue(const QString &name, const QString &text);
     // Removes a value; false when the change could not be stored.
-    bool remove(const QString &name);
-    bool contains(const QString &name) const;
+    [[nodiscard]] bool remove(const QString &name);
+    [[nodiscard]] bool contains(const QString &name) const;
     // The value names stored under the program key.
-    QStringList keys() const;
+    [[nodiscard]] QStringList keys() const;
 
     // The file or registry path behind the store.
-    QString location() const;
-    QString lastError() const { return m_error; }
+    [[nodiscard]] QString location() const;
+    [[nodiscard]] QString lastError() const { return m_error; }
 
 private:
-    QString storedName(const QString &name) const;
-    bool flush();
+    [[nodiscard]] QString storedName(const QString &name) const;
+    [[nodiscard]] bool flush();
 
     std::unique_ptr<QSettings> m_settings;
     QString m_error;

@@ -13,35 +13,35 @@ struct OpenCommand
     QString program;
     QStringList arguments;
 };
-OpenCommand openCommand(const QString &target);
+[[nodiscard]] OpenCommand openCommand(const QString &target);
 
 // Opens a document with its associated program, or an address in the web browser, without
 // waiting. False when nothing could be started (or target is empty or a missing file).
-bool openWithDesktop(const QString &target);
+[[nodiscard]] bool openWithDesktop(const QString &target);
 
 // The operating system's name of the logged-in user.
-QString osUserName();
+[[nodiscard]] QString osUserName();
 
 // The user's documents folder (created when missing).
-QString documentsFolder();
+[[nodiscard]] QString documentsFolder();
 
 // folder itself when files can be created in it, else the user's application-data folder of the
 // program (created). For files the program keeps beside itself (re50.ini, smtp.ini, ...).
-QString writableProgramFolder(const QString &folder);
+[[nodiscard]] QString writableProgramFolder(const QString &folder);
 
 // True when a file can be created in folder (tried, not guessed from permission bits).
-bool isWritableFolder(const QString &folder);
+[[nodiscard]] bool isWritableFolder(const QString &folder);
 
 // A new, empty temporary folder of this running copy below the system's temporary folder and
 // "RE50/", ending with "/"; two copies of the program never share one. Empty when it cannot be made.
 // The caller removes it at shutdown.
-QString createRunTempFolder();
+[[nodiscard]] QString createRunTempFolder();
 
 // Read-only attribute: on Linux no write permission for anyone.
-bool isReadOnly(const QString &path);
-bool setReadOnly(const QString &path, bool readOnly);
+[[nodiscard]] bool isReadOnly(const QString &path);
+[[nodiscard]] bool setReadOnly(const QString &path, bool readOnly);
 // Clears the hidden and read-only attributes so the file can be replaced or deleted. Linux has no
 // hidden attribute (a leading dot is part of the name), so only the read-only one is cleared there.
-bool clearHiddenAndReadOnly(const QString &path);
+[[nodiscard]] bool clearHiddenAndReadOnly(const QString &path);
 
 } // namespace platform

@@ -42,13 +42,13 @@ struct SmtpServer
 // The message as MIME text (CRLF lines): UTF-8 headers in RFC 2047 words, attachment names also
 // in RFC 2231 form, the body in Big5 when it can hold it (else UTF-8), body and attachments in
 // base64. Empty, with *error set, when an attachment cannot be read or an address holds a line break.
-QByteArray buildMimeMessage(const MailMessage &message, QString *error = nullptr);
+[[nodiscard]] QByteArray buildMimeMessage(const MailMessage &message, QString *error = nullptr);
 
 // The bare address of "Name <addr>" or "addr".
-QString mailAddress(const QString &address);
+[[nodiscard]] QString mailAddress(const QString &address);
 
 // Sends one message. Empty on success; otherwise the text
 // "錯誤代碼:" + code in ten places, CR, "錯誤訊息:" + message, CR, "錯誤詳述:" + details.
-QString sendMail(const SmtpServer &server, const MailMessage &message);
+[[nodiscard]] QString sendMail(const SmtpServer &server, const MailMessage &message);
 
 } // namespace platform

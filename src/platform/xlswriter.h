@@ -19,28 +19,28 @@ public:
 
     // Adds a sheet and returns its index. The name loses the characters Excel forbids (: \ / ? * [ ]),
     // is cut to 31 bytes and made unique; an empty name becomes "Sheet" and the sheet's number.
-    int addSheet(const QString &name);
-    int sheetCount() const { return int(m_sheets.size()); }
-    QString sheetName(int sheet) const;
+    [[nodiscard]] int addSheet(const QString &name);
+    [[nodiscard]] int sheetCount() const { return int(m_sheets.size()); }
+    [[nodiscard]] QString sheetName(int sheet) const;
 
     // Set one cell (replacing what it held). False when sheet, row or column is out of range.
     // Text that Big5 cannot hold is written with "?" in place of each such character (counted by
     // replacedCharacters()); text longer than a cell record can carry is cut without splitting a
     // character.
-    bool setText(int sheet, int row, int col, const QString &text, Style style = Style::Normal);
+    [[nodiscard]] bool setText(int sheet, int row, int col, const QString &text, Style style = Style::Normal);
     // False also for a number that is not finite.
-    bool setNumber(int sheet, int row, int col, double value, Style style = Style::Normal);
+    [[nodiscard]] bool setNumber(int sheet, int row, int col, double value, Style style = Style::Normal);
     // An invalid date leaves the cell empty.
-    bool setDate(int sheet, int row, int col, const QDate &date);
+    [[nodiscard]] bool setDate(int sheet, int row, int col, const QDate &date);
     // Width in characters of the default font.
-    bool setColumnWidth(int sheet, int col, double characters);
+    [[nodiscard]] bool setColumnWidth(int sheet, int col, double characters);
 
-    int replacedCharacters() const { return m_replaced; }
+    [[nodiscard]] int replacedCharacters() const { return m_replaced; }
 
     // The workbook ("Book") stream.
-    QByteArray bookStream() const;
+    [[nodiscard]] QByteArray bookStream() const;
     // Writes the workbook as an OLE2 compound file, replacing path only when complete.
-    bool save(const QString &path, QString *error = nullptr) const;
+    [[nodiscard]] bool save(const QString &path, QString *error = nullptr) const;
 
     static constexpr int kMaxRows = 16384;
     static constexpr int kMaxColumns = 256;
@@ -63,8 +63,8 @@ private:
         std::map<std::pair<int, int>, Cell> cells;
         std::map<int, quint16> widths; // column -> 1/256 character
     };
-    bool inRange(int sheet, int row, int col) const;
-    QByteArray sheetStream(const Sheet &sheet, bool first) const;
+    [[nodiscard]] bool inRange(int sheet, int row, int col) const;
+    [[nodiscard]] QByteArray sheetStream(const Sheet &sheet, bool first) const;
 
     std::vector<Sheet> m_sheets;
     int m_replaced = 0;
@@ -72,9 +72,9 @@ private:
 
 // An OLE2 compound file (version 3, 512-byte sectors) holding one stream under streamName.
 // Streams shorter than 4096 bytes are padded with zeros so no mini-stream is needed.
-QByteArray compoundFile(const QByteArray &stream, const QString &streamName = QStringLiteral("Book"));
+[[nodiscard]] QByteArray compoundFile(const QByteArray &stream, const QString &streamName = QStringLiteral("Book"));
 
 // Excel's serial day number (1900 date system) of date.
-double excelSerial(const QDate &date);
+[[nodiscard]] double excelSerial(const QDate &date);
 
 } // namespace platform

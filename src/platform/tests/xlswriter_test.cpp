@@ -109,8 +109,8 @@ TEST_F(XlsReadBack, ALargeSheetSpansSeveralFatSectors)
     const int s = xls.addSheet(QStringLiteral("大量"));
     const int rows = 4000;
     for (int r = 0; r < rows; ++r) {
-        xls.setNumber(s, r, 0, r);
-        xls.setText(s, r, 1, QStringLiteral("第%1列的文字內容").arg(r));
+        ASSERT_TRUE(xls.setNumber(s, r, 0, r));
+        ASSERT_TRUE(xls.setText(s, r, 1, QStringLiteral("第%1列的文字內容").arg(r)));
     }
     ASSERT_GT(xls.bookStream().size(), 128 * 512 * 2);
     const QJsonObject wb = saveAndRead(xls);
@@ -165,7 +165,7 @@ TEST(XlsWriter, SheetNamesAreCleanedCutAndUnique)
         {"A_B_C_D__E_", "A_B_C_D__E_(3)"},
     };
     XlsWriter xls;
-    xls.addSheet(QStringLiteral("first"));
+    ASSERT_EQ(xls.addSheet(QStringLiteral("first")), 0);
     for (const SheetNameCase &c : cases) {
         const int s = xls.addSheet(QString::fromUtf8(c.given));
         EXPECT_EQ(xls.sheetName(s), QString::fromUtf8(c.expected)) << c.given;
