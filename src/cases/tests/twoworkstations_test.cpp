@@ -1,6 +1,8 @@
 // Two workstations on one data folder: two processes writing one case file at once, a write
 // killed half-way, two processes taking case numbers back to back.
+#include "cases/casecommands.h"
 #include "cases/casefile.h"
+#include "cases/casefilestore.h"
 #include "hubfixtures.h"
 #include "platform/ziparchive.h"
 
@@ -224,6 +226,61 @@ TEST(TwoWorkstations, CaseNumbersTakenBackToBackAreNeverRefused)
     EXPECT_TRUE(refused.isEmpty()) << refused.size() << " refused: " << refused.join(u'\n').toStdString();
     EXPECT_EQ(numbers.size(), 2 * count) << "every number is given once";
     EXPECT_EQ(folder.table(QStringLiteral("projects")).recordCount(), 2 * count);
+}
+
+// A store whose copy lets another workstation take the next case number while the file is
+// written, as happens when the number lock is not held over the file work.
+class RacedStore final : public cases::CaseFileStore
+{
+public:
+    RacedStore(hubTest::DataFolder &folder, QString number) : m_folder(folder), m_inner(folder.temp()), m_number(std::move(number)) {}
+    bool writeCopy(const QString &source, const QString &target, const cases::RowValues &customer,
+                   const cases::RowValues &project, QString *err) override
+    {
+        db::DataSession other;
+        db::Table *p = cases::openDataTable(other, m_folder.path(), QStringLiteral("projects"));
+        if (!p || !p->appendValues({{QStringLiteral("prj_id"), common::newId()}, {QStringLiteral("prj_no"), m_number}}))
+            return false;
+        return m_inner.writeCopy(source, target, customer, project, err);
+    }
+    bool refreshMembers(const QString &path, const cases::RowValues &customer, const cases::RowValues &project,
+                        QString *err) override
+    {
+        return m_inner.refreshMembers(path, customer, project, err);
+    }
+    bool readIdentity(const QString &path, cases::CaseIdentity &out, QString *err) override
+    {
+        return m_inner.readIdentity(path, out, err);
+    }
+
+private:
+    hubTest::DataFolder &m_folder;
+    cases::ZipCaseFileStore m_inner;
+    QString m_number;
+};
+
+TEST(TwoWorkstations, ACaseWhoseNumberWasTakenWhileItsFileWasWrittenGetsTheNextAndItsFileSaysSo)
+{
+    hubTest::DataFolder folder;
+    const QString cust = folder.addCustomer(QStringLiteral("C1"), QStringLiteral("客戶"));
+    const QString src = folder.addCase(cust, QStringLiteral("114120001"));
+    db::Table &p = folder.table(QStringLiteral("projects"));
+    cases::RowValues customer;
+    db::Table &c = folder.table(QStringLiteral("customer"));
+    ASSERT_TRUE(c.goTop());
+    customer = cases::rowValues(c);
+    RacedStore store(folder, QStringLiteral("114120002"));
+    const cases::NewCaseResult r =
+        cases::pasteCase(folder.session, p, folder.path(), cust, src, customer, QDate(2025, 12, 1), store);
+    ASSERT_FALSE(r.prjId.isEmpty()) << r.error.toStdString();
+    EXPECT_EQ(r.prjNo, QStringLiteral("114120003"));
+    EXPECT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+    cases::CaseIdentity id;
+    QString err;
+    ASSERT_TRUE(store.readIdentity(cases::caseFilePath(folder.path(), cust, r.prjId), id, &err)) << err.toStdString();
+    ASSERT_EQ(id.projects.size(), 1);
+    EXPECT_EQ(cases::valueOf(id.projects.first(), QStringLiteral("prj_no")).toString().trimmed(),
+              QStringLiteral("114120003"));
 }
 
 } // namespace
