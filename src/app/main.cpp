@@ -107,7 +107,6 @@ frame::StartupHooks programHooks()
     h.checkDir = [checkDir] {
         if (checkDir) checkDir();
         const frame::AppProperties &p = frame::properties();
-        common::setRecordIdFolder(p.TablesDir);
         common::setGradingDataFolder(p.TablesDir);
         common::setHelperFolders(frame::userdir(), p.TempDir);
         common::setPdfRoot(p.PdfDir);
