@@ -2,6 +2,7 @@
 
 #include "catalog/catalog.h"
 #include "catalog/tagadapter.h"
+#include "common/lookups.h"
 
 #include <QDir>
 
@@ -9,15 +10,7 @@ namespace cases {
 
 QString dataTablePath(const QString &folder, const QString &name)
 {
-    if (folder.isEmpty() || name.isEmpty())
-        return QString();
-    const QDir dir(folder);
-    const QString wanted = name + QStringLiteral(".dbf");
-    const QStringList found = dir.entryList({wanted}, QDir::Files, QDir::Name);
-    for (const QString &f : found)
-        if (f.compare(wanted, Qt::CaseInsensitive) == 0)
-            return dir.filePath(f);
-    return QString();
+    return common::dataTableFile(folder, name);
 }
 
 db::Table *openDataTable(db::DataSession &session, const QString &folder, const QString &name,

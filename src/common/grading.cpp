@@ -1,6 +1,7 @@
 #include "common/grading.h"
 
 #include "common/format.h"
+#include "common/lookups.h"
 #include "common/treehelpers.h"
 
 #include "db/session.h"
@@ -53,13 +54,9 @@ double randomUnit()
     return QRandomGenerator::global()->generateDouble();
 }
 
-// A table file of dataFolder by its name in any case; empty when absent.
 QString tableFile(const QString &dataFolder, const QString &name)
 {
-    if (dataFolder.isEmpty())
-        return QString();
-    const QStringList found = QDir(dataFolder).entryList({name + QStringLiteral(".dbf")}, QDir::Files);
-    return found.isEmpty() ? QString() : QDir(dataFolder).filePath(found.first());
+    return dataTableFile(dataFolder, name);
 }
 
 QMutex &folderMutex()
