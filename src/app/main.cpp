@@ -2,7 +2,11 @@
 
 #include "cases/screens/prjmgr.h"
 #include "common/commonfunctions.h"
+#include "common/cycles.h"
+#include "common/images.h"
+#include "common/lookups.h"
 #include "common/pdffolders.h"
+#include "common/screens/contractreminders.h"
 #include "common/screens/pdfmerge.h"
 #include "common/statusline.h"
 #include "common/grading.h"
@@ -12,6 +16,7 @@
 #include "db/session.h"
 #include "expr/expression.h"
 #include "frame/datafolder.h"
+#include "frame/environment.h"
 #include "frame/globals.h"
 #include "frame/screens/login.h"
 #include "frame/screens/mainclass.h"
@@ -29,6 +34,7 @@
 #include "ui/toolkittranslation.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -90,6 +96,15 @@ void installMainMenu(frame::MainWindow &w)
     bar->setVisible(true);
 }
 
+// The folder of the program's own files that the program writes: the program folder when it
+// can be written, else the user's folder that re50.ini falls back to.
+QString writableProgramFolder()
+{
+    const QString app = frame::appdir();
+    const QFileInfo info(app);
+    return info.isDir() && info.isWritable() ? app : frame::userdir();
+}
+
 // The start-up hooks of the parts built so far, on top of the frame's defaults.
 frame::StartupHooks programHooks()
 {
@@ -110,6 +125,7 @@ frame::StartupHooks programHooks()
         common::setGradingDataFolder(p.TablesDir);
         common::setHelperFolders(frame::userdir(), p.TempDir);
         common::setPdfRoot(p.PdfDir);
+        common::setLookupDataFolder(p.TablesDir);
     };
     h.login = [login = frame::loginHook()] { return dataFolderReady && login(); };
     h.removeLeaveUser = [remove = frame::removeLeaveUserHook()] {
@@ -118,6 +134,17 @@ frame::StartupHooks programHooks()
     h.installMenu = [](frame::MainWindow &w) { installMainMenu(w); };
     h.openToolbar = [](frame::MainWindow &w) { ui::installMainToolbar(w); };
     h.openCaseManager = [](frame::MainWindow &) { ui::runform(QStringLiteral("prjmgr")); };
+    h.contractReminders = [] {
+        if (!dataFolderReady)
+            return;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *mw = qobject_cast<frame::MainWindow *>(w)) {
+                db::DataSession session;
+                common::showContractReminders(mw->mdiArea(), session, writableProgramFolder(),
+                                              common::programToday(), frame::hasRight(frame::globals(), 7));
+                return;
+            }
+    };
     return h;
 }
 
@@ -142,6 +169,10 @@ int main(int argc, char **argv)
     common::registerCommonFunctions(expr::Registry::global());
     common::registerTreeFunctions(expr::Registry::global());
     common::registerGradingFunctions(expr::Registry::global());
+    common::registerLookupFunctions(expr::Registry::global());
+    common::registerImageFunctions(expr::Registry::global());
+    common::registerCycleFunctions(expr::Registry::global());
+    common::setPayTypeTexts(frame::globals().arr_pay_type);
 
     cases::registerCaseScreens(frame::ScreenRegistry::instance());
     common::registerPdfScreens();
