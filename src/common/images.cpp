@@ -5,6 +5,7 @@
 #include "common/tablehelpers.h"
 #include "common/treehelpers.h"
 
+#include "db/big5.h"
 #include "db/table.h"
 #include "expr/expression.h"
 #include "report/renderer.h"
@@ -275,7 +276,7 @@ void registerImageFunctions(expr::Registry &r)
     auto text = [](CallArgs &a, int i) { return a.at(i).isNull() ? QString() : a.at(i).toString(); };
     auto bytes = [](CallArgs &a, int i) {
         const Value &v = a.at(i);
-        return v.isBinary() ? v.toBinary() : v.isText() ? v.toString().toLatin1() : QByteArray();
+        return v.isBinary() ? v.toBinary() : v.isText() ? db::toBig5(v.toString()) : QByteArray();
     };
     r.add("GetReportStamp", [text](CallArgs &a) {
         db::DataSession *s = layoutSession(a);

@@ -368,7 +368,10 @@ TEST(ImageLayouts, LogoAndStampsPrintAndTheLayoutRunsWithTheVariablesReleased)
     ASSERT_TRUE(printed.ok()) << printed.message.toStdString();
     EXPECT_TRUE(printed.warnings.isEmpty()) << printed.warnings.join("\n").toStdString();
     ASSERT_EQ(printed.document.pages.size(), 1);
-    EXPECT_EQ(imagesAt(printed).size(), 3);
+    const QList<double> xs = imagesAt(printed);
+    ASSERT_EQ(xs.size(), 3);   // logo, engineer's stamp, invoice stamp; not the reviewer's
+    EXPECT_DOUBLE_EQ(xs.at(1) - xs.at(0), 25);
+    EXPECT_DOUBLE_EQ(xs.at(2) - xs.at(0), 75);
     EXPECT_EQ(textsOf(printed), (QStringList{u("甲公司"), u("王一"), u("每年一次")}));
 
     release_pub_logo_imgs(g);
