@@ -91,6 +91,17 @@ bool allOf(const QByteArray &b, char c)
     return true;
 }
 
+// The field is wide enough for the bytes its type's codec reads and writes (a stored
+// structure is checked when its file opens; this guards structures built elsewhere).
+bool widthHoldsType(const FieldDef &f)
+{
+    if (isMemoLike(f.type))
+        return f.width == 4 || f.width == 10;
+    if (hasVarLength(f.type))
+        return f.width >= 1;
+    return f.width >= 0 && (!isFixedWidth(f.type) || f.width == fixedWidth(f.type));
+}
+
 QString fieldMsg(const FieldDef &f, const char *what)
 {
     return QStringLiteral("欄位 %1: %2").arg(f.name, QString::fromUtf8(what));
@@ -315,6 +326,10 @@ bool decodeField(const Structure &s, int i, const QByteArray &raw, MemoStore *me
         return false;
     }
     const FieldDef &f = s.field(i);
+    if (!widthHoldsType(f)) {
+        setError(err, fieldMsg(f, "寬度不合型態"));
+        return false;
+    }
     if (bitAt(s, raw, f.nullBit)) {
         out = Value();
         return true;
@@ -438,6 +453,10 @@ bool encodeField(const Structure &s, int i, const Value &v, QByteArray &raw, Mem
         return false;
     }
     const FieldDef &f = s.field(i);
+    if (!widthHoldsType(f)) {
+        setError(err, fieldMsg(f, "寬度不合型態"));
+        return false;
+    }
     QByteArray bytes;
 
     if (v.isNull() && f.type != '0') {

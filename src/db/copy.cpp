@@ -19,11 +19,6 @@ void setError(QString *err, const QString &text)
         *err = text;
 }
 
-bool isNumeric(char t)
-{
-    return t == 'N' || t == 'F' || t == 'I' || t == 'Y' || t == 'B';
-}
-
 bool isText(char t)
 {
     return t == 'C' || t == 'V' || t == 'M';

@@ -116,9 +116,14 @@ void setError(QString *err, const QString &text)
         *err = text;
 }
 
+QString damaged(const QString &path, const QString &what)
+{
+    return QStringLiteral("資料表 %1 已損壞: %2").arg(QDir::toNativeSeparators(path), what);
+}
+
 QString damaged(const QString &path, const char *what)
 {
-    return QStringLiteral("資料表 %1 已損壞: %2").arg(QDir::toNativeSeparators(path), QString::fromUtf8(what));
+    return damaged(path, QString::fromUtf8(what));
 }
 
 QString ioError(const QString &path, const char *what)
@@ -246,7 +251,7 @@ bool validStructure(const Structure &s, QString *err)
         const bool widthOk = (f.type == 'N' || f.type == 'F') ? (f.width >= 1 && f.width <= 20 && f.decimals >= 0
                                                                  && (f.decimals == 0 || f.decimals <= f.width - 2))
                                                               : (f.width >= 1 && f.width <= 254);
-        if (!widthOk || !QByteArrayView("CNFDLMGIBYTVQW0").contains(f.type)) {
+        if (!widthOk || !isKnownType(f.type)) {
             setError(err, QStringLiteral("欄位 %1 的型態或寬度不合").arg(f.name));
             return false;
         }
@@ -408,6 +413,13 @@ bool DbfFile::loadHeader(QString *err)
             f.autoNext = qFromLittleEndian<quint32>(d + 19);
             f.autoStep = d[23];
         }
+        // A width the type cannot have would let its decoder read past the field.
+        const int wants = storedWidth(f.type, fox);
+        if (wants != 0 && f.width != wants) {
+            setError(err, damaged(m_path, QStringLiteral("欄位 %1 的寬度 %2 不合型態 %3 (應為 %4)")
+                                    .arg(f.name).arg(f.width).arg(QLatin1Char(f.type)).arg(wants)));
+            return false;
+        }
         fields.append(f);
         pos += 32;
         if (fields.size() > 1024) {
@@ -417,6 +429,19 @@ bool DbfFile::loadHeader(QString *err)
     }
     if (fields.isEmpty()) {
         setError(err, damaged(m_path, "沒有欄位描述"));
+        return false;
+    }
+    // The records start right after the terminator (and the backlink of the 0x30 family);
+    // the older formats may leave one zero byte after the terminator.
+    if (pos >= desc.size()) {
+        setError(err, damaged(m_path, "欄位描述缺少結尾記號 (0x0D)"));
+        return false;
+    }
+    const int expectedLen = 32 + pos + 1 + (fox ? kBacklink : 0);
+    const bool zeroAfter = !fox && pos + 1 < desc.size() && desc.at(pos + 1) == '\0';
+    if (m_headerLen != expectedLen && !(zeroAfter && m_headerLen == expectedLen + 1)) {
+        setError(err, damaged(m_path, QStringLiteral("表頭長度 %1 與 %2 個欄位描述不符 (應為 %3)")
+                                .arg(m_headerLen).arg(fields.size()).arg(expectedLen)));
         return false;
     }
     m_structure = Structure::fromStored(fields);

@@ -2,48 +2,25 @@
 
 namespace db {
 
-namespace {
-
-// Widths the record format fixes for a type (0 = the width is the column's own).
-int fixedWidth(char type)
-{
-    switch (type) {
-    case 'D': return 8;
-    case 'L': return 1;
-    case 'I': return 4;
-    case 'B': return 8;
-    case 'Y': return 8;
-    case 'T': return 8;
-    case 'M':
-    case 'G':
-    case 'W': return 4;
-    default: return 0;
-    }
-}
-
-bool hasVarBit(char type) { return type == 'V' || type == 'Q'; }
-
-} // namespace
-
 Structure::Structure(const QList<FieldDef> &userFields)
 {
     for (FieldDef f : userFields) {
-        if (f.type == '0' || f.system)
+        if (f.type == typeChar(FieldType::NullFlags) || f.system)
             continue;  // the null-flags column is rebuilt below
         f.name = f.name.toUpper();
         if (const int w = fixedWidth(f.type))
             f.width = w;
-        if (f.type == 'Q' || f.type == 'W')
+        if (isBinaryType(f.type))
             f.binary = true;
         m_fields.append(f);
     }
     int bits = 0;
     for (const FieldDef &f : std::as_const(m_fields))
-        bits += (hasVarBit(f.type) ? 1 : 0) + (f.nullable ? 1 : 0);
+        bits += (hasVarLength(f.type) ? 1 : 0) + (f.nullable ? 1 : 0);
     if (bits > 0) {
         FieldDef nf;
         nf.name = QStringLiteral("_NullFlags");
-        nf.type = '0';
+        nf.type = typeChar(FieldType::NullFlags);
         nf.width = (bits + 7) / 8;
         nf.system = true;
         nf.binary = true;
@@ -71,12 +48,12 @@ void Structure::layout()
         offset += f.width;
         f.varBit = -1;
         f.nullBit = -1;
-        if (f.type == '0') {
+        if (f.type == typeChar(FieldType::NullFlags)) {
             if (m_nullFlags < 0)
                 m_nullFlags = i;
             continue;
         }
-        if (hasVarBit(f.type))
+        if (hasVarLength(f.type))
             f.varBit = bit++;
         if (f.nullable)
             f.nullBit = bit++;
@@ -96,7 +73,7 @@ QList<FieldDef> Structure::userFields() const
 {
     QList<FieldDef> out;
     for (const FieldDef &f : m_fields)
-        if (!f.system && f.type != '0')
+        if (!f.system && f.type != typeChar(FieldType::NullFlags))
             out.append(f);
     return out;
 }

@@ -5,6 +5,84 @@
 
 namespace db {
 
+// The field types of a DBF record, by the letter their descriptor stores. FieldDef::type keeps
+// the letter itself, so that types this engine does not interpret survive a copy.
+enum class FieldType : char {
+    Character = 'C',
+    Numeric = 'N',
+    Float = 'F',
+    Date = 'D',
+    Logical = 'L',
+    Memo = 'M',
+    General = 'G',
+    Integer = 'I',
+    Double = 'B',
+    Currency = 'Y',
+    DateTime = 'T',
+    Varchar = 'V',
+    Varbinary = 'Q',
+    Blob = 'W',
+    NullFlags = '0', // the hidden _NullFlags column
+};
+
+constexpr char typeChar(FieldType t) { return char(t); }
+
+// One of the letters of FieldType.
+constexpr bool isKnownType(char t)
+{
+    switch (FieldType(t)) {
+    case FieldType::Character: case FieldType::Numeric: case FieldType::Float: case FieldType::Date:
+    case FieldType::Logical: case FieldType::Memo: case FieldType::General: case FieldType::Integer:
+    case FieldType::Double: case FieldType::Currency: case FieldType::DateTime: case FieldType::Varchar:
+    case FieldType::Varbinary: case FieldType::Blob: case FieldType::NullFlags:
+        return true;
+    }
+    return false;
+}
+
+// The value lives in the memo file; the record holds its block number (M, G, W).
+constexpr bool isMemoLike(char t)
+{
+    return t == typeChar(FieldType::Memo) || t == typeChar(FieldType::General) || t == typeChar(FieldType::Blob);
+}
+
+// The width a 0x30-family record gives the type, 0 when the width is the column's own.
+constexpr int fixedWidth(char t)
+{
+    switch (FieldType(t)) {
+    case FieldType::Logical: return 1;
+    case FieldType::Integer: case FieldType::Memo: case FieldType::General: case FieldType::Blob: return 4;
+    case FieldType::Date: case FieldType::Double: case FieldType::Currency: case FieldType::DateTime: return 8;
+    default: return 0;
+    }
+}
+constexpr bool isFixedWidth(char t) { return fixedWidth(t) != 0; }
+
+// The width a stored table must give the type, 0 when any width will do: as fixedWidth, but
+// the older formats (dBase, FoxPro 2.x) keep memo pointers as ten digits.
+constexpr int storedWidth(char t, bool foxFamily)
+{
+    return isMemoLike(t) && !foxFamily ? 10 : fixedWidth(t);
+}
+
+// Holds a number: N F I Y B.
+constexpr bool isNumeric(char t)
+{
+    switch (FieldType(t)) {
+    case FieldType::Numeric: case FieldType::Float: case FieldType::Integer: case FieldType::Currency:
+    case FieldType::Double:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Always raw bytes, never translated from the code page (Q and W; other types by their flag).
+constexpr bool isBinaryType(char t) { return t == typeChar(FieldType::Varbinary) || t == typeChar(FieldType::Blob); }
+
+// Keeps a shorter value's length in its last byte, flagged by a bit in _NullFlags (V and Q).
+constexpr bool hasVarLength(char t) { return t == typeChar(FieldType::Varchar) || t == typeChar(FieldType::Varbinary); }
+
 // One column of a table or cursor as stored in a DBF record.
 struct FieldDef
 {
@@ -25,7 +103,7 @@ struct FieldDef
     int nullBit = -1;
     int varBit = -1;
 
-    bool isMemo() const { return type == 'M' || type == 'G' || type == 'W'; }
+    bool isMemo() const { return isMemoLike(type); }
 };
 
 // The ordered columns of a table with the record layout derived from them.
