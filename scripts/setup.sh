@@ -14,6 +14,7 @@ PKGS=(
   xvfb xauth
   poppler-utils zip unzip
   python3 python3-dbfread pgdbf python3-xlrd
+  clang libclang-rt-14-dev
 )
 
 # One query for the whole list: a name dpkg does not know, or one not fully installed, is missing.
