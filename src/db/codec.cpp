@@ -608,4 +608,45 @@ bool encodeField(const Structure &s, int i, const Value &v, QByteArray &raw, Mem
     return true;
 }
 
+namespace {
+
+// Takes every memo and keeps none: lets a value be encoded to see whether it would be refused.
+class DiscardingMemos final : public MemoStore
+{
+public:
+    bool readMemo(quint32, QByteArray &data, QString *) override
+    {
+        data.clear();
+        return true;
+    }
+    quint32 writeMemo(quint32, const QByteArray &, int, QString *) override { return 1; }
+};
+
+} // namespace
+
+bool checkField(const Structure &s, int i, const Value &v, QString *err)
+{
+    QByteArray scratch = blankRecord(s);
+    DiscardingMemos none;
+    return encodeField(s, i, v, scratch, &none, err);
+}
+
+bool encodeFields(const Structure &s, const QList<std::pair<int, Value>> &values, QByteArray &raw,
+                  MemoStore *memos, QString *err)
+{
+    const auto memoField = [&s](int i) { return i >= 0 && i < s.count() && s.field(i).isMemo(); };
+    QByteArray out = raw;
+    for (const auto &[i, v] : values)
+        if (!memoField(i) && !encodeField(s, i, v, out, nullptr, err))
+            return false;
+    for (const auto &[i, v] : values)
+        if (memoField(i) && !checkField(s, i, v, err))
+            return false;
+    for (const auto &[i, v] : values)
+        if (memoField(i) && !encodeField(s, i, v, out, memos, err))
+            return false;
+    raw = out;
+    return true;
+}
+
 } // namespace db

@@ -25,6 +25,17 @@ bool decodeField(const Structure &s, int i, const QByteArray &raw, MemoStore *me
 bool encodeField(const Structure &s, int i, const Value &v, QByteArray &raw, MemoStore *memos,
                  QString *err);
 
+// Checks that encodeField would take v for field i, storing nothing (memos included).
+bool checkField(const Structure &s, int i, const Value &v, QString *err);
+
+// Encodes each (field, value) pair into raw: the values kept in the record first, then the
+// memos, each of them checked before the first is stored. A refused value (a character Big5
+// cannot hold, a number out of range, a wrong type) stores nothing and leaves raw as it was.
+// Only a failing memo store can fail after memos were stored; their blocks are then left
+// unreferenced. False with *err set.
+bool encodeFields(const Structure &s, const QList<std::pair<int, Value>> &values, QByteArray &raw,
+                  MemoStore *memos, QString *err);
+
 // True when field i of raw holds no value: blanks (or zeros for binary types), a zero
 // memo pointer, an empty date. Tells a blank number from a stored 0.
 bool isBlankField(const Structure &s, int i, const QByteArray &raw);

@@ -229,6 +229,7 @@ bool RowCopier::build(const Table &src, QByteArray &raw, MemoStore &destMemos, Q
 {
     raw = m_blank;
     const Structure &ss = src.structure();
+    QList<std::pair<int, Value>> values;
     for (const Map &m : m_maps) {
         if (m.raw) {
             setRawField(m_dest, m.dest, src.rawField(m.src), raw);
@@ -238,10 +239,10 @@ bool RowCopier::build(const Table &src, QByteArray &raw, MemoStore &destMemos, Q
         if (keepsBlank(ss.field(m.src).type) && !isNullField(ss, m.src, src.rawRecord())
             && isBlankField(ss, m.src, src.rawRecord()))
             continue;
-        const Value v = convertValue(src.value(m.src), ss.field(m.src), m_dest.field(m.dest));
-        if (!encodeField(m_dest, m.dest, v, raw, &destMemos, err))
-            return false;
+        values.append({m.dest, convertValue(src.value(m.src), ss.field(m.src), m_dest.field(m.dest))});
     }
+    if (!encodeFields(m_dest, values, raw, &destMemos, err))
+        return false;
     setDeletedRecord(raw, src.isDeleted());
     return true;
 }

@@ -926,8 +926,10 @@ quint32 DbfFile::storeMemo(quint32 oldBlock, const QByteArray &data, int blockTy
     }
     bool advance = false;
     if (ok && block == 0) {
-        qint64 next = qFromBigEndian<quint32>(fh);
-        next = qMax(next, (qMax<qint64>(size, kFptHeader) + bs - 1) / bs);  // never below written data
+        // New values go at the end of the file, whatever the header's next-free block says:
+        // one behind it would overwrite values, one past it would leave a hole as large as
+        // the pointer claims.
+        const qint64 next = (qMax<qint64>(size, kFptHeader) + bs - 1) / bs;
         if (next + needed > 0xFFFFFFFFLL) {
             ok = false;
         } else {

@@ -1,6 +1,5 @@
 #include "db/table.h"
 
-#include "db/big5.h"
 #include "db/codec.h"
 #include "db/dbffile.h"
 #include "db/keptorders.h"
@@ -517,12 +516,12 @@ bool Table::writeRow(int recno, const Pending &p, bool checkConflict, bool *conf
         *conflict = true;
         return fail(QStringLiteral("記錄 %1 已被其他使用者修改").arg(recno));
     }
-    const Structure &s = structure();
-    for (auto it = p.values.constBegin(); it != p.values.constEnd(); ++it) {
-        if (!encodeField(s, it.key(), it.value(), out, m_store.get(), &e)) {
-            m_store->unlockRecord(recno);
-            return fail(e);
-        }
+    QList<std::pair<int, Value>> values;
+    for (auto it = p.values.constBegin(); it != p.values.constEnd(); ++it)
+        values.append({it.key(), it.value()});
+    if (!encodeFields(structure(), values, out, m_store.get(), &e)) {
+        m_store->unlockRecord(recno);
+        return fail(e);
     }
     if (p.deleted)
         setDeletedRecord(out, *p.deleted);
@@ -566,20 +565,15 @@ bool Table::setByIndex(const QList<std::pair<int, Value>> &byIndex)
 {
     const Structure &s = structure();
     return change([&](Pending &p) {
-        for (const auto &[i, v] : byIndex) {
-            const FieldDef &f = s.field(i);
-            if (f.isMemo()) {
-                if (v.isText() && !f.binary && firstNonBig5(v.toString()) >= 0)
-                    return fail(QStringLiteral("欄位 %1 含有 Big5 無法表示的字元").arg(f.name));
-            } else {
-                QString e;
-                QByteArray r = p.raw;
-                if (!encodeField(s, i, v, r, nullptr, &e))
-                    return fail(e);
-                p.raw = r;
-            }
+        // Memo values are stored when the row is written; here every value is only checked.
+        QString e;
+        QByteArray r = p.raw;
+        for (const auto &[i, v] : byIndex)
+            if (s.field(i).isMemo() ? !checkField(s, i, v, &e) : !encodeField(s, i, v, r, nullptr, &e))
+                return fail(e);
+        p.raw = r;
+        for (const auto &[i, v] : byIndex)
             p.values.insert(i, v);
-        }
         return true;
     });
 }
@@ -611,16 +605,17 @@ bool Table::appendValues(const QList<std::pair<QString, Value>> &values)
 {
     if (m_store->isReadOnly())
         return fail(QStringLiteral("資料檔為唯讀"));
-    const Structure &s = structure();
-    QByteArray raw = m_blank;
-    QString e;
+    QList<std::pair<int, Value>> byIndex;
     for (const auto &[name, v] : values) {
         const int i = fieldIndex(name);
         if (i < 0)
             return fail(QStringLiteral("欄位不存在: %1").arg(name));
-        if (!encodeField(s, i, v, raw, m_store.get(), &e))
-            return fail(e);
+        byIndex.append({i, v});
     }
+    QByteArray raw = m_blank;
+    QString e;
+    if (!encodeFields(structure(), byIndex, raw, m_store.get(), &e))
+        return fail(e);
     return appendRaw(raw);
 }
 

@@ -3,12 +3,14 @@
 // opening writes nothing.
 #include "db/codec.h"
 #include "db/dbffile.h"
+#include "db/table.h"
 
 #include "tablebytes.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace {
@@ -161,6 +163,39 @@ TEST(DamagedTable, TheSoundLayoutsAroundTheDamageOpen)
             ASSERT_TRUE(db::decodeField(t->structure(), 0, raw, t.get(), v, &err)) << qPrintable(err);
             EXPECT_EQ(v, db::Value("def"));
         }
+    }
+}
+
+// A memo file whose next-free block lies behind or far past its end: a new memo goes at the
+// end of the file, neither over a stored value nor after a hole of the pointer's size.
+TEST(DamagedMemoFile, NewMemosGoAtTheEndWhateverTheNextFreeBlockSays)
+{
+    const struct { const char *name; quint32 next; } cases[] = {
+        {"behindTheEnd", 8},          // the first row's value starts at block 8
+        {"farPastTheEnd", 0x03FFFFFF}, // 4 GB of hole with 64-byte blocks
+        {"lastBlock", 0xFFFFFFF0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<quint32> blocks;
+        QByteArray memo = fpt(64, {"stored value"}, &blocks);
+        const qint64 goodSize = memo.size();
+        memo.replace(0, 4, be32(c.next));
+        const QByteArray dbf = table(0x30, {{"NOTE", 'M', 4}}, {" " + le32(blocks[0]), " " + le32(0)});
+        QTemporaryDir dir;
+        const QString p = dir.filePath(QStringLiteral("m.dbf"));
+        ASSERT_TRUE(putFile(p, dbf));
+        ASSERT_TRUE(putFile(dir.filePath(QStringLiteral("m.fpt")), memo));
+        QString err;
+        auto file = db::DbfFile::open(p, db::OpenMode::Shared, false, &err);
+        ASSERT_TRUE(file) << qPrintable(err);
+        db::Table t(std::move(file), QStringLiteral("M"));
+        ASSERT_TRUE(t.goTo(2));
+        ASSERT_TRUE(t.setValue(QStringLiteral("NOTE"), db::Value("new value"))) << qPrintable(t.lastError());
+        EXPECT_EQ(QFileInfo(dir.filePath(QStringLiteral("m.fpt"))).size(), goodSize + 64);
+        EXPECT_EQ(t.value(QStringLiteral("NOTE")), db::Value("new value"));
+        ASSERT_TRUE(t.goTo(1));
+        EXPECT_EQ(t.value(QStringLiteral("NOTE")), db::Value("stored value"));
     }
 }
 
