@@ -9,10 +9,12 @@
 #include "common/screens/contractreminders.h"
 #include "common/screens/pdfmerge.h"
 #include "common/statusline.h"
+#include "common/messages.h"
 #include "common/grading.h"
 #include "common/recordid.h"
 #include "common/tablehelpers.h"
 #include "common/treehelpers.h"
+#include "db/big5.h"
 #include "db/session.h"
 #include "expr/expression.h"
 #include "frame/datafolder.h"
@@ -164,6 +166,12 @@ int main(int argc, char **argv)
     common::setPrompter(&dialogs);
     ui::DialogProgressDisplay progress;
     common::setProgressDisplay(&progress);
+
+    // Every table's text is Big5: without the code page nothing could be read or written right.
+    if (const base::Status big5 = db::big5Available(); !big5.ok()) {
+        common::Alert(big5.error());
+        return 1;
+    }
 
     // Procedures the report layouts call by name.
     common::registerCommonFunctions(expr::Registry::global());

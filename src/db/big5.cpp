@@ -4,6 +4,7 @@
 #include <QStringEncoder>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 
@@ -12,6 +13,7 @@ namespace db {
 namespace {
 
 constexpr auto kFlags = QStringConverter::Flag::Stateless;
+constexpr const char *kBig5 = "windows-950";
 
 bool isLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
 
@@ -19,7 +21,9 @@ bool isLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
 // field's worth of text. Both are stateless, so a call never sees what an earlier one left.
 QStringDecoder &decoder()
 {
-    thread_local QStringDecoder dec("windows-950", kFlags);
+    thread_local QStringDecoder dec(kBig5, kFlags);
+    if (!dec.isValid())
+        failWithoutBig5();
     return dec;
 }
 
@@ -37,7 +41,9 @@ bool encode(QStringView s, QByteArray &out)
     // Made in place, never moved: the converter's error callback points at its own state.
     thread_local std::optional<QStringEncoder> enc;
     if (!enc)
-        enc.emplace("windows-950", kFlags);
+        enc.emplace(kBig5, kFlags);
+    if (!enc->isValid())
+        failWithoutBig5();
     out = enc->encode(s);
     if (!enc->hasError())
         return true;
@@ -104,7 +110,32 @@ bool asciiIsIdentity()
     return decodeTable().asciiIdentity;
 }
 
+QString missingBig5Message()
+{
+    return QStringLiteral("系統缺少 Big5 (950) 字碼頁，無法執行。");
+}
+
 } // namespace
+
+base::Status big5Available(const char *converterName)
+{
+    QStringDecoder dec(converterName, kFlags);
+    QStringEncoder enc(converterName, kFlags);
+    if (dec.isValid() && enc.isValid()) {
+        const QByteArray sample("A\xB9\x71\xAE\xF0\xC0\xCB\xB4\xFA", 9);  // A電氣檢測
+        const QString text = dec.decode(sample);
+        const QByteArray back = enc.encode(text);
+        if (!dec.hasError() && !enc.hasError() && text == QString::fromUtf8("A電氣檢測") && back == sample)
+            return base::ok();
+    }
+    return base::fail(missingBig5Message());
+}
+
+void failWithoutBig5()
+{
+    qFatal("%s", qPrintable(missingBig5Message()));
+    std::abort();
+}
 
 QString fromBig5(QByteArrayView bytes)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/result.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -9,6 +11,14 @@ namespace db {
 // Big5 (code page 950) text helpers. Every width and cut length in the system counts Big5
 // bytes: one for ASCII, two for a Chinese character. User-defined characters (0xFA40…) map
 // to the private-use area as Windows does.
+
+// Whether the platform has a converter of that name that holds Big5 as code page 950 does
+// (checked on a sample of text both ways). The program checks it once at start and stops when
+// it fails; every helper below relies on it and stops the program (failWithoutBig5) rather
+// than count or convert with another code page.
+[[nodiscard]] base::Status big5Available(const char *converterName = "windows-950");
+// Stops the program with the message of a missing Big5 code page.
+[[noreturn]] void failWithoutBig5();
 
 QString fromBig5(QByteArrayView bytes);
 // Encodes s; *ok is false (and the result empty) when a character cannot be held in Big5.

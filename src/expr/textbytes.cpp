@@ -1,5 +1,7 @@
 #include "expr/textbytes.h"
 
+#include "db/big5.h"
+
 #include <QStringEncoder>
 
 #include <algorithm>
@@ -29,7 +31,7 @@ bool isAscii(QStringView s)
 QByteArray big5(QStringView s)
 {
     thread_local QStringEncoder enc("windows-950");
-    if (!enc.isValid()) return s.toUtf8();
+    if (!enc.isValid()) db::failWithoutBig5();
     enc.resetState();
     return enc(s);
 }

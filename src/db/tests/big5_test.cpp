@@ -139,4 +139,24 @@ TEST(Big5, EncodesAsTheConverterDoes)
     }
 }
 
+// The start-up check passes only for a converter that holds Big5 both ways; a platform
+// without one is stood in for by names it does not have or that hold another code page.
+TEST(Big5, TheCodePageCheckPassesOnlyForAConverterHoldingBig5)
+{
+    const struct { const char *converter; bool available; } cases[] = {
+        {"windows-950", true},
+        {"no-such-code-page", false},
+        {"ISO-8859-1", false},  // present, but not Big5
+        {"UTF-8", false},
+    };
+    for (const auto &c : cases) {
+        const base::Status s = db::big5Available(c.converter);
+        EXPECT_EQ(s.ok(), c.available) << c.converter;
+        if (!c.available) {
+            EXPECT_EQ(s.error(), QString::fromUtf8("系統缺少 Big5 (950) 字碼頁，無法執行。")) << c.converter;
+        }
+    }
+    EXPECT_TRUE(db::big5Available().ok());
+}
+
 } // namespace
