@@ -11,22 +11,6 @@ namespace catalog {
 
 namespace {
 
-// Bytes of the fixed-width types, 0 for the types whose width is written.
-int fixedWidth(char type)
-{
-    switch (type) {
-    case 'D': case 'T': case 'Y': case 'B': return 8;
-    case 'M': case 'G': case 'I': return 4;
-    case 'L': return 1;
-    default: return 0;
-    }
-}
-
-bool isNumericType(char type)
-{
-    return type == 'N' || type == 'F' || type == 'I' || type == 'Y' || type == 'B';
-}
-
 // Big5 bytes of a text: one for ASCII, two for every other character; -1 for a character
 // outside the Basic Multilingual Plane, which Big5 cannot hold.
 int big5Bytes(const QString &s)
@@ -350,7 +334,7 @@ private:
             else
                 error(QStringLiteral("field %1: unknown flag %2").arg(name, t.at(i).raw));
         }
-        const int fixed = fixedWidth(f.def.type);
+        const int fixed = db::fixedWidth(f.def.type);
         if (fixed) {
             if (!numbers.isEmpty())
                 error(QStringLiteral("field %1: type %2 takes no width").arg(name, type));
@@ -421,7 +405,7 @@ private:
             }
             if (kp.function == KeyFunction::Upper && f->def.type != 'C')
                 error(QStringLiteral("tag %1: upper() needs a text field").arg(tag.name));
-            if ((kp.function == KeyFunction::Int2 || kp.function == KeyFunction::Int4) && !isNumericType(f->def.type))
+            if ((kp.function == KeyFunction::Int2 || kp.function == KeyFunction::Int4) && !db::isNumeric(f->def.type))
                 error(QStringLiteral("tag %1: int2()/int4() need a number field").arg(tag.name));
             if (f->def.isMemo())
                 error(QStringLiteral("tag %1: a memo field cannot be keyed").arg(tag.name));
@@ -467,7 +451,7 @@ private:
         }
         bool ok = false;
         const double v = raw.toDouble(&ok);
-        if (!ok || !isNumericType(type)) {
+        if (!ok || !db::isNumeric(type)) {
             error(QStringLiteral("%1: bad value %2").arg(name, raw));
             return false;
         }

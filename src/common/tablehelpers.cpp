@@ -44,21 +44,10 @@ QString &tempDirSetting()
     return dir;
 }
 
-// Width of the fixed-width types; 0 for the types that need one.
-int fixedWidth(QChar type)
-{
-    switch (type.toLatin1()) {
-    case 'D': return 8;
-    case 'L': return 1;
-    case 'M': case 'G': case 'I': return 4;
-    case 'Y': case 'T': case 'B': return 8;
-    default: return 0;
-    }
-}
-
+// A type a user column may have (the null-flags column is the engine's own).
 bool validType(QChar type)
 {
-    return QStringLiteral("CNFDLMGIBYTVQW").contains(type);
+    return type != QLatin1Char(db::typeChar(db::FieldType::NullFlags)) && db::isKnownType(type.toLatin1());
 }
 
 bool validField(const db::FieldDef &f)
@@ -240,7 +229,7 @@ bool parseExtraFields(const QString &text, QList<db::FieldDef> &out, QString *er
         const QString type = (open < 0 ? rest : rest.left(open)).trimmed();
         if (type.size() != 1 || !validType(type.at(0).toUpper()))
             return setError(err, QStringLiteral("欄位定義錯誤: ") + entry);
-        int width = fixedWidth(type.at(0).toUpper());
+        int width = db::fixedWidth(type.at(0).toUpper().toLatin1());
         int decimals = 0;
         if (open >= 0) {
             const qsizetype close = rest.indexOf(QLatin1Char(')'), open);

@@ -55,7 +55,7 @@ bool isTextual(const FieldDef &f)
 QByteArray blankBytes(const FieldDef &f)
 {
     QByteArray b(f.width, isTextual(f) ? ' ' : '\0');
-    if ((f.type == 'V' || f.type == 'Q') && f.varBit >= 0 && f.width > 0)
+    if (hasVarLength(f.type) && f.varBit >= 0 && f.width > 0)
         b[f.width - 1] = 0;  // length 0
     return b;
 }
@@ -278,7 +278,7 @@ QByteArray blankRecord(const Structure &s)
     for (const FieldDef &f : s.fields())
         raw.replace(f.offset, f.width, blankBytes(f));
     for (const FieldDef &f : s.fields())
-        if ((f.type == 'V' || f.type == 'Q') && f.varBit >= 0)
+        if (hasVarLength(f.type) && f.varBit >= 0)
             setBitAt(s, raw, f.varBit, true);
     return raw;
 }
@@ -311,7 +311,7 @@ bool isBlankField(const Structure &s, int i, const QByteArray &raw)
         bool ok = false;
         return memoPointer(f, b, &ok) == 0;
     }
-    if ((f.type == 'V' || f.type == 'Q') && bitAt(s, raw, f.varBit))
+    if (hasVarLength(f.type) && bitAt(s, raw, f.varBit))
         return f.width > 0 && b.at(f.width - 1) == 0;
     if (f.type == 'D')
         return b.trimmed().isEmpty() || allOf(b, '0') || allOf(b, '\0');
@@ -433,7 +433,7 @@ bool decodeField(const Structure &s, int i, const QByteArray &raw, MemoStore *me
         QByteArray data = b;
         if (bitAt(s, raw, f.varBit))
             data = b.left(qMin(int(uchar(b.at(f.width - 1))), f.width - 1));
-        if (f.type == 'Q' || f.binary)
+        if (isBinaryType(f.type) || f.binary)
             out = Value::binary(data);
         else
             out = Value(fromBig5(data));
@@ -459,12 +459,12 @@ bool encodeField(const Structure &s, int i, const Value &v, QByteArray &raw, Mem
     }
     QByteArray bytes;
 
-    if (v.isNull() && f.type != '0') {
+    if (v.isNull() && f.type != typeChar(FieldType::NullFlags)) {
         // a memo set to null keeps no value; its blocks are left for compaction
         raw.replace(f.offset, f.width, blankBytes(f));
         if (f.nullBit >= 0)
             setBitAt(s, raw, f.nullBit, true);
-        else if ((f.type == 'V' || f.type == 'Q') && f.varBit >= 0)
+        else if (hasVarLength(f.type) && f.varBit >= 0)
             setBitAt(s, raw, f.varBit, true);
         return true;
     }
@@ -578,7 +578,7 @@ bool encodeField(const Structure &s, int i, const Value &v, QByteArray &raw, Mem
     case 'Q': {
         if (!textBytes(f, v, bytes, err))
             return false;
-        const bool binary = f.type == 'Q' || f.binary || v.isBinary();
+        const bool binary = isBinaryType(f.type) || f.binary || v.isBinary();
         bytes = binary ? bytes.left(f.width) : cutBig5Bytes(bytes, f.width);
         if (bytes.size() < f.width && f.varBit >= 0) {
             const int len = int(bytes.size()) > f.width - 1 ? f.width - 1 : int(bytes.size());

@@ -220,7 +220,7 @@ QByteArray newHeader(const Structure &s, quint8 type, QString *err)
         d[16] = uchar(f.width & 0xFF);
         d[17] = uchar(f.type == 'C' ? (f.width >> 8) : f.decimals);
         uchar flags = 0;
-        if (f.system || f.type == '0')
+        if (f.system || f.type == typeChar(FieldType::NullFlags))
             flags |= 0x01;
         if (f.nullable)
             flags |= 0x02;
@@ -406,9 +406,9 @@ bool DbfFile::loadHeader(QString *err)
         }
         if (fox) {
             const uchar flags = d[18];
-            f.system = (flags & 0x01) || f.type == '0';
+            f.system = (flags & 0x01) || f.type == typeChar(FieldType::NullFlags);
             f.nullable = flags & 0x02;
-            f.binary = (flags & 0x04) || f.type == 'Q' || f.type == 'W' || f.type == '0';
+            f.binary = (flags & 0x04) || isBinaryType(f.type) || f.type == typeChar(FieldType::NullFlags);
             f.autoIncrement = (flags & 0x0C) == 0x0C;
             f.autoNext = qFromLittleEndian<quint32>(d + 19);
             f.autoStep = d[23];
@@ -971,7 +971,7 @@ bool DbfFile::create(const QString &path, const Structure &s, bool overwrite, QS
     }
     bool varTypes = false;
     for (const FieldDef &f : s.fields())
-        varTypes = varTypes || f.type == 'V' || f.type == 'Q' || f.type == 'W';
+        varTypes = varTypes || hasVarLength(f.type) || isBinaryType(f.type);
     QString e;
     const bool autoInc = std::any_of(s.fields().begin(), s.fields().end(), [](const FieldDef &f) { return f.autoIncrement; });
     QByteArray header = newHeader(s, varTypes ? 0x32 : autoInc ? 0x31 : 0x30, &e);

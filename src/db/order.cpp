@@ -146,9 +146,10 @@ KeyFunction date(const QString &name)
 KeyFunction byType(const QString &name)
 {
     return byField(QStringLiteral("TYPE"), name, [](const Table &t, int i) -> QByteArray {
-        switch (t.structure().field(i).type) {
-        case 'N': case 'F': case 'I': case 'Y': case 'B':
+        const char type = t.structure().field(i).type;
+        if (isNumeric(type))
             return numberBytes(t.value(i).toDouble());
+        switch (type) {
         case 'D':
             return dateBytes(t.value(i).toDate());
         case 'T': {

@@ -218,11 +218,6 @@ QString writeRefusal(const db::Table &t)
     return m.trimmed().isEmpty() ? QStringLiteral("資料無法儲存") : m;
 }
 
-bool isNumericType(char type)
-{
-    return type == 'N' || type == 'F' || type == 'I' || type == 'Y' || type == 'B';
-}
-
 base::Status checkTypedValue(const db::FieldDef &f, const QString &text)
 {
     const QString t = text.trimmed();
@@ -234,7 +229,7 @@ base::Status checkTypedValue(const db::FieldDef &f, const QString &text)
             return d.failure();
         return base::ok();
     }
-    if (!isNumericType(f.type))
+    if (!db::isNumeric(f.type))
         return base::ok();
     bool ok = false;
     const double v = t.toDouble(&ok);

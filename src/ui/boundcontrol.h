@@ -122,8 +122,6 @@ base::Status checkTypedValue(const db::FieldDef &f, const QString &text);
 // The table's message for a write it refused, without the internal field name the message may
 // begin with; a general message when the table gave none.
 QString writeRefusal(const db::Table &t);
-// Whether a field type holds numbers.
-bool isNumericType(char type);
 
 // Multi-line text as memo fields store it: every line ends in CR LF (a lone LF or CR becomes
 // CR LF; CR LF stays as it is).

@@ -59,7 +59,7 @@ base::Status writeText(const QWidget *c, const FieldBinding &b, const QString &t
     const db::FieldDef &f = t->structure().field(i);
     if (const base::Status fits = checkTypedValue(f, text); !fits.ok())
         return fits;
-    const bool numeric = isNumericType(f.type);
+    const bool numeric = db::isNumeric(f.type);
     const db::Value v = numeric ? db::Value(text.trimmed().toDouble()) : db::Value(text);
     const std::optional<QString> now = fieldText(c, b);
     if (now && (numeric ? t->value(i).toDouble() == v.toDouble() : *now == text))

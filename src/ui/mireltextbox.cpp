@@ -25,8 +25,9 @@ QString rtrim(QString s)
 
 BoundLineEdit::Kind kindOfField(char type)
 {
+    if (db::isNumeric(type))
+        return BoundLineEdit::Kind::Number;
     switch (type) {
-    case 'N': case 'F': case 'I': case 'Y': case 'B': return BoundLineEdit::Kind::Number;
     case 'D': case 'T': return BoundLineEdit::Kind::Date;
     case 'L': return BoundLineEdit::Kind::Logical;
     default: return BoundLineEdit::Kind::Text;

@@ -44,7 +44,7 @@ void writeBoundField(const QWidget *c, const FieldBinding &b, const QString &tex
     if (!t || t->eof())
         return;
     const char type = t->structure().field(i).type;
-    const bool numeric = type == 'N' || type == 'F' || type == 'I' || type == 'Y' || type == 'B';
+    const bool numeric = db::isNumeric(type);
     if (numeric ? t->value(i).toDouble() == text.trimmed().toDouble()
                 : rtrimmed(t->value(i).toString()) == text)
         return;
