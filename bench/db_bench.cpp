@@ -246,7 +246,8 @@ void openBody(benchmark::State &state, Kept kept, const char *key)
             db::Table *t = openTable(s, g->table, false, {idTag()}, state);
             if (!t)
                 return;
-            t->setOrder(QStringLiteral("RECID"));
+            if (!t->setOrder(QStringLiteral("RECID")))
+        std::abort();
             int n = 0;
             for (bool more = t->goTop(); more && n < 50; more = t->skip(), ++n)
                 for (int i = 0; i < t->structure().count(); ++i)
@@ -381,7 +382,8 @@ void seekBody(benchmark::State &state, bool exclusive)
     db::Table *t = openTable(s, g->table, exclusive, {idTag()}, state);
     if (!t)
         return;
-    t->setOrder(QStringLiteral("RECID"));
+    if (!t->setOrder(QStringLiteral("RECID")))
+        std::abort();
     std::mt19937 rng(7);
     std::vector<QByteArray> keys;
     for (int i = 0; i < kOps; ++i)
@@ -461,7 +463,8 @@ const MemoSample &memoSample()
         std::mt19937 rng(13);
         for (int i = 0; i < kOps; ++i) {
             QByteArray raw;
-            file->read(int(rng() % unsigned(g->rows)) + 1, raw, &err);
+            if (!file->read(int(rng() % unsigned(g->rows)) + 1, raw, &err))
+                std::abort();
             const qint64 off = qint64(qFromLittleEndian<quint32>(raw.constData() + f.offset)) * file->memoBlockSize();
             uchar h[8];
             if (::pread(fd, h, 8, off) != 8)

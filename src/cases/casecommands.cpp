@@ -33,7 +33,7 @@ public:
     explicit KeepPosition(db::Table &t) : m_t(t), m_recno(t.eof() ? 0 : t.recno()), m_order(t.order()) {}
     ~KeepPosition()
     {
-        m_t.setOrder(m_order);
+        (void)m_t.setOrder(m_order);  // the order it had: cannot fail
         if (m_recno > 0)
             m_t.goTo(m_recno);
         else
@@ -49,7 +49,7 @@ private:
 QList<int> rowsOf(db::Table &t, const QString &field, const QString &value)
 {
     QList<int> out;
-    t.setOrder(QString());
+    (void)t.setOrder(QString());  // record order: cannot fail
     for (bool ok = t.goTop(); ok && !t.eof(); ok = t.skip())
         if (fieldText(t, field) == value)
             out.append(t.recno());
@@ -202,7 +202,8 @@ CaseListRead readCaseList(db::Table &projects, const QString &custId)
 bool positionCase(db::Table &projects, const QString &custId, const QString &prjId)
 {
     if (!prjId.isEmpty()) {
-        projects.setOrder(QStringLiteral("prj_id"));
+        if (!projects.setOrder(QStringLiteral("prj_id")))
+            return false;
         const QByteArray key = db::keys::textBytes(prjId);
         for (bool ok = projects.seek(key); ok && !projects.eof() && fieldText(projects, kPrjId) == prjId;
              ok = projects.skip())

@@ -872,10 +872,11 @@ static bool loadCase(db::DataSession &s, const QString &dbz, bool merge, const C
             });
     } else {
         for (db::Table *t : {oneline, result})
-            t->zap();
+            if (!t->zap())
+                return fail(err, t->lastError());
         for (const QString &name : cat().testTableNames())
-            if (db::Table *t = s.table(name))
-                t->zap();
+            if (db::Table *t = s.table(name); t && !t->zap())
+                return fail(err, t->lastError());
     }
 
     QString why;

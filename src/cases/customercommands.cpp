@@ -24,7 +24,7 @@ const QString kCustId = QStringLiteral("cust_id");
 QList<int> rowsWhere(db::Table &t, const std::function<bool(const db::Table &)> &pred)
 {
     QList<int> out;
-    t.setOrder(QString());
+    (void)t.setOrder(QString());  // record order: cannot fail
     for (bool ok = t.goTop(); ok && !t.eof(); ok = t.skip())
         if (pred(t))
             out.append(t.recno());

@@ -130,8 +130,9 @@ TechnicianLink lookupTechnician(db::Table &customer, db::Table &staffs)
     });
     if (!found)
         return TechnicianLink::NotFound;
-    customer.setValues({{QStringLiteral("STAFFS_ID"), db::Value(id)},
-                        {QStringLiteral("T_TM_ADDR"), db::Value(address)}});
+    if (!customer.setValues({{QStringLiteral("STAFFS_ID"), db::Value(id)},
+                             {QStringLiteral("T_TM_ADDR"), db::Value(address)}}))
+        return TechnicianLink::Failed;
     return TechnicianLink::Linked;
 }
 

@@ -52,7 +52,8 @@ QStringList applyCustomerCopyRules(db::Table &customer, const QString &field, co
 enum class TechnicianLink {
     NoName,   // t_tm is blank: nothing linked, staffs_id and t_tm_addr kept
     Linked,   // a technician matched: its id and address copied
-    NotFound  // no technician matched: staffs_id and t_tm_addr kept
+    NotFound, // no technician matched: staffs_id and t_tm_addr kept
+    Failed    // the row could not be written: customer.lastError() tells why
 };
 // The technician lookup: `t_tm` of the current customer row, trailing blanks removed and cut
 // to the width of `staffs.name` without splitting a character, is looked for as the beginning

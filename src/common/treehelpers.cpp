@@ -79,13 +79,13 @@ class OrderGuard
 public:
     OrderGuard(db::Table *t, const QString &order) : m_t(t), m_order(t ? t->order() : QString())
     {
-        if (m_t)
-            m_t->setOrder(order);
+        if (m_t && !m_t->setOrder(order))
+            m_t = nullptr;  // no such order: the table stays as it is
     }
     ~OrderGuard()
     {
         if (m_t)
-            m_t->setOrder(m_order);
+            (void)m_t->setOrder(m_order);  // the order it had: cannot fail
     }
 
 private:
@@ -578,6 +578,7 @@ bool SetOrder1(db::DataSession &s)
     {
         RecordGuard keepItems(items);
         int counter = 0;
+        bool written = true;
         QSet<QString> visited{rootId};
         std::function<void(const QString &)> visit = [&](const QString &parent) {
             for (const Node &child : children.value(parent)) {
@@ -586,13 +587,16 @@ bool SetOrder1(db::DataSession &s)
                 visited.insert(child.id);
                 for (int recno : itemsOf.value(child.id)) {
                     items->goTo(recno);
-                    items->setValues({{QStringLiteral("order1"), ++counter},
-                                      {QStringLiteral("order2"), child.place}});
+                    written = items->setValues({{QStringLiteral("order1"), ++counter},
+                                                {QStringLiteral("order2"), child.place}})
+                              && written;
                 }
                 visit(child.id);
             }
         };
         visit(rootId);
+        if (!written)
+            return false;
     }
     tree.find(rootId);
     return true;

@@ -22,7 +22,7 @@ namespace db {
 
 QString fromBig5(QByteArrayView bytes);
 // Encodes s; *ok is false (and the result empty) when a character cannot be held in Big5.
-QByteArray toBig5(const QString &s, bool *ok = nullptr);
+[[nodiscard]] QByteArray toBig5(const QString &s, bool *ok = nullptr);
 // The first character of s that Big5 cannot hold, or -1.
 int firstNonBig5(const QString &s);
 

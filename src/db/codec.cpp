@@ -624,29 +624,34 @@ public:
 
 } // namespace
 
-bool checkField(const Structure &s, int i, const Value &v, QString *err)
+base::Status checkField(const Structure &s, int i, const Value &v)
 {
     QByteArray scratch = blankRecord(s);
     DiscardingMemos none;
-    return encodeField(s, i, v, scratch, &none, err);
+    QString err;
+    if (!encodeField(s, i, v, scratch, &none, &err))
+        return base::fail(err);
+    return base::ok();
 }
 
-bool encodeFields(const Structure &s, const QList<std::pair<int, Value>> &values, QByteArray &raw,
-                  MemoStore *memos, QString *err)
+base::Status encodeFields(const Structure &s, const QList<std::pair<int, Value>> &values, QByteArray &raw,
+                          MemoStore *memos)
 {
     const auto memoField = [&s](int i) { return i >= 0 && i < s.count() && s.field(i).isMemo(); };
     QByteArray out = raw;
+    QString err;
     for (const auto &[i, v] : values)
-        if (!memoField(i) && !encodeField(s, i, v, out, nullptr, err))
-            return false;
+        if (!memoField(i) && !encodeField(s, i, v, out, nullptr, &err))
+            return base::fail(err);
     for (const auto &[i, v] : values)
-        if (memoField(i) && !checkField(s, i, v, err))
-            return false;
+        if (memoField(i))
+            if (base::Status checked = checkField(s, i, v); !checked.ok())
+                return checked;
     for (const auto &[i, v] : values)
-        if (memoField(i) && !encodeField(s, i, v, out, memos, err))
-            return false;
+        if (memoField(i) && !encodeField(s, i, v, out, memos, &err))
+            return base::fail(err);
     raw = out;
-    return true;
+    return base::ok();
 }
 
 } // namespace db

@@ -232,7 +232,10 @@ bool RowCopier::build(const Table &src, QByteArray &raw, MemoStore &destMemos, Q
     QList<std::pair<int, Value>> values;
     for (const Map &m : m_maps) {
         if (m.raw) {
-            setRawField(m_dest, m.dest, src.rawField(m.src), raw);
+            if (!setRawField(m_dest, m.dest, src.rawField(m.src), raw)) {
+                setError(err, QStringLiteral("欄位 %1 的長度與來源不符").arg(m_dest.field(m.dest).name));
+                return false;
+            }
             continue;
         }
         // An empty value stays empty: a blank number does not become 0 in its new type.
@@ -241,8 +244,10 @@ bool RowCopier::build(const Table &src, QByteArray &raw, MemoStore &destMemos, Q
             continue;
         values.append({m.dest, convertValue(src.value(m.src), ss.field(m.src), m_dest.field(m.dest))});
     }
-    if (!encodeFields(m_dest, values, raw, &destMemos, err))
+    if (const base::Status encoded = encodeFields(m_dest, values, raw, &destMemos); !encoded.ok()) {
+        setError(err, encoded.error());
         return false;
+    }
     setDeletedRecord(raw, src.isDeleted());
     return true;
 }
@@ -282,7 +287,10 @@ bool carryMemos(const Structure &s, QByteArray &raw, MemoStore &from, MemoStore 
         if (blank.isEmpty())
             blank = blankRecord(s);
         const bool wasNull = isNullField(s, i, raw);
-        setRawField(s, i, rawField(s, i, blank), raw);
+        if (!setRawField(s, i, rawField(s, i, blank), raw)) {
+            setError(err, QStringLiteral("記錄長度與結構不符"));
+            return false;
+        }
         if (!wasNull && !encodeField(s, i, v, raw, &to, err))
             return false;
     }

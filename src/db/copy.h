@@ -28,7 +28,7 @@ class RowCopier
 public:
     RowCopier(const Table &src, const Structure &dest);
     // The current row of src as a record of dest (memos stored in destMemos).
-    bool build(const Table &src, QByteArray &raw, MemoStore &destMemos, QString *err) const;
+    [[nodiscard]] bool build(const Table &src, QByteArray &raw, MemoStore &destMemos, QString *err) const;
 
 private:
     struct Map
@@ -43,40 +43,40 @@ private:
 };
 
 // Appends the current row of src to dest by field name (RowCopier rules); dest stands on it.
-bool appendRow(Table &dest, const Table &src, QString *err);
+[[nodiscard]] bool appendRow(Table &dest, const Table &src, QString *err);
 
 // Appends the visible rows of src (in its order, filter and scope; rows marked deleted
 // only when the source does not hide them) to dest, field by field by name: a dest field
 // missing in src stays empty, an extra src field is dropped, other values are converted
 // (convertValue); fields of identical layout are copied byte for byte. pred narrows the
 // rows. src's position is kept. Returns the number of rows appended, or -1 with *err.
-int appendFrom(Table &dest, Table &src, QString *err, const RowPredicate &pred = {});
+[[nodiscard]] int appendFrom(Table &dest, Table &src, QString *err, const RowPredicate &pred = {});
 
 // Replaces the memo pointers of raw (a record of s read with memos in `from`) by copies of
 // the same values stored in `to`.
-bool carryMemos(const Structure &s, QByteArray &raw, MemoStore &from, MemoStore &to, QString *err);
+[[nodiscard]] bool carryMemos(const Structure &s, QByteArray &raw, MemoStore &from, MemoStore &to, QString *err);
 
 // Makes a whole new table file at path with structure s: created under a temporary name in
 // the same folder, filled by fill, then renamed over path only when fill succeeded (the
 // temporary files are removed otherwise). Without overwrite an existing path is an error.
-bool writeNewTable(const QString &path, const Structure &s, bool overwrite,
+[[nodiscard]] bool writeNewTable(const QString &path, const Structure &s, bool overwrite,
                    const std::function<bool(RecordStore &out, QString *err)> &fill, QString *err);
 
 // A structure made of the named fields of s (all user fields when names is empty), in the
 // order given; unknown names are an error.
-bool pickFields(const Structure &s, const QStringList &names, Structure &out, QString *err);
+[[nodiscard]] bool pickFields(const Structure &s, const QStringList &names, Structure &out, QString *err);
 
 // Copies the visible rows of src to a new table file at path (the named fields only, when
 // given), written whole and renamed into place.
-bool copyToFile(Table &src, const QString &path, QString *err, const QStringList &fields = {},
+[[nodiscard]] bool copyToFile(Table &src, const QString &path, QString *err, const QStringList &fields = {},
                 bool overwrite = true, const RowPredicate &pred = {});
 
 // An empty table file with src's structure.
-bool copyStructureToFile(Table &src, const QString &path, QString *err, bool overwrite = true);
+[[nodiscard]] bool copyStructureToFile(Table &src, const QString &path, QString *err, bool overwrite = true);
 
 // Rewrites the table file at path in structure s, rows carried by field name (appendFrom
 // rules); rows marked deleted are dropped unless keepDeleted. Needs the file to itself:
 // fails when it cannot be opened exclusively. The old file stays when anything fails.
-bool rebuildTable(const QString &path, const Structure &s, QString *err, bool keepDeleted = false);
+[[nodiscard]] bool rebuildTable(const QString &path, const Structure &s, QString *err, bool keepDeleted = false);
 
 } // namespace db

@@ -330,8 +330,13 @@ std::unique_ptr<DbfFile> DbfFile::open(const QString &path, OpenMode mode, bool 
         setError(err, QStringLiteral("資料表 %1 正由其他使用者使用, 無法獨占開啟").arg(QDir::toNativeSeparators(path)));
         return nullptr;
     }
-    if (!t->loadHeader(err) || !t->openMemo(err))
+    base::Status loaded = t->loadHeader();
+    if (loaded.ok())
+        loaded = t->openMemo();
+    if (!loaded.ok()) {
+        setError(err, loaded.error());
         return nullptr;
+    }
     if (mode == OpenMode::Exclusive) {
         t->m_tableLocked = true;  // the FLOCK range is held for good
         qint64 start = 0, len = 0;
@@ -346,44 +351,34 @@ std::unique_ptr<DbfFile> DbfFile::open(const QString &path, OpenMode mode, bool 
     return t;
 }
 
-bool DbfFile::loadHeader(QString *err)
+base::Status DbfFile::loadHeader()
 {
     uchar h[32];
     // The size is taken after the header: appenders write the record before the count, so
     // a count read first is always covered by the size read next.
     const bool headerRead = readAt(m_fd, 0, reinterpret_cast<char *>(h), 32);
     const qint64 size = fileSize(m_fd);
-    if (size < 32 || !headerRead) {
-        setError(err, damaged(m_path, "檔案太短, 缺少表頭"));
-        return false;
-    }
+    if (size < 32 || !headerRead)
+        return base::fail(damaged(m_path, "檔案太短, 缺少表頭"));
     m_type = h[0];
-    if (!knownType(m_type)) {
-        setError(err, damaged(m_path, "不是可辨識的資料表格式"));
-        return false;
-    }
+    if (!knownType(m_type))
+        return base::fail(damaged(m_path, "不是可辨識的資料表格式"));
     m_lastUpdate = headerDate(h);
     m_count = qFromLittleEndian<quint32>(h + 4);
     m_headerLen = qFromLittleEndian<quint16>(h + 8);
     m_recLen = qFromLittleEndian<quint16>(h + 10);
     m_codePage = h[29];
-    if (m_headerLen < 33 || m_headerLen > size || m_recLen < 2) {
-        setError(err, damaged(m_path, "表頭長度或記錄長度不合"));
-        return false;
-    }
+    if (m_headerLen < 33 || m_headerLen > size || m_recLen < 2)
+        return base::fail(damaged(m_path, "表頭長度或記錄長度不合"));
     QByteArray desc(m_headerLen - 32, '\0');
-    if (!readAt(m_fd, 32, desc.data(), desc.size())) {
-        setError(err, damaged(m_path, "欄位描述不完整"));
-        return false;
-    }
+    if (!readAt(m_fd, 32, desc.data(), desc.size()))
+        return base::fail(damaged(m_path, "欄位描述不完整"));
     const bool fox = isFoxFamily(m_type);
     QList<FieldDef> fields;
     int pos = 0;
     while (pos < desc.size() && uchar(desc.at(pos)) != 0x0D) {
-        if (pos + 32 > desc.size()) {
-            setError(err, damaged(m_path, "欄位描述不完整"));
-            return false;
-        }
+        if (pos + 32 > desc.size())
+            return base::fail(damaged(m_path, "欄位描述不完整"));
         const uchar *d = reinterpret_cast<const uchar *>(desc.constData()) + pos;
         int nameLen = 0;
         while (nameLen < 11 && d[nameLen] != 0)
@@ -400,10 +395,8 @@ bool DbfFile::loadHeader(QString *err)
         bool nameOk = nameLen > 0;
         for (int i = 0; i < nameLen; ++i)
             nameOk = nameOk && d[i] > 0x20 && d[i] < 0x7F;
-        if (!nameOk || d[11] <= 0x20 || d[11] >= 0x7F || f.width == 0) {
-            setError(err, damaged(m_path, "欄位描述損壞"));
-            return false;
-        }
+        if (!nameOk || d[11] <= 0x20 || d[11] >= 0x7F || f.width == 0)
+            return base::fail(damaged(m_path, "欄位描述損壞"));
         if (fox) {
             const uchar flags = d[18];
             f.system = (flags & 0x01) || f.type == typeChar(FieldType::NullFlags);
@@ -416,69 +409,51 @@ bool DbfFile::loadHeader(QString *err)
         // A width the type cannot have would let its decoder read past the field.
         const int wants = storedWidth(f.type, fox);
         if (wants != 0 && f.width != wants) {
-            setError(err, damaged(m_path, QStringLiteral("欄位 %1 的寬度 %2 不合型態 %3 (應為 %4)")
+            return base::fail(damaged(m_path, QStringLiteral("欄位 %1 的寬度 %2 不合型態 %3 (應為 %4)")
                                     .arg(f.name).arg(f.width).arg(QLatin1Char(f.type)).arg(wants)));
-            return false;
         }
         fields.append(f);
         pos += 32;
-        if (fields.size() > 1024) {
-            setError(err, damaged(m_path, "欄位描述損壞"));
-            return false;
-        }
+        if (fields.size() > 1024)
+            return base::fail(damaged(m_path, "欄位描述損壞"));
     }
-    if (fields.isEmpty()) {
-        setError(err, damaged(m_path, "沒有欄位描述"));
-        return false;
-    }
+    if (fields.isEmpty())
+        return base::fail(damaged(m_path, "沒有欄位描述"));
     // The records start right after the terminator (and the backlink of the 0x30 family);
     // the older formats may leave one zero byte after the terminator.
-    if (pos >= desc.size()) {
-        setError(err, damaged(m_path, "欄位描述缺少結尾記號 (0x0D)"));
-        return false;
-    }
+    if (pos >= desc.size())
+        return base::fail(damaged(m_path, "欄位描述缺少結尾記號 (0x0D)"));
     const int expectedLen = 32 + pos + 1 + (fox ? kBacklink : 0);
     const bool zeroAfter = !fox && pos + 1 < desc.size() && desc.at(pos + 1) == '\0';
     if (m_headerLen != expectedLen && !(zeroAfter && m_headerLen == expectedLen + 1)) {
-        setError(err, damaged(m_path, QStringLiteral("表頭長度 %1 與 %2 個欄位描述不符 (應為 %3)")
+        return base::fail(damaged(m_path, QStringLiteral("表頭長度 %1 與 %2 個欄位描述不符 (應為 %3)")
                                 .arg(m_headerLen).arg(fields.size()).arg(expectedLen)));
-        return false;
     }
     m_structure = Structure::fromStored(fields);
-    if (m_structure.recordLength() != m_recLen) {
-        setError(err, damaged(m_path, "欄位寬度總和與記錄長度不符"));
-        return false;
-    }
-    if (qint64(m_headerLen) + qint64(m_count) * m_recLen > size) {
-        setError(err, damaged(m_path, "檔案長度小於表頭記載的記錄數"));
-        return false;
-    }
-    return true;
+    if (m_structure.recordLength() != m_recLen)
+        return base::fail(damaged(m_path, "欄位寬度總和與記錄長度不符"));
+    if (qint64(m_headerLen) + qint64(m_count) * m_recLen > size)
+        return base::fail(damaged(m_path, "檔案長度小於表頭記載的記錄數"));
+    return base::ok();
 }
 
-bool DbfFile::openMemo(QString *err)
+base::Status DbfFile::openMemo()
 {
     if (!m_structure.hasMemo())
-        return true;
+        return base::ok();
     const bool dbtFirst = m_type == 0x83 || m_type == 0x8B || m_type == 0xCB || m_type == 0x03;
     m_memoPath = dbtFirst ? findMemo(m_path, "dbt") : findMemo(m_path, "fpt");
     if (m_memoPath.isEmpty())
         m_memoPath = dbtFirst ? findMemo(m_path, "fpt") : findMemo(m_path, "dbt");
-    if (m_memoPath.isEmpty()) {
-        setError(err, damaged(m_path, "找不到備註檔 (.fpt/.dbt)"));
-        return false;
-    }
+    if (m_memoPath.isEmpty())
+        return base::fail(damaged(m_path, "找不到備註檔 (.fpt/.dbt)"));
     const bool rw = !m_readOnly || m_mode == OpenMode::Exclusive;
     m_memoFd = ::open(nativePath(m_memoPath).constData(), (rw ? O_RDWR : O_RDONLY) | O_CLOEXEC);
-    if (m_memoFd < 0) {
-        setError(err, ioError(m_memoPath, "無法開啟"));
-        return false;
-    }
+    if (m_memoFd < 0)
+        return base::fail(ioError(m_memoPath, "無法開啟"));
     uchar h[32];
-    if (!readAt(m_memoFd, 0, reinterpret_cast<char *>(h), 32)) {
-        setError(err, damaged(m_memoPath, "備註檔表頭不完整"));
-        return false;
-    }
+    if (!readAt(m_memoFd, 0, reinterpret_cast<char *>(h), 32))
+        return base::fail(damaged(m_memoPath, "備註檔表頭不完整"));
     if (m_memoPath.endsWith(QLatin1String("fpt"), Qt::CaseInsensitive)) {
         m_memoKind = MemoKind::Fpt;
         m_blockSize = qFromBigEndian<quint16>(h + 6);
@@ -491,11 +466,9 @@ bool DbfFile::openMemo(QString *err)
         m_memoKind = MemoKind::Dbt3;
         m_blockSize = 512;
     }
-    if (m_blockSize <= 0) {
-        setError(err, damaged(m_memoPath, "備註檔區塊大小不合"));
-        return false;
-    }
-    return true;
+    if (m_blockSize <= 0)
+        return base::fail(damaged(m_memoPath, "備註檔區塊大小不合"));
+    return base::ok();
 }
 
 DbfFile::~DbfFile() { closeFiles(); }
@@ -530,7 +503,7 @@ bool DbfFile::refreshCount()
 int DbfFile::recordCount(bool refresh)
 {
     if (refresh && m_mode == OpenMode::Shared)
-        refreshCount();
+        (void)refreshCount();  // a header that cannot be read again leaves the count last read
     return int(m_count);
 }
 
@@ -538,7 +511,7 @@ bool DbfFile::read(int recno, QByteArray &raw, QString *err)
 {
     if (recno < 1 || quint32(recno) > m_count) {
         if (m_mode == OpenMode::Shared && recno >= 1)
-            refreshCount();
+            (void)refreshCount();  // the check below then refuses the record
         if (recno < 1 || quint32(recno) > m_count) {
             setError(err, QStringLiteral("資料表 %1 沒有第 %2 筆記錄").arg(QDir::toNativeSeparators(m_path)).arg(recno));
             return false;
@@ -650,7 +623,7 @@ bool DbfFile::write(int recno, const QByteArray &raw, QString *err)
         setError(err, QStringLiteral("記錄長度與資料表 %1 不符").arg(QDir::toNativeSeparators(m_path)));
         return false;
     }
-    if (recno < 1 || (quint32(recno) > m_count && (refreshCount(), quint32(recno) > m_count))) {
+    if (recno < 1 || (quint32(recno) > m_count && (!refreshCount() || quint32(recno) > m_count))) {
         setError(err, QStringLiteral("資料表 %1 沒有第 %2 筆記錄").arg(QDir::toNativeSeparators(m_path)).arg(recno));
         return false;
     }
@@ -798,9 +771,12 @@ void DbfFile::unlockTable()
     unlockRange(m_fd, start, len);
     m_tableLocked = false;
     dropAhead();
-    // Record locks taken before or during the table lock are held again on their own bytes.
-    for (int recno : m_recordLocks)
-        tryLockRange(m_fd, m_scheme->recordByte(recno, m_headerLen, m_recLen), 1, LockKind::Write);
+    // Record locks taken before or during the table lock are held again on their own bytes;
+    // one that someone else took in between is no longer held.
+    for (auto it = m_recordLocks.begin(); it != m_recordLocks.end();)
+        it = tryLockRange(m_fd, m_scheme->recordByte(*it, m_headerLen, m_recLen), 1, LockKind::Write)
+                 ? std::next(it)
+                 : m_recordLocks.erase(it);
 }
 
 // ---------------------------------------------------------------- memos
@@ -1116,8 +1092,10 @@ bool DbfFile::rewrite(bool keepRows, bool dropDeleted, QString *err)
     m_lastUpdate = today();
     m_dateBytesKnown = false;
     m_recordLocks.clear();
-    if (!keepRows)
-        writeHeaderCountAndDate(0);
+    if (!keepRows && !writeHeaderCountAndDate(0)) {
+        setError(err, ioError(m_path, "寫入失敗"));
+        return false;
+    }
     return true;
 }
 

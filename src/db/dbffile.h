@@ -39,16 +39,16 @@ public:
     // open fails while someone holds it exclusively. nullptr + *err (naming the file) on
     // damage: truncated file, header/size mismatch, bad field descriptor, missing memo file.
     // Nothing is written by opening.
-    static std::unique_ptr<DbfFile> open(const QString &path, OpenMode mode, bool readOnly,
+    [[nodiscard]] static std::unique_ptr<DbfFile> open(const QString &path, OpenMode mode, bool readOnly,
                                          QString *err, const LockScheme *scheme = nullptr);
     // Creates an empty 0x30-family table (0x30; 0x31 with autoincrement fields; 0x32 when
     // V/Q/W present) with code-page mark 0x78 and, when it has memo fields, an .fpt with block
     // size 64. Fails if the table exists unless overwrite; an overwritten table is replaced
     // only when complete. Appended rows whose autoincrement fields hold 0 take the next value.
-    static bool create(const QString &path, const Structure &s, bool overwrite, QString *err);
+    [[nodiscard]] static bool create(const QString &path, const Structure &s, bool overwrite, QString *err);
     // Renames the new table files (tmpPath .dbf and its memo file) over path's; a memo file
     // of path that the new table does not have is removed.
-    static bool replaceFiles(const QString &tmpPath, const QString &path, QString *err);
+    [[nodiscard]] static bool replaceFiles(const QString &tmpPath, const QString &path, QString *err);
     // The memo file beside dbfPath (.fpt before .dbt, any case), or empty when there is none.
     static QString memoPathFor(const QString &dbfPath);
     // How long (ms) rows read ahead from a table opened shared are trusted before they are read
@@ -73,12 +73,12 @@ public:
 
     // Exclusive only. pack drops deleted rows and their memos; packMemo rewrites the memo
     // file with just the referenced values, deleted rows kept; zap removes every row.
-    bool pack(QString *err);
-    bool packMemo(QString *err);
-    bool zap(QString *err);
+    [[nodiscard]] bool pack(QString *err);
+    [[nodiscard]] bool packMemo(QString *err);
+    [[nodiscard]] bool zap(QString *err);
 
     // The table lock (FLOCK range). Never waits; held for good in exclusive mode.
-    bool lockTable();
+    [[nodiscard]] bool lockTable();
     void unlockTable();
     bool isTableLocked() const { return m_tableLocked; }
 
@@ -97,40 +97,40 @@ public:
     bool isShared() const override { return m_mode == OpenMode::Shared; }
     bool isReadOnly() const override { return m_readOnly; }
     int recordCount(bool refresh = false) override;
-    bool read(int recno, QByteArray &raw, QString *err) override;
-    bool write(int recno, const QByteArray &raw, QString *err) override;
-    int append(const QByteArray &raw, QString *err) override;
+    [[nodiscard]] bool read(int recno, QByteArray &raw, QString *err) override;
+    [[nodiscard]] bool write(int recno, const QByteArray &raw, QString *err) override;
+    [[nodiscard]] int append(const QByteArray &raw, QString *err) override;
     // Appends rows in one write and one header update (under one header lock when shared);
     // all or, on a failure, none counted. The new record count; 0 with *err on a failure.
-    int appendRows(const QList<QByteArray> &rows, QString *err);
-    bool lockRecord(int recno) override;
+    [[nodiscard]] int appendRows(const QList<QByteArray> &rows, QString *err);
+    [[nodiscard]] bool lockRecord(int recno) override;
     void unlockRecord(int recno) override;
 
     // MemoStore (writing needs an .fpt memo file)
-    bool readMemo(quint32 block, QByteArray &data, QString *err) override;
-    quint32 writeMemo(quint32 oldBlock, const QByteArray &data, int blockType, QString *err) override;
+    [[nodiscard]] bool readMemo(quint32 block, QByteArray &data, QString *err) override;
+    [[nodiscard]] quint32 writeMemo(quint32 oldBlock, const QByteArray &data, int blockType, QString *err) override;
 
 private:
     DbfFile() = default;
     enum class MemoKind { None, Fpt, Dbt3, Dbt4 };
 
-    bool loadHeader(QString *err);
-    bool openMemo(QString *err);
-    bool readMemoBlock(quint32 block, QByteArray &data, int *blockType, QString *err);
-    quint32 storeMemo(quint32 oldBlock, const QByteArray &data, int blockType, QString *err);
-    bool refreshCount();
-    bool writeHeaderCountAndDate(quint32 count);
+    base::Status loadHeader();
+    base::Status openMemo();
+    [[nodiscard]] bool readMemoBlock(quint32 block, QByteArray &data, int *blockType, QString *err);
+    [[nodiscard]] quint32 storeMemo(quint32 oldBlock, const QByteArray &data, int blockType, QString *err);
+    [[nodiscard]] bool refreshCount();
+    [[nodiscard]] bool writeHeaderCountAndDate(quint32 count);
     // Gives each autoincrement field of raw left at 0 the descriptor's next value and moves
     // that on by its step. Under the header lock.
-    bool takeAutoValues(QByteArray &raw);
+    [[nodiscard]] bool takeAutoValues(QByteArray &raw);
     bool needsLocks() const { return m_mode == OpenMode::Shared && !m_tableLocked; }
-    bool readAhead(int recno, bool back);
+    [[nodiscard]] bool readAhead(int recno, bool back);
     // Whether a copy of recno read ahead (readNow: about to be read) may stand for the file:
     // always while no one else can write it, never for a row this handle has locked, else for
     // the refresh interval.
     bool aheadTrusted(int recno, bool readNow) const;
     void dropAhead() { m_aheadCount = 0; }
-    bool rewrite(bool keepRows, bool dropDeleted, QString *err);
+    [[nodiscard]] bool rewrite(bool keepRows, bool dropDeleted, QString *err);
     void closeFiles();
 
     QString m_path;

@@ -30,9 +30,9 @@ enum class LockKind { Read, Write };
 // Open-file-description byte-range locks: two handles of one process conflict like two
 // processes, and closing another handle of the file drops nothing.
 // Takes the range at once or fails (never waits).
-bool tryLockRange(int fd, qint64 start, qint64 len, LockKind kind);
+[[nodiscard]] bool tryLockRange(int fd, qint64 start, qint64 len, LockKind kind);
 // Retries for at most timeoutMs; false when the range stayed taken.
-bool lockRangeWithin(int fd, qint64 start, qint64 len, LockKind kind, int timeoutMs);
+[[nodiscard]] bool lockRangeWithin(int fd, qint64 start, qint64 len, LockKind kind, int timeoutMs);
 void unlockRange(int fd, qint64 start, qint64 len);
 
 } // namespace db

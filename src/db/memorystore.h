@@ -18,13 +18,13 @@ public:
     bool isShared() const override { return false; }
     bool isReadOnly() const override { return false; }
     int recordCount(bool refresh = false) override { return int(m_rows.size()); }
-    bool read(int recno, QByteArray &raw, QString *err) override;
-    bool write(int recno, const QByteArray &raw, QString *err) override;
-    int append(const QByteArray &raw, QString *err) override;
+    [[nodiscard]] bool read(int recno, QByteArray &raw, QString *err) override;
+    [[nodiscard]] bool write(int recno, const QByteArray &raw, QString *err) override;
+    [[nodiscard]] int append(const QByteArray &raw, QString *err) override;
     bool lockRecord(int) override { return true; }
     void unlockRecord(int) override {}
-    bool readMemo(quint32 block, QByteArray &data, QString *err) override;
-    quint32 writeMemo(quint32 oldBlock, const QByteArray &data, int blockType, QString *err) override;
+    [[nodiscard]] bool readMemo(quint32 block, QByteArray &data, QString *err) override;
+    [[nodiscard]] quint32 writeMemo(quint32 oldBlock, const QByteArray &data, int blockType, QString *err) override;
 
     // Removes every row and memo.
     void zap();
@@ -33,7 +33,7 @@ public:
     // Writes the rows (leaving out deleted ones when skipDeleted) as a new DBF/FPT file at
     // path; the file appears only when complete. An existing file is replaced only with
     // overwrite. False with *err set.
-    bool writeTo(const QString &path, bool overwrite, bool skipDeleted, QString *err);
+    [[nodiscard]] bool writeTo(const QString &path, bool overwrite, bool skipDeleted, QString *err);
 
 private:
     Structure m_structure;

@@ -24,7 +24,7 @@ struct SelectOptions
 };
 
 // The rows of src that pred accepts (every row when pred is empty).
-Table *selectInto(DataSession &session, const QString &alias, Table &src, const RowPredicate &pred,
+[[nodiscard]] Table *selectInto(DataSession &session, const QString &alias, Table &src, const RowPredicate &pred,
                   const SelectOptions &options = {}, QString *err = nullptr);
 
 // The distinct values of a field, ascending by value (text by its stored bytes).
@@ -41,7 +41,7 @@ struct AggregateSpec
 // One row per distinct combination of groupFields (ascending), with the group fields as in
 // src followed by the aggregates: Count N(10), Sum N(w + 4, d) of the field's width w and
 // decimals d (at most 20), Max/Min of the field's own type. Blank numbers count as 0.
-Table *groupInto(DataSession &session, const QString &alias, Table &src, const QStringList &groupFields,
+[[nodiscard]] Table *groupInto(DataSession &session, const QString &alias, Table &src, const QStringList &groupFields,
                  const QList<AggregateSpec> &aggregates, const RowPredicate &pred = {},
                  QString *err = nullptr);
 
@@ -53,7 +53,7 @@ struct JoinOptions
 };
 
 // Pairs every left row with each right row of the same key (left order, then right order).
-Table *joinInto(DataSession &session, const QString &alias, Table &left, const KeyFunction &leftKey,
+[[nodiscard]] Table *joinInto(DataSession &session, const QString &alias, Table &left, const KeyFunction &leftKey,
                 Table &right, const KeyFunction &rightKey, const JoinOptions &options = {},
                 QString *err = nullptr);
 

@@ -15,11 +15,11 @@ public:
     virtual ~MemoStore() = default;
     // Reads the value stored at block; block 0 gives an empty value. False with *err set
     // when the block lies past the end of the memo storage or the storage is missing.
-    virtual bool readMemo(quint32 block, QByteArray &data, QString *err) = 0;
+    [[nodiscard]] virtual bool readMemo(quint32 block, QByteArray &data, QString *err) = 0;
     // Stores data and returns its block number: in place when it fits in oldBlock's blocks,
     // else at the end. Empty data returns 0 and stores nothing. 0 with *err set on failure.
     // blockType: 0 picture, 1 text, 2 object.
-    virtual quint32 writeMemo(quint32 oldBlock, const QByteArray &data, int blockType, QString *err) = 0;
+    [[nodiscard]] virtual quint32 writeMemo(quint32 oldBlock, const QByteArray &data, int blockType, QString *err) = 0;
 };
 
 // Raw row storage behind a work area: a DBF file on disk or an in-memory cursor.
@@ -34,14 +34,14 @@ public:
     // The number of records; refresh re-reads the header of a shared file so that rows
     // appended elsewhere are seen.
     virtual int recordCount(bool refresh = false) = 0;
-    virtual bool read(int recno, QByteArray &raw, QString *err) = 0;
+    [[nodiscard]] virtual bool read(int recno, QByteArray &raw, QString *err) = 0;
     // Writes one whole record. In shared mode this takes the record's lock around the write.
-    virtual bool write(int recno, const QByteArray &raw, QString *err) = 0;
+    [[nodiscard]] virtual bool write(int recno, const QByteArray &raw, QString *err) = 0;
     // Appends one record (header lock, count re-read, record and count written) and
     // returns its record number, or 0 with *err set.
-    virtual int append(const QByteArray &raw, QString *err) = 0;
+    [[nodiscard]] virtual int append(const QByteArray &raw, QString *err) = 0;
     // Record locks for the update protocol (lock, re-read, change, write, unlock). Never waits.
-    virtual bool lockRecord(int recno) = 0;
+    [[nodiscard]] virtual bool lockRecord(int recno) = 0;
     virtual void unlockRecord(int recno) = 0;
 };
 

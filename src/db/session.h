@@ -33,14 +33,14 @@ public:
     // Opens a DBF under alias (the file's base name when empty), shared unless asked,
     // with the given tags; it becomes current. An alias in use is closed first. The same
     // file may be open under several aliases. nullptr with *err when it cannot be opened.
-    Table *open(const QString &path, const QString &alias, QString *err,
+    [[nodiscard]] Table *open(const QString &path, const QString &alias, QString *err,
                 const OpenOptions &options = {}, const QList<IndexTag> &tags = {});
     // Creates an empty in-memory cursor with these fields and tags; it becomes current.
     // An alias in use is closed first (so creating it again empties it).
-    Table *createCursor(const QString &alias, const Structure &s, const QList<IndexTag> &tags = {},
+    [[nodiscard]] Table *createCursor(const QString &alias, const Structure &s, const QList<IndexTag> &tags = {},
                         QString *err = nullptr);
     // An empty cursor with src's fields (and its tags when withTags).
-    Table *createCursorLike(const QString &alias, const Table &src, bool withTags = true,
+    [[nodiscard]] Table *createCursorLike(const QString &alias, const Table &src, bool withTags = true,
                             QString *err = nullptr);
     // Adopts a table made elsewhere under alias; it becomes current.
     Table *adopt(std::unique_ptr<Table> table, const QString &alias);
@@ -86,7 +86,7 @@ private:
 // Compaction of one table: opened exclusively under a free alias, memo file compacted,
 // its tags built again, closed. False (silently: *err tells why) when it cannot be had
 // exclusively. Rows marked deleted stay.
-bool packTable(const QString &path, const QList<IndexTag> &tags, QString *err = nullptr);
+[[nodiscard]] bool packTable(const QString &path, const QList<IndexTag> &tags, QString *err = nullptr);
 
 struct PackResult
 {
@@ -96,7 +96,7 @@ struct PackResult
 };
 // Compacts every *.dbf of folder in listing order; progress(position, total) is called
 // before each table. tagsFor gives the tags of a table (by file name), may be empty.
-QList<PackResult> packFolder(const QString &folder,
+[[nodiscard]] QList<PackResult> packFolder(const QString &folder,
                              const std::function<QList<IndexTag>(const QString &fileName)> &tagsFor = {},
                              const std::function<void(int position, int total)> &progress = {});
 

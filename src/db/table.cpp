@@ -519,9 +519,9 @@ bool Table::writeRow(int recno, const Pending &p, bool checkConflict, bool *conf
     QList<std::pair<int, Value>> values;
     for (auto it = p.values.constBegin(); it != p.values.constEnd(); ++it)
         values.append({it.key(), it.value()});
-    if (!encodeFields(structure(), values, out, m_store.get(), &e)) {
+    if (const base::Status encoded = encodeFields(structure(), values, out, m_store.get()); !encoded.ok()) {
         m_store->unlockRecord(recno);
-        return fail(e);
+        return fail(encoded.error());
     }
     if (p.deleted)
         setDeletedRecord(out, *p.deleted);
@@ -566,11 +566,15 @@ bool Table::setByIndex(const QList<std::pair<int, Value>> &byIndex)
     const Structure &s = structure();
     return change([&](Pending &p) {
         // Memo values are stored when the row is written; here every value is only checked.
-        QString e;
         QByteArray r = p.raw;
-        for (const auto &[i, v] : byIndex)
-            if (s.field(i).isMemo() ? !checkField(s, i, v, &e) : !encodeField(s, i, v, r, nullptr, &e))
+        for (const auto &[i, v] : byIndex) {
+            if (s.field(i).isMemo()) {
+                if (const base::Status checked = checkField(s, i, v); !checked.ok())
+                    return fail(checked.error());
+            } else if (QString e; !encodeField(s, i, v, r, nullptr, &e)) {
                 return fail(e);
+            }
+        }
         p.raw = r;
         for (const auto &[i, v] : byIndex)
             p.values.insert(i, v);
@@ -613,9 +617,8 @@ bool Table::appendValues(const QList<std::pair<QString, Value>> &values)
         byIndex.append({i, v});
     }
     QByteArray raw = m_blank;
-    QString e;
-    if (!encodeFields(structure(), byIndex, raw, m_store.get(), &e))
-        return fail(e);
+    if (const base::Status encoded = encodeFields(structure(), byIndex, raw, m_store.get()); !encoded.ok())
+        return fail(encoded.error());
     return appendRaw(raw);
 }
 

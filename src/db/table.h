@@ -71,41 +71,41 @@ public:
     // Changes of the current row. Unchanged fields keep their stored bytes. Write-through
     // locks the row, re-reads it, applies the change and writes it; a lock held elsewhere
     // fails at once with lastError(). Text that Big5 cannot hold is refused.
-    bool setValue(int i, const Value &v);
-    bool setValue(const QString &name, const Value &v);
-    bool setValues(const QList<std::pair<QString, Value>> &values);
-    bool deleteRecord();
-    bool recall();
+    [[nodiscard]] bool setValue(int i, const Value &v);
+    [[nodiscard]] bool setValue(const QString &name, const Value &v);
+    [[nodiscard]] bool setValues(const QList<std::pair<QString, Value>> &values);
+    [[nodiscard]] bool deleteRecord();
+    [[nodiscard]] bool recall();
     // Appends a blank row and stands on it. Written to the store at once in every mode.
-    bool appendBlank();
+    [[nodiscard]] bool appendBlank();
     // Appends a row of these values (others blank) and stands on it.
-    bool appendValues(const QList<std::pair<QString, Value>> &values);
+    [[nodiscard]] bool appendValues(const QList<std::pair<QString, Value>> &values);
     // Appends a whole record of this layout; memo pointers in raw must belong to this
     // table's store. For copying code.
-    bool appendRaw(const QByteArray &raw);
+    [[nodiscard]] bool appendRaw(const QByteArray &raw);
     // Empties the table (cursors, or a file opened exclusively).
-    bool zap();
+    [[nodiscard]] bool zap();
 
     // Buffering. Changing the mode commits what is pending first.
     Buffering buffering() const { return m_buffering; }
-    bool setBuffering(Buffering mode);
+    [[nodiscard]] bool setBuffering(Buffering mode);
     bool hasPendingChanges() const { return !m_pending.empty(); }
     QList<int> pendingRows() const;
     // Writes the pending rows. A row whose stored bytes differ from those read when its
     // change began is not written (unless force) and is listed in *conflicts; such rows stay
     // pending and the result is false.
-    bool commit(QList<int> *conflicts = nullptr, bool force = false);
+    [[nodiscard]] bool commit(QList<int> *conflicts = nullptr, bool force = false);
     // Drops pending changes; a row appended under buffering is marked deleted.
     void revert();
 
     // Orders. Tags are built over every row when added, and kept current on every write.
-    bool addTag(const IndexTag &tag);
-    bool removeTag(const QString &name);
+    [[nodiscard]] bool addTag(const IndexTag &tag);
+    [[nodiscard]] bool removeTag(const QString &name);
     QStringList tagNames() const;
     QList<IndexTag> tags() const;
     bool hasTag(const QString &name) const { return findOrder(name) != nullptr; }
     // Makes a tag the order (empty name: record order). Keeps the current row.
-    bool setOrder(const QString &name);
+    [[nodiscard]] bool setOrder(const QString &name);
     QString order() const;
     // Builds every tag again from the store.
     void reindex();
@@ -124,7 +124,7 @@ public:
     // scope is limited to the rows whose key begins with keyOfParent(parent) (SET KEY style);
     // the pointer stands on the first of them, or at EOF when there is none or the parent
     // is at EOF.
-    bool setRelation(Table *parent, KeyFunction keyOfParent, const QString &childTag);
+    [[nodiscard]] bool setRelation(Table *parent, KeyFunction keyOfParent, const QString &childTag);
     void clearRelation();
     Table *relationParent() const { return m_parent; }
     // Visible rows only while a scope key is set (also usable without a parent).

@@ -37,7 +37,7 @@ AccountEditor::AccountEditor(const QString &tablesDir, bool empUser) : m_empUser
     if (!m_user)
         return;
     if (m_user->hasTag(QStringLiteral("loginname")))
-        m_user->setOrder(QStringLiteral("loginname"));
+        (void)m_user->setOrder(QStringLiteral("loginname"));  // the tag is there: cannot fail
     if (!m_user->setBuffering(db::Buffering::Table)) {
         m_error = m_user->lastError();
         m_session.close(QStringLiteral("user"));

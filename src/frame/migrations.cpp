@@ -402,7 +402,7 @@ bool rowExists(db::Table &t, const QString &tag, const QByteArray &key, const st
     } else if (!t.hasTag(tag)) { // an older layout without the tag: plain scan
         forEachRow(t, [&] { found = inRange() && same(); return !found; });
     }
-    t.setOrder(order);
+    (void)t.setOrder(order);  // the order it had: cannot fail
     return found;
 }
 
@@ -419,9 +419,10 @@ base::Status TrEmpField(db::DataSession &session, const QString &dir, const QStr
     const int nameField = emp->fieldIndex(QStringLiteral("emp_name"));
     if (nameField < 0 || emp->fieldIndex(QStringLiteral("emp_id")) < 0)
         return base::fail(QStringLiteral("employee: 缺少欄位 emp_name 或 emp_id"));
-    if (!emp->hasTag(kByName))
-        emp->addTag({kByName, db::keys::concat({db::keys::field(QStringLiteral("emp_name")),
-                                                db::keys::field(QStringLiteral("emp_id"))}), false, {}});
+    if (!emp->hasTag(kByName)
+        && !emp->addTag({kByName, db::keys::concat({db::keys::field(QStringLiteral("emp_name")),
+                                                    db::keys::field(QStringLiteral("emp_id"))}), false, {}}))
+        return base::fail(QStringLiteral("employee: %1").arg(emp->lastError()));
     const int width = emp->structure().field(nameField).width;
     const QString idText = id.trimmed();
 
@@ -430,10 +431,10 @@ base::Status TrEmpField(db::DataSession &session, const QString &dir, const QStr
         const QString name = db::big5PadRight(raw, width);
         // the first employee of that name in emp_id order, or a new one
         const QString order = emp->order();
-        emp->setOrder(kByName);
+        (void)emp->setOrder(kByName);  // the tag is made above: cannot fail
         const bool known = emp->seek(db::keys::textBytes(name, width), false) && emp->found();
         QString empId = known ? textOf(*emp, QStringLiteral("emp_id")) : QString();
-        emp->setOrder(order);
+        (void)emp->setOrder(order);  // the order it had: cannot fail
         if (!known) {
             empId = common::newId();
             if (!emp->appendValues({{QStringLiteral("emp_id"), empId}, {QStringLiteral("emp_name"), name}})) {

@@ -255,8 +255,9 @@ LoginMatch matchLogin(const QString &tablesDir, const QString &loginName, const 
         return m;
     const std::optional<QString> protectedForm = protectPassword(password);
     const int width = w->structure().field(w->fieldIndex(QStringLiteral("password"))).width;
+    // A row that cannot be written keeps the clear value until a later sign-in replaces it.
     if (protectedForm && protectedForm->size() <= width)
-        w->setValue(QStringLiteral("password"), *protectedForm);
+        (void)w->setValue(QStringLiteral("password"), *protectedForm);
     return m;
 }
 

@@ -53,11 +53,11 @@ QList<int> rowsHoldingCoNumber(db::Table &t, const QString &value)
         return out;
     const int keep = t.recno();
     const QString order = t.order();
-    t.setOrder(QString());
+    (void)t.setOrder(QString());  // record order: cannot fail
     for (bool more = t.goTop(); more; more = t.skip())
         if (t.rawField(i) == wanted)
             out.append(t.recno());
-    t.setOrder(order);
+    (void)t.setOrder(order);  // the order it had: cannot fail
     t.goTo(keep);
     return out;
 }

@@ -296,7 +296,7 @@ void CompanyScreen::fillList()
     const QSignalBlocker quiet(m_list);
     m_list->clear();
     if (m_table) {
-        m_table->setOrder(QString());
+        (void)m_table->setOrder(QString());  // record order: cannot fail
         for (bool more = m_table->goTop(); more; more = m_table->skip())
             addEntry(m_table->recno());
     }

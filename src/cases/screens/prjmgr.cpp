@@ -191,8 +191,8 @@ base::Status prjmgr::openTables()
             missing << (err.isEmpty() ? QStringLiteral("無法開啟資料表 ") + name : err);
         return t;
     };
-    if (db::Table *t = open(s, QStringLiteral("projects"), {}))
-        t->setOrder(QStringLiteral("prj_id"));
+    if (db::Table *t = open(s, QStringLiteral("projects"), {}); t && !t->setOrder(QStringLiteral("prj_id")))
+        missing << t->lastError();
     open(s, QStringLiteral("system"), {});
     open(s, QStringLiteral("tb_dic"), {});
     // The customer table is opened for each command; whether it can be is known now.

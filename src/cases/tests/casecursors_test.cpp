@@ -139,10 +139,10 @@ TEST(CaseCursors, CreatingAgainEmptiesAndClosingClosesAll)
 {
     db::DataSession s;
     ASSERT_TRUE(newcursor(s, CursorWidths{}));
-    s.table("T_MAIN")->appendValues({{"eq_id", "_A"}});
-    s.table("T_HI")->appendValues({{"eq_id", "_A"}, {"img_h", db::Value::binary("\x89PNG")}});
-    s.createCursor("events", db::Structure({db::FieldDef{"EV_ID", 'C', 10}}));
-    s.createCursor("KEEP", db::Structure({db::FieldDef{"X", 'C', 1}}));
+    EXPECT_TRUE(s.table("T_MAIN")->appendValues({{"eq_id", "_A"}})) << qPrintable(s.table("T_MAIN")->lastError());
+    EXPECT_TRUE(s.table("T_HI")->appendValues({{"eq_id", "_A"}, {"img_h", db::Value::binary("\x89PNG")}})) << qPrintable(s.table("T_HI")->lastError());
+    EXPECT_TRUE(s.createCursor("events", db::Structure({db::FieldDef{"EV_ID", 'C', 10}})));
+    EXPECT_TRUE(s.createCursor("KEEP", db::Structure({db::FieldDef{"X", 'C', 1}})));
     ASSERT_TRUE(newcursor(s, CursorWidths{}));
     EXPECT_EQ(s.table("T_MAIN")->recordCount(), 0);
     EXPECT_EQ(s.table("T_HI")->recordCount(), 0);
@@ -159,19 +159,19 @@ TEST(CaseCursors, DetailCursorsFollowTheCurrentItem)
     ASSERT_TRUE(newcursor(s, CursorWidths{}));
     db::Table *items = s.table("T_MAIN");
     for (const char *id : {"_B", "_A", "_C"})
-        items->appendValues({{"eq_id", id}});
+        EXPECT_TRUE(items->appendValues({{"eq_id", id}})) << qPrintable(items->lastError());
     // Rows of several-rows tables stored out of order, with a deleted one.
     db::Table *rx = s.table("T_RX");
-    rx->appendValues({{"eq_id", "_A"}, {"ckt_no", 10}});
-    rx->appendValues({{"eq_id", "_B"}, {"ckt_no", 1}});
-    rx->appendValues({{"eq_id", "_A"}, {"ckt_no", 2}});
-    rx->appendValues({{"eq_id", "_A"}, {"ckt_no", 1}});
-    rx->deleteRecord();
+    EXPECT_TRUE(rx->appendValues({{"eq_id", "_A"}, {"ckt_no", 10}})) << qPrintable(rx->lastError());
+    EXPECT_TRUE(rx->appendValues({{"eq_id", "_B"}, {"ckt_no", 1}})) << qPrintable(rx->lastError());
+    EXPECT_TRUE(rx->appendValues({{"eq_id", "_A"}, {"ckt_no", 2}})) << qPrintable(rx->lastError());
+    EXPECT_TRUE(rx->appendValues({{"eq_id", "_A"}, {"ckt_no", 1}})) << qPrintable(rx->lastError());
+    EXPECT_TRUE(rx->deleteRecord()) << qPrintable(rx->lastError());
     db::Table *gnd = s.table("T_GND");
-    gnd->appendValues({{"eq_id", "_A"}, {"order_no", 3}});
-    gnd->appendValues({{"eq_id", "_A"}, {"order_no", 2}});
-    s.table("T_BK")->appendValues({{"eq_id", "_B"}, {"bk_type", "VCB"}});
-    s.table("T_BK2")->appendValues({{"eq_id", "_B"}});
+    EXPECT_TRUE(gnd->appendValues({{"eq_id", "_A"}, {"order_no", 3}})) << qPrintable(gnd->lastError());
+    EXPECT_TRUE(gnd->appendValues({{"eq_id", "_A"}, {"order_no", 2}})) << qPrintable(gnd->lastError());
+    EXPECT_TRUE(s.table("T_BK")->appendValues({{"eq_id", "_B"}, {"bk_type", "VCB"}})) << qPrintable(s.table("T_BK")->lastError());
+    EXPECT_TRUE(s.table("T_BK2")->appendValues({{"eq_id", "_B"}})) << qPrintable(s.table("T_BK2")->lastError());
 
     ASSERT_TRUE(relateDetails(s));
 
@@ -241,7 +241,7 @@ TEST(CaseCursors, RenewedItemsKeepTheirRowsThroughTheRelation)
     struct Item { const char *id; int type; int rows; };
     const Item made[] = {{"_A", 1, 1}, {"_B", 14, 3}, {"_C", 18, 2}, {"_D", 13, 0}};
     for (const Item &it : made) {
-        items->appendValues({{"eq_id", it.id}, {"t_type", it.type}});
+        EXPECT_TRUE(items->appendValues({{"eq_id", it.id}, {"t_type", it.type}})) << qPrintable(items->lastError());
         for (const QString &name : common::detailTablesOf(it.type))
             for (int r = 1; r <= it.rows; ++r) {
                 db::Table *t = s.table(name);

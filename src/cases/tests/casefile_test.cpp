@@ -143,7 +143,7 @@ protected:
         ASSERT_TRUE(ol->deleteRecord());
 
         addRow("T_BK", addItem(1, panel), {{"po_r_s", "G"}, {"temp_oil", 31.5}});
-        t("T_BK2")->appendValues({{"eq_id", t("T_BK")->value("eq_id")}, {"c_result", "D"}, {"t_v1_r", 12.5}});
+        EXPECT_TRUE(t("T_BK2")->appendValues({{"eq_id", t("T_BK")->value("eq_id")}, {"c_result", "D"}, {"t_v1_r", 12.5}})) << qPrintable(t("T_BK2")->lastError());
         addRow("T_DCO_RY", addItem(2, panel), {{"t_ry_s_r", "G"}, {"it_v_s", "10"}});
         addRow("T_DF_RY", addItem(6, panel), {{"t2_s_r", "G"}});
         addRow("T_TR", addItem(7, tr, {{"type", "油浸式"}}), {{"result", "G"}, {"t3_result", "B"}, {"ua_60s_r3", 1.25}});

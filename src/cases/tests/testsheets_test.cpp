@@ -27,7 +27,7 @@ TEST(TestSheets, EarthResistanceGradeAndStandard)
     db::DataSession s;
     ASSERT_TRUE(newcursor(s, CursorWidths{}));
     db::Table *gnd = s.table("T_GND");
-    gnd->appendValues({{"eq_id", "_A"}, {"order_no", 1}, {"std_r", 10}, {"test_r", 5}, {"result", "G"}});
+    EXPECT_TRUE(gnd->appendValues({{"eq_id", "_A"}, {"order_no", 1}, {"std_r", 10}, {"test_r", 5}, {"result", "G"}})) << qPrintable(gnd->lastError());
     ASSERT_TRUE(setGndType(*gnd, QStringLiteral("第一種接地")));
     EXPECT_EQ(gnd->value("std_r").toDouble(), 25);
     ASSERT_TRUE(setGndType(*gnd, QStringLiteral("自訂")));
@@ -43,7 +43,7 @@ TEST(TestSheets, UserCopyChoice)
     db::DataSession s;
     ASSERT_TRUE(newcursor(s, CursorWidths{}));
     db::Table *items = s.table("T_MAIN");
-    items->appendValues({{"eq_id", "_A"}});
+    EXPECT_TRUE(items->appendValues({{"eq_id", "_A"}})) << qPrintable(items->lastError());
 
     struct Case { UserCopy kind; bool use; int number; const char *useField; int storedUse; const char *numField;
                   int storedNo; const char *name; };
@@ -69,7 +69,7 @@ TEST(TestSheets, SwitchBitsOfTFlag)
     db::DataSession s;
     ASSERT_TRUE(newcursor(s, CursorWidths{}));
     db::Table *ry = s.table("T_DCO_RY");
-    ry->appendValues({{"eq_id", "_A"}, {"t_flag", 5}});
+    EXPECT_TRUE(ry->appendValues({{"eq_id", "_A"}, {"t_flag", 5}})) << qPrintable(ry->lastError());
     struct Step { int bit; bool on; double flags; };
     const Step steps[] = {{10, true, 1029}, {0, false, 1028}, {2, false, 1024}, {31, true, 1024.0 - 2147483648.0},
                           {31, false, 1024}, {10, true, 1024}};

@@ -133,7 +133,7 @@ TEST(Grading, CorrectionFactorFromTheTable)
         for (const auto &[type, temp, adj] : rows)
             ASSERT_TRUE(t->appendValues({{"type", type}, {"temp", temp}, {"temp_adj", adj}}));
         ASSERT_TRUE(t->goTo(2));
-        t->deleteRecord();  // the 10 ℃ row of "A" no longer counts
+        EXPECT_TRUE(t->deleteRecord()) << qPrintable(t->lastError());  // the 10 ℃ row of "A" no longer counts
     }
     struct Case { double temp; const char *type; double factor; };
     const Case cases[] = {{15, "A", 0.74}, {12, "A", 0.74}, {10, "A", 0.74}, {-5, "A", 0.74}, {21, "A", 1.98},

@@ -109,7 +109,7 @@ TEST(TableHelpers, CursorFromAliasAppendsExtraFieldsAndBecomesCurrent)
 {
     db::DataSession s;
     ASSERT_TRUE(s.createCursor(QStringLiteral("src"), db::Structure({fd("EQ_ID", 'C', 10), fd("T_TYPE", 'N', 2)})));
-    s.createCursor(QStringLiteral("other"), db::Structure({fd("X", 'C', 1)}));
+    EXPECT_TRUE(s.createCursor(QStringLiteral("other"), db::Structure({fd("X", 'C', 1)})));
     db::Table *t = common::CreateCursorFromAlias(s, QStringLiteral("work"), QStringLiteral("src"),
                                                  QStringLiteral("rep_no N(2),c_kw N(6),y_type C(6),prt_line N(1), avg_pf N(3)"));
     ASSERT_NE(t, nullptr);
@@ -158,9 +158,9 @@ TEST(TableHelpers, CreateTableFromTbsRows)
                         {"T_TR", "volt", "N", 8, 2, "D"},  {"T_TR", "memo", "M", 4, 0, ""},
                         {"T_TRANSF", "x", "C", 1, 0, ""}};
     for (const Row &r : rows)
-        tbs->appendValues({{QStringLiteral("DBF_NAME"), r.table}, {QStringLiteral("FIELD_NAME"), r.field},
+        EXPECT_TRUE(tbs->appendValues({{QStringLiteral("DBF_NAME"), r.table}, {QStringLiteral("FIELD_NAME"), r.field},
                            {QStringLiteral("FIELD_TYPE"), r.type}, {QStringLiteral("FIELD_LEN"), r.len},
-                           {QStringLiteral("FIELD_DEC"), r.dec}, {QStringLiteral("INDEX"), r.index}});
+                           {QStringLiteral("FIELD_DEC"), r.dec}, {QStringLiteral("INDEX"), r.index}})) << qPrintable(tbs->lastError());
 
     db::Table *c = common::CreateTable(s, QStringLiteral("T_TR"), QString(), QStringLiteral("cursor"));
     ASSERT_NE(c, nullptr);
@@ -187,7 +187,7 @@ TEST(TableHelpers, CreateTableFromTbsRows)
 TEST(TableHelpers, FieldLookups)
 {
     db::DataSession s;
-    s.createCursor(QStringLiteral("c"), db::Structure({fd("CUST_ID", 'C', 10), fd("PRICE", 'N', 12, 2), fd("D", 'D', 8)}));
+    EXPECT_TRUE(s.createCursor(QStringLiteral("c"), db::Structure({fd("CUST_ID", 'C', 10), fd("PRICE", 'N', 12, 2), fd("D", 'D', 8)})));
     const QList<db::FieldDef> fields = s.table(QStringLiteral("c"))->structure().userFields();
     struct Case
     {
@@ -281,7 +281,7 @@ TEST(TableHelpers, AppendBlankRowsFillsToWholePages)
         db::DataSession s;
         db::Table *t = s.createCursor(QStringLiteral("pw"), db::Structure({fd("A", 'C', 2)}));
         for (int i = 0; i < c.rows; ++i)
-            t->appendValues({{QStringLiteral("A"), QStringLiteral("x")}});
+            EXPECT_TRUE(t->appendValues({{QStringLiteral("A"), QStringLiteral("x")}})) << qPrintable(t->lastError());
         EXPECT_EQ(common::AppendBlankRows(s, c.perPage), c.appended);
         EXPECT_EQ(t->recordCount(), c.rows + c.appended);
     }
@@ -293,7 +293,7 @@ TEST(TableHelpers, SelectAliasAlwaysTrue)
 {
     db::DataSession s;
     db::Table *a = s.createCursor(QStringLiteral("a"), db::Structure({fd("X", 'C', 1)}));
-    s.createCursor(QStringLiteral("b"), db::Structure({fd("X", 'C', 1)}));
+    EXPECT_TRUE(s.createCursor(QStringLiteral("b"), db::Structure({fd("X", 'C', 1)})));
     EXPECT_TRUE(common::SelectAlias(s, QStringLiteral("A")));
     EXPECT_EQ(s.current(), a);
     EXPECT_TRUE(common::SelectAlias(s, QStringLiteral("missing")));

@@ -49,14 +49,14 @@ protected:
             fd("name", 'C', 20)}),
             {tag("id", db::keys::field("id")), tag("ckt_no", db::keys::number("ckt_no")),
              tag("id_priv", db::keys::field("id_priv"))});
-        tree->setOrder("ckt_no");
+        EXPECT_TRUE(tree->setOrder("ckt_no")) << qPrintable(tree->lastError());
         items = s.createCursor("T_MAIN", db::Structure({fd("id", 'C', 10), fd("eq_id", 'C', 10),
             fd("prj_id", 'C', 10), fd("ckt_no", 'N', 4), fd("t_type", 'N', 2), fd("t_date", 'D'),
             fd("tester", 'C', 20), fd("weather", 'C', 8), fd("temp", 'N', 3), fd("wet", 'N', 3),
             fd("order1", 'I'), fd("order2", 'C', 60)}),
             {tag("id", db::keys::field("id")), tag("eq_id", db::keys::field("eq_id")),
              tag("ckt_no", db::keys::number("ckt_no"))});
-        items->setOrder("eq_id");
+        EXPECT_TRUE(items->setOrder("eq_id")) << qPrintable(items->lastError());
         ASSERT_TRUE(tree && items);
     }
 
@@ -78,7 +78,7 @@ protected:
     }
     QString itemText(const char *eqId, const char *field)
     {
-        items->setOrder("eq_id");
+        EXPECT_TRUE(items->setOrder("eq_id")) << qPrintable(items->lastError());
         EXPECT_TRUE(items->seek(db::keys::textBytes(eqId, 10), false)) << eqId;
         return items->value(field).toString().trimmed();
     }
@@ -95,7 +95,7 @@ protected:
             fd("remark", 'C', 30), fd("t_flag", 'I'), fd("pr_r", 'N', 11, 2), fd("pr_s", 'N', 11, 2),
             fd("pr_t", 'N', 11, 2), fd("premark", 'C', 20), fd("r", 'N', 9, 2), fd("result", 'C', 1)}),
             {tag("eq_id", db::keys::concat({db::keys::field("eq_id"), db::keys::integer("ckt_no", 4)}))});
-        rx->setOrder("eq_id");
+        EXPECT_TRUE(rx->setOrder("eq_id")) << qPrintable(rx->lastError());
         return rx;
     }
 
@@ -320,9 +320,9 @@ TEST_F(TreeFixture, SetOrder1NumbersDepthFirst)
     item("_000000000", "_r1", 1);
     item("_X", "_x1", 1);
     item("_A", "_ad", 0);
-    items->deleteRecord();   // a deleted item is not numbered
+    EXPECT_TRUE(items->deleteRecord()) << qPrintable(items->lastError());   // a deleted item is not numbered
     tree->goTo(3);
-    items->setOrder("id");
+    EXPECT_TRUE(items->setOrder("id")) << qPrintable(items->lastError());
     items->goTo(2);
 
     ASSERT_TRUE(SetOrder1(s));
@@ -351,13 +351,13 @@ TEST_F(TreeFixture, RenewEqIdKeepsDetailRowsJoined)
     item("_N", "_e1", 1, 1);
     item("_N", "_e2", 2, 18);
     item("_N", "_e3", 3, 18);
-    items->deleteRecord();   // a deleted item is renewed too
-    bk->appendValues({{"eq_id", "_e1"}, {"bk_type", "VCB"}});
+    EXPECT_TRUE(items->deleteRecord()) << qPrintable(items->lastError());   // a deleted item is renewed too
+    EXPECT_TRUE(bk->appendValues({{"eq_id", "_e1"}, {"bk_type", "VCB"}})) << qPrintable(bk->lastError());
     for (int i = 1; i <= 3; ++i)
-        gnd->appendValues({{"eq_id", "_e2"}, {"order_no", i}});
-    gnd->appendValues({{"eq_id", "_e3"}, {"order_no", 1}});
-    gnd->deleteRecord();
-    gnd->appendValues({{"eq_id", "_zz"}, {"order_no", 1}});
+        EXPECT_TRUE(gnd->appendValues({{"eq_id", "_e2"}, {"order_no", i}})) << qPrintable(gnd->lastError());
+    EXPECT_TRUE(gnd->appendValues({{"eq_id", "_e3"}, {"order_no", 1}})) << qPrintable(gnd->lastError());
+    EXPECT_TRUE(gnd->deleteRecord()) << qPrintable(gnd->lastError());
+    EXPECT_TRUE(gnd->appendValues({{"eq_id", "_zz"}, {"order_no", 1}})) << qPrintable(gnd->lastError());
 
     int n = 0;
     const QStringList files = {"T_TR", "T_BK", "T_MAIN", "T_GND"};
@@ -379,7 +379,7 @@ TEST_F(TreeFixture, RenewEqIdOfDuplicateItemsRenamesRowsOnce)
     db::Table *oil = s.createCursor("T_OIL", db::Structure({fd("eq_id", 'C', 10)}));
     item("_N", "_e1", 1, 12);
     item("_N", "_e1", 2, 12);
-    oil->appendValues({{"eq_id", "_e1"}});
+    EXPECT_TRUE(oil->appendValues({{"eq_id", "_e1"}})) << qPrintable(oil->lastError());
     int n = 0;
     ASSERT_TRUE(renew_eq_id(s, {"T_OIL"}, [&n] { return QStringLiteral("_ID%1").arg(++n); }));
     oil->goTo(1);
@@ -389,29 +389,29 @@ TEST_F(TreeFixture, RenewEqIdOfDuplicateItemsRenamesRowsOnce)
 TEST_F(TreeFixture, TransRxMakesLowVoltageRowsOfLoadNodes)
 {
     db::Table *cases = casesCursor();
-    cases->appendValues({{"prj_id", "_P"}, {"b_date", QDate(2020, 5, 1)}, {"tester", "王"},
-                         {"temp", 25}, {"wet", 60}});
+    EXPECT_TRUE(cases->appendValues({{"prj_id", "_P"}, {"b_date", QDate(2020, 5, 1)}, {"tester", "王"},
+                         {"temp", 25}, {"wet", 60}})) << qPrintable(cases->lastError());
     db::Table *rx = rxCursor();
 
     node("_000000000", "", RootNode, 1, "3f4w", {}, 11400, "", "TPC");
     node("_M", "_000000000", PanelNode, 1, "3f4w");
-    tree->setValues({{"nfb_p", 3}, {"nfb_af", 225}, {"nfb_at", 200}, {"ka", 25}});
+    EXPECT_TRUE(tree->setValues({{"nfb_p", 3}, {"nfb_af", 225}, {"nfb_at", 200}, {"ka", 25}})) << qPrintable(tree->lastError());
     node("_L1", "_M", LoadNode, 1);
-    tree->setValues({{"nfb_p", 3}, {"nfb_af", 100}, {"nfb_at", 75}, {"ka", 10}});
+    EXPECT_TRUE(tree->setValues({{"nfb_p", 3}, {"nfb_af", 100}, {"nfb_at", 75}, {"ka", 10}})) << qPrintable(tree->lastError());
     node("_L2", "_M", LoadNode, 4);
-    tree->setValues({{"nfb_p", 2}, {"nfb_af", 50}, {"nfb_at", 30}, {"ka", 5}});
+    EXPECT_TRUE(tree->setValues({{"nfb_p", 2}, {"nfb_af", 50}, {"nfb_at", 30}, {"ka", 5}})) << qPrintable(tree->lastError());
     node("_Q", "_000000000", PanelNode, 2, "3f4w");   // no low-voltage item anywhere below
     node("_L3", "_Q", LoadNode, 1);
     item("_M", "_im", 1, 14);
     item("_L1", "_i1", 1, 14);
-    items->setValues({{"tester", "李"}, {"temp", 30}});
+    EXPECT_TRUE(items->setValues({{"tester", "李"}, {"temp", 30}})) << qPrintable(items->lastError());
     item("_L2", "_i2", 1, 14);
     item("_M", "_ib", 2, 1);    // another type on the panel is left alone
-    rx->appendValues({{"eq_id", "_im"}, {"ckt_no", 1}, {"r_r", 1.5}, {"r", 9}, {"result", "G"}, {"remark", "總開關"}});
-    rx->appendValues({{"eq_id", "_i1"}, {"ckt_no", 2}, {"r_r", 2.0}, {"result", "D"}});
-    rx->appendValues({{"eq_id", "_i1"}, {"ckt_no", 1}, {"r_r", 3.0}, {"pr_r", 30.0}, {"premark", "改"},
-                      {"t_flag", 1}, {"result", "G"}});
-    rx->appendValues({{"eq_id", "_i2"}, {"ckt_no", 1}, {"r_r", 4.0}, {"remark", "L2"}, {"result", "B"}});
+    EXPECT_TRUE(rx->appendValues({{"eq_id", "_im"}, {"ckt_no", 1}, {"r_r", 1.5}, {"r", 9}, {"result", "G"}, {"remark", "總開關"}})) << qPrintable(rx->lastError());
+    EXPECT_TRUE(rx->appendValues({{"eq_id", "_i1"}, {"ckt_no", 2}, {"r_r", 2.0}, {"result", "D"}})) << qPrintable(rx->lastError());
+    EXPECT_TRUE(rx->appendValues({{"eq_id", "_i1"}, {"ckt_no", 1}, {"r_r", 3.0}, {"pr_r", 30.0}, {"premark", "改"},
+                      {"t_flag", 1}, {"result", "G"}})) << qPrintable(rx->lastError());
+    EXPECT_TRUE(rx->appendValues({{"eq_id", "_i2"}, {"ckt_no", 1}, {"r_r", 4.0}, {"remark", "L2"}, {"result", "B"}})) << qPrintable(rx->lastError());
 
     int n = 0;
     ASSERT_TRUE(TransRX(s, [&n] { return QStringLiteral("_NEW%1").arg(++n); }));
@@ -448,14 +448,14 @@ TEST_F(TreeFixture, TransRxMakesLowVoltageRowsOfLoadNodes)
 TEST_F(TreeFixture, TransRxGivesANodeWithoutItemANewLowVoltageItem)
 {
     db::Table *cases = casesCursor();
-    cases->appendValues({{"prj_id", "_P"}, {"b_date", QDate(2020, 5, 1)}, {"tester", "王"}});
+    EXPECT_TRUE(cases->appendValues({{"prj_id", "_P"}, {"b_date", QDate(2020, 5, 1)}, {"tester", "王"}})) << qPrintable(cases->lastError());
     db::Table *rx = rxCursor();
     node("_000000000", "", RootNode, 1, "3f4w");
     node("_M", "_000000000", PanelNode, 1, "3f4w");
     node("_L1", "_M", LoadNode, 6);
     item("_L1", "_i1", 1, 14);
-    items->setValues({{"tester", "李"}, {"t_date", QDate(2019, 1, 2)}});
-    rx->appendValues({{"eq_id", "_i1"}, {"ckt_no", 1}, {"r_r", 3.0}});
+    EXPECT_TRUE(items->setValues({{"tester", "李"}, {"t_date", QDate(2019, 1, 2)}})) << qPrintable(items->lastError());
+    EXPECT_TRUE(rx->appendValues({{"eq_id", "_i1"}, {"ckt_no", 1}, {"r_r", 3.0}})) << qPrintable(rx->lastError());
 
     int n = 0;
     ASSERT_TRUE(TransRX(s, [&n] { return QStringLiteral("_NEWITEM0%1").arg(++n); }));   // root, then _M

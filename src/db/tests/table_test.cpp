@@ -97,12 +97,12 @@ TEST(TableFields, UnchangedFieldsKeepTheirBytes)
     store = owned.get();
     const QByteArray odd = QByteArray(" \x01\x02zz  1.50") + QByteArray("x\xff!");
     ASSERT_EQ(odd.size(), s.recordLength());
-    store->append(odd, nullptr);
+    EXPECT_GT(store->append(odd, nullptr), 0);
     Table t(std::move(owned), QStringLiteral("T"));
     ASSERT_TRUE(t.goTop());
     ASSERT_TRUE(t.setValue(QStringLiteral("B"), Value("yz")));
     QByteArray now;
-    store->read(1, now, nullptr);
+    EXPECT_TRUE(store->read(1, now, nullptr));
     EXPECT_EQ(now.left(11), odd.left(11));
     EXPECT_EQ(now.mid(11), QByteArray("yz "));
 }

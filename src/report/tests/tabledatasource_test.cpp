@@ -35,15 +35,15 @@ TEST(TableDataSource, WalksTheTableInItsOrderAndReadsOtherAliases)
     db::Table *head = session.createCursor(QStringLiteral("T_MAIN"),
                                            db::Structure({field("eq_desc", 'C', 20)}));
     ASSERT_TRUE(head);
-    head->appendValues({{QStringLiteral("eq_desc"), db::Value(QStringLiteral("主變壓器"))}});
+    EXPECT_TRUE(head->appendValues({{QStringLiteral("eq_desc"), db::Value(QStringLiteral("主變壓器"))}})) << qPrintable(head->lastError());
 
     db::Table *rows = session.createCursor(QStringLiteral("PrintWork"),
                                            db::Structure({field("name", 'C', 10), field("qty", 'N', 6, 1)}));
     ASSERT_TRUE(rows);
     for (int i = 1; i <= 3; ++i)
-        rows->appendValues({{QStringLiteral("name"), db::Value(QStringLiteral("R%1").arg(i))},
-                            {QStringLiteral("qty"), db::Value(i * 1.5)}});
-    rows->deleteRecord(); // the third row is deleted and hidden
+        EXPECT_TRUE(rows->appendValues({{QStringLiteral("name"), db::Value(QStringLiteral("R%1").arg(i))},
+                            {QStringLiteral("qty"), db::Value(i * 1.5)}})) << qPrintable(rows->lastError());
+    EXPECT_TRUE(rows->deleteRecord()) << qPrintable(rows->lastError()); // the third row is deleted and hidden
 
     report::TableDataSource src(session, QStringLiteral("PrintWork"));
     ASSERT_TRUE(src.isValid());
@@ -71,7 +71,7 @@ TEST(TableDataSource, ARenderedLayoutPrintsEveryVisibleRow)
                                            db::Structure({field("name", 'C', 10)}));
     ASSERT_TRUE(rows);
     for (const char *n : {"甲", "乙", "丙"})
-        rows->appendValues({{QStringLiteral("name"), db::Value(QString::fromUtf8(n))}});
+        EXPECT_TRUE(rows->appendValues({{QStringLiteral("name"), db::Value(QString::fromUtf8(n))}})) << qPrintable(rows->lastError());
 
     report::Layout layout;
     report::Band detail;

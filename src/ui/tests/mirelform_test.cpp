@@ -387,7 +387,7 @@ TEST_F(ScreenTest, GorecnoPositionsTheCurrentTable)
     EXPECT_EQ(s->gorecno(1), 0);   // no table
     db::Table *t = s->session().createCursor(QStringLiteral("c"), db::Structure({dbtest::fd("A", 'C', 1)}));
     for (int i = 0; i < 3; ++i)
-        t->appendBlank();
+        EXPECT_TRUE(t->appendBlank()) << qPrintable(t->lastError());
     struct Case
     {
         int n, recno;

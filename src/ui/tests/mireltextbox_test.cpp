@@ -104,7 +104,7 @@ TEST_F(MireltextboxTest, SiblingsNamedInRefreshnamesAreRefreshedAfterAChange)
     a->setControlSource(QStringLiteral("T.AMT"));
     shown->setControlSource(QStringLiteral("T.QTY"));
     a->refreshnames = QStringLiteral(" nothing , SHOWN ");
-    a->onUservalid = [&] { t->setValue(QStringLiteral("QTY"), db::Value(a->value().toDouble() * 2)); return true; };
+    a->onUservalid = [&] { EXPECT_TRUE(t->setValue(QStringLiteral("QTY"), db::Value(a->value().toDouble() * 2))) << qPrintable(t->lastError()); return true; };
     show();
     ui::refreshControls(form.get());
     focus(a);
