@@ -1,9 +1,11 @@
 // Feeds hostile table and memo files to the table reader and the memo reader: opens the
 // table, decodes every field of every row (memos included) and, when the input asks, opens
-// it exclusively, appends a row with memos and packs it. Any crash, overread or undefined
+// it exclusively in a work area, appends and replaces rows with memos (and refused values),
+// and packs it. Any crash, overread or undefined
 // behaviour is a finding; refusals with a message are the expected outcome.
 #include "db/codec.h"
 #include "db/dbffile.h"
+#include "db/table.h"
 
 #include "fuzzfiles.h"
 
@@ -49,27 +51,33 @@ void readAll(db::DbfFile &t)
     }
 }
 
-void writeSome(db::DbfFile &t)
+db::Value sample(const db::FieldDef &f, int round)
 {
+    if (f.isMemo())
+        return db::Value(QString(round == 0 ? 20 : 300, u'備'));
+    if (db::isNumeric(f.type))
+        return db::Value(round == 0 ? 12.5 : 1e12);
+    return db::Value(round == 0 ? QStringLiteral("ab") : QString::fromUtf8("\xF0\x9F\x98\x80"));
+}
+
+// Appends a row of values through a work area, replaces the first row's values (some of them
+// refused), then packs the table and reads it again.
+void writeSome(std::unique_ptr<db::DbfFile> file)
+{
+    db::DbfFile *f = file.get();
+    db::Table t(std::move(file), QStringLiteral("F"));
     const db::Structure &s = t.structure();
-    QByteArray raw = db::blankRecord(s);
+    for (int round = 0; round < 2; ++round) {
+        QList<std::pair<QString, db::Value>> values;
+        for (const db::FieldDef &field : s.userFields())
+            values.append({field.name, sample(field, round)});
+        (void)t.appendValues(values);
+        if (t.goTo(1))
+            (void)t.setValues(values);
+    }
     QString err;
-    for (int i = 0; i < s.count(); ++i) {
-        const db::FieldDef &f = s.field(i);
-        const db::Value v = f.isMemo() ? db::Value(QStringLiteral("備註 memo")) : db::isNumeric(f.type) ? db::Value(12.5)
-                                                                                                         : db::Value(QStringLiteral("ab"));
-        (void)db::encodeField(s, i, v, raw, &t, &err);
-    }
-    if (t.append(raw, &err) > 0 && t.recordCount() > 1) {
-        QByteArray first;
-        if (t.read(1, first, &err))
-            for (int i = 0; i < s.count(); ++i)
-                if (s.field(i).isMemo())
-                    (void)db::encodeField(s, i, db::Value(QString(300, u'x')), first, &t, &err);
-        (void)t.write(1, first, &err);
-    }
-    (void)t.pack(&err);
-    readAll(t);
+    (void)f->pack(&err);
+    readAll(*f);
 }
 
 } // namespace
@@ -89,6 +97,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         readAll(*t);
     if (in.flags & fuzz::kWrite)
         if (auto t = db::DbfFile::open(dbf, db::OpenMode::Exclusive, false, &err))
-            writeSome(*t);
+            writeSome(std::move(t));
     return 0;
 }
