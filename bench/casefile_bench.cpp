@@ -211,7 +211,8 @@ void BM_LoadFloor(benchmark::State &state)
         db::OpenOptions ro;
         ro.readOnly = true;
         for (const QString &file : QDir(folder).entryList({QStringLiteral("*.DBF")}, QDir::Files))
-            members.open(QDir(folder).filePath(file), QFileInfo(file).completeBaseName(), nullptr, ro);
+            if (!members.open(QDir(folder).filePath(file), QFileInfo(file).completeBaseName(), nullptr, ro))
+                state.SkipWithError("open");
         timer.stop();
     }
 }
