@@ -1,6 +1,7 @@
 #include "common/reportchoice.h"
 
 #include "common/prompt.h"
+#include "common/treehelpers.h"
 
 #include "db/session.h"
 #include "db/table.h"
@@ -521,6 +522,40 @@ TEST(TreeRows, DepthFirstIndentedAndOnceEach)
         EXPECT_EQ(master->value(QStringLiteral("name")).toString().trimmed(), QStringLiteral("n") + QString::fromLatin1(w.id));
         master->skip();
     }
+}
+
+TEST(TreeRows, ThroughALayoutCallWithReferenceArguments)
+{
+    db::DataSession s;
+    db::Table *tree = cursor(s, "ONELINE", {fd("id", 'C', 10), fd("id_priv", 'C', 10), fd("id_type", 'N', 1), fd("name", 'C', 20)});
+    for (const char *id : {"A", "B"})
+        ASSERT_TRUE(tree->appendValues({{"id", id}, {"id_priv", "R"}, {"name", id}}));
+    db::Table *master = cursor(s, "master", {fd("id", 'C', 10), fd("id_priv", 'C', 10), fd("id_type", 'N', 1),
+                                             fd("name", 'C', 20), fd("x", 'N', 8, 2), fd("y", 'N', 8, 2)});
+    expr::Registry reg;
+    registerReportChoiceFunctions(reg);
+    struct Ctx : expr::Context, TreeSessionSource
+    {
+        db::DataSession *session = nullptr;
+        expr::Registry *reg = nullptr;
+        QHash<QString, expr::Value> vars;
+        db::DataSession *treeSession() override { return session; }
+        expr::Registry &functions() override { return *reg; }
+        std::optional<expr::Value> variable(const QString &n) override
+        {
+            return vars.contains(n.toLower()) ? std::optional(vars.value(n.toLower())) : std::nullopt;
+        }
+        bool setVariable(const QString &n, const expr::Value &v) override { vars.insert(n.toLower(), v); return true; }
+    } ctx;
+    ctx.session = &s;
+    ctx.reg = &reg;
+    ctx.vars = {{QStringLiteral("x"), expr::Value(1.0)}, {QStringLiteral("y"), expr::Value(10.0)}};
+    expr::Error err;
+    expr::evaluate(QStringLiteral("SetRpt6('R', @x, @y)"), ctx, &err);
+    EXPECT_FALSE(err.isError()) << err.message.toStdString();
+    EXPECT_DOUBLE_EQ(ctx.vars.value(QStringLiteral("y")).toDouble(), 8);
+    EXPECT_NEAR(ctx.vars.value(QStringLiteral("x")).toDouble(), 1.3, 1e-9);
+    EXPECT_EQ(master->recordCount(), 2);
 }
 
 // ---- layouts --------------------------------------------------------------------------------------------
