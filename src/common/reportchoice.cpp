@@ -622,7 +622,7 @@ void registerReportChoiceFunctions(expr::Registry &r)
     auto whole = [](CallArgs &a, int i) { return wholeOf(a.at(i).toDouble()); };
     auto text = [](CallArgs &a, int i) { return a.at(i).toString(); };
     auto pageNumbering = [](CallArgs &a) {
-        db::DataSession *s = layoutSession(a);
+        db::DataSession *s = layoutSessionIfAny(a);
         return s ? readReportSettings(*s).prtPgSt : 1;
     };
     // A failed step of a procedure fails the call with its message.

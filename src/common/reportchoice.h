@@ -98,7 +98,8 @@ base::Status SetPrint18(db::DataSession &session, const QString &itemId);
 base::Status SetRpt6(db::DataSession &session, const QString &id, double &x, double &y);
 
 // Registers the procedures the layouts call: GetReportCode, GetReportName, TestName,
-// TrReportname, GetPageSz (page numbering from the session's `system` row), ShowPageNo,
+// TrReportname, GetPageSz (page numbering from the session's `system` row, the default one
+// without a session), ShowPageNo,
 // GetPgCt, save_page_info, GetErrs, SetPrint12, SetPrint14, SetPrint18 and SetRpt6 (x and y
 // by reference). save_page_info stores a page number into a field of the current row of the
 // report's cursor when its first argument is true; it returns true in every case, also when

@@ -560,6 +560,45 @@ TEST(TreeRows, ThroughALayoutCallWithReferenceArguments)
 
 // ---- layouts --------------------------------------------------------------------------------------------
 
+TEST(LayoutProcedures, PageTextsFollowTheEnginePageAndTheSetting)
+{
+    expr::Registry reg;
+    registerReportChoiceFunctions(reg);
+    report::Layout l;
+    report::Band detail;
+    detail.type = report::BandType::Detail;
+    detail.height = 200;   // one row to a page
+    report::ReportObject f;
+    f.type = report::ObjectType::Field;
+    f.expression = QStringLiteral("GetPageSz(5, 12, 7, 2)");
+    f.rect = QRectF(0, 0, 60, 8);
+    detail.objects.append(f);
+    l.bands.append(detail);
+    report::MemoryDataSource src(QStringLiteral("PrintWork"), {QStringLiteral("name")});
+    for (int i = 0; i < 3; ++i)
+        src.append({QStringLiteral("r%1").arg(i)});
+    report::RenderOptions o;
+    o.functions = &reg;
+    auto texts = [&] {
+        const report::RenderResult r = report::render(l, src, o);
+        EXPECT_TRUE(r.ok()) << r.message.toStdString();
+        EXPECT_TRUE(r.warnings.isEmpty()) << r.warnings.join(u'\n').toStdString();
+        QStringList out;
+        for (const report::Page &p : r.document.pages)
+            for (const report::Primitive &item : p.items)
+                out.append(item.text);
+        return out;
+    };
+    setTreeSession(nullptr);
+    EXPECT_EQ(texts(), QStringList({u("頁次：5/12"), u("頁次：6/12"), u("頁次：7/12")}));   // no session: the default
+    db::DataSession s;
+    db::Table *sys = cursor(s, "system", {fd("prt_pg_st", 'N', 1)});
+    ASSERT_TRUE(sys->appendValues({{"prt_pg_st", 2}}));
+    setTreeSession(&s);
+    EXPECT_EQ(texts(), QStringList({u("頁次：7-1"), u("頁次：7-2"), u("頁次：7-3")}));
+    setTreeSession(nullptr);
+}
+
 TEST(LayoutProcedures, CountingRunWritesPageNumbersIntoTheCursor)
 {
     expr::Registry reg;
