@@ -79,13 +79,14 @@ PrintScreen::PrintScreen(PrintOpener *opener, const QString &title, QWidget *par
     m_preview->setDefault(true);
     m_preview->setEnabled(!previewRefusedFor(title));
     m_preview->installEventFilter(this);
-    setFocusProxy(m_preview->isEnabled() ? m_preview : m_print);
+    (m_preview->isEnabled() ? m_preview : m_print)->setFocus();
 
     connect(m_print, &QPushButton::clicked, this, [this] { send(kPrintWord); });
     connect(m_preview, &QPushButton::clicked, this, [this] { send(kPreviewWord); });
     connect(m_pdf, &QPushButton::clicked, this, [this] { send(kPdfWord); });
     connect(m_abort, &QPushButton::clicked, this, &PrintScreen::closeDialog);
-    resize(sizeHint());
+    // The client area holds the row of buttons and nothing more.
+    resize(layout->sizeHint() + QSize(24, 16));
     refresh();
 }
 
@@ -139,6 +140,13 @@ bool PrintScreen::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     return ui::Mirelform::eventFilter(watched, event);
+}
+
+void PrintScreen::showEvent(QShowEvent *event)
+{
+    ui::Mirelform::showEvent(event);
+    if (QMdiSubWindow *sub = subWindow())
+        sub->setWindowIcon(windowIcon());
 }
 
 void PrintScreen::changeEvent(QEvent *event)

@@ -6,6 +6,8 @@
 #include "common/tablehelpers.h"
 #include "designer/designerwindow.h"
 #include "frame/globals.h"
+#include "frame/screens/mainwindow.h"
+#include "ui/screenhost.h"
 #include "platform/ghostscript.h"
 #include "report/datasource.h"
 #include "report/layout.h"
@@ -16,7 +18,10 @@
 #include <QFile>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -112,6 +117,8 @@ TEST(PrintDialog, LooksAsTheProtocolSays)
     EXPECT_EQ(dialog.toolbarcontrolstring, QStringLiteral("|PRTS"));
     EXPECT_FALSE(dialog.minMaxButtons());
     EXPECT_FALSE(dialog.windowIcon().isNull());
+    EXPECT_TRUE(QFile::exists(QStringLiteral(":/common/images/printer.svg")));
+    EXPECT_FALSE(dialog.windowIcon().pixmap(32).isNull());
     EXPECT_EQ(dialog.mainform(), &opener);
     const std::tuple<QPushButton *, const char *, const char *> buttons[] = {
         {dialog.printButton(), "Command_Print", "列印(&P)"},
@@ -157,6 +164,36 @@ TEST(PrintDialog, OpensModallyAndReturnsWhenClosed)
     openPrintDialog(opener, u("目錄"));
     EXPECT_TRUE(sawDialog);
     EXPECT_EQ(opener.words, QStringList{QStringLiteral("PREVIEW")});
+}
+
+TEST(PrintDialog, ShowsWholeInTheMainWindowWithItsIcon)
+{
+    frame::MainWindow main;
+    main.resize(1000, 600);
+    main.show();
+    ui::setScreenWindow(&main);
+    RecordingOpener opener;
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget *w : QApplication::allWidgets())
+            if (auto *d = qobject_cast<PrintScreen *>(w)) {
+                ASSERT_NE(d->subWindow(), nullptr);
+                EXPECT_EQ(d->subWindow()->windowIcon().cacheKey(), d->windowIcon().cacheKey());
+                // The whole row of buttons fits the client area.
+                const QSize room = d->subWindow()->contentsRect().size();
+                EXPECT_GE(room.width(), d->body()->sizeHint().width());
+                EXPECT_GE(room.height(), d->body()->sizeHint().height());
+                EXPECT_FALSE(d->subWindow()->windowFlags() & Qt::WindowMinimizeButtonHint);
+                EXPECT_FALSE(d->subWindow()->windowFlags() & Qt::WindowMaximizeButtonHint);
+                checked = true;
+                QTest::keyClick(d, Qt::Key_Escape);
+                break;
+            }
+    });
+    openPrintDialog(opener, u("電氣事故報告表"));
+    ui::setScreenWindow(nullptr);
+    EXPECT_TRUE(checked);
+    EXPECT_TRUE(opener.words.isEmpty());
 }
 
 // ---- the usual opener's commands ------------------------------------------------------------------------
