@@ -368,6 +368,24 @@ TEST_F(PrintCommandsTest, PdfFailuresAreSaidOnce)
     EXPECT_TRUE(QDir(root + QStringLiteral("/pdf/list")).entryList(QDir::Files).isEmpty());
 }
 
+TEST_F(PrintCommandsTest, PdfWithoutAWorkingConverterIsSaidOnce)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"/nowhere/libgs.so", "無法建立 Ghostscript."},
+        {"", nullptr},   // the maker names the missing converter itself
+    };
+    for (const auto &[exe, message] : cases) {
+        frame::properties().GhostScriptExe = QString::fromLatin1(exe);
+        ScriptedPrompter prompter;
+        PrintCommands commands(job);
+        EXPECT_FALSE(commands.run(QString::fromLatin1(kPdfWord)).ok()) << exe;
+        ASSERT_EQ(prompter.prompts().size(), 1) << exe;
+        if (message) {
+            EXPECT_EQ(prompter.prompts().at(0).text, u(message));
+        }
+    }
+}
+
 TEST_F(PrintCommandsTest, PreviewOfABrokenLayoutIsSaid)
 {
     ScriptedPrompter prompter;
