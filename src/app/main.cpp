@@ -8,6 +8,7 @@
 #include "common/pdffolders.h"
 #include "common/screens/contractreminders.h"
 #include "common/screens/pdfmerge.h"
+#include "common/screens/printdialog.h"
 #include "common/statusline.h"
 #include "common/messages.h"
 #include "common/grading.h"
@@ -184,6 +185,7 @@ int main(int argc, char **argv)
 
     cases::registerCaseScreens(frame::ScreenRegistry::instance());
     common::registerPdfScreens();
+    common::registerPrintScreens();
     common::setStatusLine([](const QString &text) {
         for (QWidget *w : QApplication::topLevelWidgets())
             if (auto *mw = qobject_cast<frame::MainWindow *>(w)) {

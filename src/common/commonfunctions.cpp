@@ -2,6 +2,7 @@
 
 #include "common/format.h"
 #include "common/messages.h"
+#include "common/reportchoice.h"
 #include "common/rocdate.h"
 
 #include "expr/expression.h"
@@ -173,6 +174,8 @@ void registerCommonFunctions(expr::Registry &r)
     r.add("GetDateTw1", [](CallArgs &a) {
         return Value(GetDateTw1(dispatchDates(text(a, 0)), date(a, 1), date(a, 2)));
     }, 3, 3);
+
+    registerReportChoiceFunctions(r);
 }
 
 } // namespace common

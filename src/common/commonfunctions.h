@@ -14,7 +14,8 @@ namespace common {
 // procedures of this library. CutFirst and CutLine store the rest of their first argument
 // when it is passed by reference (@var); Set_T_Place sets the variables t_place_l1 and
 // t_place_l2 of the context and gives ""; GoRecno needs a context that is also a
-// RecordPositioner and fails the call otherwise.
+// RecordPositioner and fails the call otherwise. The report choice and print cursor
+// procedures (registerReportChoiceFunctions) come with them.
 void registerCommonFunctions(expr::Registry &registry);
 
 // A context whose tables can be positioned (the contexts bound to a data session implement

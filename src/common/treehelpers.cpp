@@ -898,12 +898,17 @@ void setTreeSession(db::DataSession *session)
     fallbackSession() = session;
 }
 
-db::DataSession *layoutSession(expr::CallArgs &a)
+db::DataSession *layoutSessionIfAny(expr::CallArgs &a)
 {
     if (auto *src = dynamic_cast<TreeSessionSource *>(&a.context()))
         if (db::DataSession *s = src->treeSession())
             return s;
-    if (db::DataSession *s = fallbackSession())
+    return fallbackSession();
+}
+
+db::DataSession *layoutSession(expr::CallArgs &a)
+{
+    if (db::DataSession *s = layoutSessionIfAny(a))
         return s;
     a.fail(QStringLiteral("此函式需要案件的工作資料表"));
     return nullptr;

@@ -134,6 +134,8 @@ void setTreeSession(db::DataSession *session);
 // The session of the working cursors for a layout function: the context's, else the one
 // installed by setTreeSession; null (and the call failed) when there is none.
 db::DataSession *layoutSession(expr::CallArgs &args);
+// The same without failing the call: null when there is no session.
+db::DataSession *layoutSessionIfAny(expr::CallArgs &args);
 
 // Adds the helpers that layouts call by name: GetDataAlias, GetPhWires, ChkPhWire, GetConType,
 // GetIdName, GetOlPlace, GetFromTo, V173, TrKVs, TrVdesc, IdVoltage, IdVa, GetLv, GetBkDesc,
