@@ -6,8 +6,11 @@
 #include "db/lockscheme.h"
 #include "db/table.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QThread>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -22,6 +25,23 @@ constexpr qint64 kTurnByte = 0x80000010;
 db::DbfFile *dbfOf(db::Table &t)
 {
     return dynamic_cast<db::DbfFile *>(&t.store());
+}
+
+} // namespace
+
+namespace {
+
+// Waits ms without taking the user's input while the windows keep painting; without an
+// application object (a helper process), a plain sleep.
+void pauseKeepingWindowsPainted(int ms)
+{
+    if (!QCoreApplication::instance() || QThread::currentThread() != QCoreApplication::instance()->thread()) {
+        QThread::msleep(ulong(ms));
+        return;
+    }
+    QEventLoop pause;
+    QTimer::singleShot(ms, &pause, &QEventLoop::quit);
+    pause.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 } // namespace
@@ -44,7 +64,7 @@ CaseNumberLock::CaseNumberLock(db::Table &projects, const NumberLockWait &wait) 
             break;
         }
         if (i + 1 < wait.attempts)
-            QThread::msleep(ulong(qMax(0, wait.pauseMs)));
+            pauseKeepingWindowsPainted(qMax(0, wait.pauseMs));
     }
     if (turn >= 0) {
         if (myTurn)
