@@ -1,5 +1,7 @@
 #include "catalog/catalog.h"
 
+#include "db/big5.h"
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
@@ -10,19 +12,6 @@
 namespace catalog {
 
 namespace {
-
-// Big5 bytes of a text: one for ASCII, two for every other character; -1 for a character
-// outside the Basic Multilingual Plane, which Big5 cannot hold.
-int big5Bytes(const QString &s)
-{
-    int n = 0;
-    for (QChar c : s) {
-        if (c.isSurrogate())
-            return -1;
-        n += c.unicode() < 0x80 ? 1 : 2;
-    }
-    return n;
-}
 
 // The characters a number takes in an N field of these decimals.
 int numberChars(double v, int decimals)
@@ -425,8 +414,8 @@ private:
                 error(QStringLiteral("%1: text given to a %2 field").arg(name).arg(QLatin1Char(type)));
                 return false;
             }
-            const int bytes = big5Bytes(tok.text);
-            if (bytes < 0 || (type == 'C' && bytes > f.def.width)) {
+            const auto stored = db::toStoredBytes(tok.text);
+            if (!stored.ok() || (type == 'C' && stored->size() > f.def.width)) {
                 error(QStringLiteral("%1: text does not fit %2 bytes").arg(name).arg(f.def.width));
                 return false;
             }

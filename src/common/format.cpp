@@ -361,7 +361,8 @@ bool CutHelfC(const QByteArray &big5)
 
 bool CutHelfC(const QString &s)
 {
-    return CutHelfC(db::toBig5(s));
+    const auto stored = db::toStoredBytes(s);
+    return stored.ok() && CutHelfC(*stored);
 }
 
 PlaceLines Set_T_Place(const QString &place)

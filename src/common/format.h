@@ -96,7 +96,9 @@ QString CutLine(QString &text, int w);
 QString LineAt(const QString &s, int w, int n);
 // True when the Big5 bytes end in the first byte of a two-byte character.
 bool CutHelfC(const QByteArray &big5);
-// The same on decoded text (false for text that holds only whole characters).
+// The same on the stored bytes of s (db::toStoredBytes: a character U+0080–U+00FF that Big5
+// cannot hold is its one byte, so "ab" + chr(186) ends in a first byte); false for text that
+// cannot be stored.
 bool CutHelfC(const QString &s);
 
 struct PlaceLines

@@ -227,17 +227,7 @@ QString connectionText(const QByteArray &stored)
 
 QByteArray connectionBytes(const QString &connection)
 {
-    QByteArray out;
-    qsizetype from = 0;
-    for (qsizetype i = 0; i <= connection.size(); ++i) {
-        if (i == connection.size() || connection.at(i) == kSplitPhaseSign) {
-            out += db::toBig5(connection.mid(from, i - from));
-            if (i < connection.size())
-                out += char(kSplitPhaseByte);
-            from = i + 1;
-        }
-    }
-    return out;
+    return db::toStoredBytes(connection).valueOr(QByteArray());
 }
 
 // ---- test types -------------------------------------------------------------------------------

@@ -41,7 +41,8 @@ unsigned char connectionCode(QStringView connection);
 unsigned char connectionCode(const QByteArray &stored);
 // Stored con_type bytes as text: Big5, a trailing lone byte 186 as U+00BA.
 QString connectionText(const QByteArray &stored);
-// The bytes to store for a connection text: U+00BA as the byte 186, the rest Big5.
+// The bytes to store for a connection text (db::toStoredBytes: U+00BA as the byte 186, the
+// rest Big5); empty when it cannot be stored.
 QByteArray connectionBytes(const QString &connection);
 
 // ---- test types --------------------------------------------------------------------------

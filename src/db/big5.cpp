@@ -77,6 +77,7 @@ struct DecodeTable
     bool singleOk[0x80] = {};
     char16_t pair[kLeads][kTrails] = {}; // 0: not by table
     bool asciiIdentity = true;            // every byte below 0x80 is its own character
+    unsigned char width[0x10000] = {};    // stored bytes of each BMP character
 
     DecodeTable()
     {
@@ -92,10 +93,26 @@ struct DecodeTable
             for (int trail = 0; trail < kTrails; ++trail) {
                 const char b[2] = {char(kLeadFirst + lead), char(kTrailFirst + trail)};
                 const QString u = dec.decode(QByteArrayView(b, 2));
-                if (u.size() == 1 && u.at(0) != QChar::ReplacementCharacter && !u.at(0).isSurrogate())
+                if (u.size() == 1 && u.at(0) != QChar::ReplacementCharacter && !u.at(0).isSurrogate()) {
                     pair[lead][trail] = char16_t(u.at(0).unicode());
+                    width[pair[lead][trail]] = 2;
+                }
             }
         }
+        // Characters Big5 does not hold: U+0080–U+00FF stand for their one byte, the rest
+        // count as a double-byte character. Single bytes of the code page count one.
+        for (int c = 0; c < 0x10000; ++c)
+            if (!width[c])
+                width[c] = c < 0x100 ? 1 : 2;
+        for (int c = 0x80; c < 0x100; ++c) {
+            const char b = char(c);
+            const QString u = dec.decode(QByteArrayView(&b, 1));
+            if (u.size() == 1 && u.at(0) != QChar::ReplacementCharacter)
+                width[u.at(0).unicode()] = 1;
+        }
+        for (int c = 0; c < 0x80; ++c)
+            if (singleOk[c])
+                width[single[c]] = 1;
     }
 };
 
@@ -196,28 +213,38 @@ int firstNonBig5(const QString &s)
     return -1;
 }
 
-int big5Len(const QString &s)
+int big5Width(char32_t cp)
 {
+    return cp < 0x10000 ? decodeTable().width[cp] : 2;
+}
+
+int big5Len(QStringView s)
+{
+    const DecodeTable &t = decodeTable();
     int len = 0;
-    for (qsizetype i = 0; i < s.size();) {
-        const qsizetype n = codePointLength(s, i);
-        const int w = encodedLength(QStringView(s).mid(i, n));
-        len += w < 0 ? 2 : w;  // a character Big5 cannot hold is counted as a double-byte one
-        i += n;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s.at(i);
+        if (c.isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate()) {
+            len += 2;
+            ++i;
+        } else {
+            len += t.width[c.unicode()];
+        }
     }
     return len;
 }
 
 QString big5Left(const QString &s, int maxBytes)
 {
+    const DecodeTable &t = decodeTable();
     int len = 0;
     qsizetype i = 0;
     while (i < s.size()) {
         const qsizetype n = codePointLength(s, i);
-        const int w = encodedLength(QStringView(s).mid(i, n));
-        if (len + (w < 0 ? 2 : w) > maxBytes)
+        const int w = n == 2 ? 2 : t.width[s.at(i).unicode()];
+        if (len + w > maxBytes)
             break;
-        len += w < 0 ? 2 : w;
+        len += w;
         i += n;
     }
     return s.left(i);
@@ -233,6 +260,34 @@ QString big5PadLeft(const QString &s, int width)
 {
     const QString head = big5Left(s, width);
     return QString(qMax(0, width - big5Len(head)), QLatin1Char(' ')) + head;
+}
+
+base::Result<QByteArray> toStoredBytes(QStringView s)
+{
+    QByteArray out;
+    qsizetype from = 0;
+    auto flush = [&](qsizetype to) {
+        QByteArray part;
+        if (!encode(s.mid(from, to - from), part))
+            return false;
+        out += part;
+        return true;
+    };
+    for (qsizetype i = 0; i <= s.size(); ++i) {
+        const bool single = i < s.size() && s.at(i).unicode() >= 0x80 && s.at(i).unicode() < 0x100
+                            && encodedLength(s.mid(i, 1)) < 0;
+        if (i < s.size() && !single)
+            continue;
+        if (!flush(i)) {
+            const QString rest = s.mid(from, i - from).toString();
+            const int bad = firstNonBig5(rest);
+            return base::fail(QStringLiteral("文字中的「%1」無法以 Big5 儲存").arg(rest.mid(bad, codePointLength(rest, bad))));
+        }
+        if (i < s.size())
+            out += char(s.at(i).unicode());
+        from = i + 1;
+    }
+    return out;
 }
 
 QByteArray cutBig5Bytes(const QByteArray &bytes, int maxBytes)

@@ -18,7 +18,7 @@ inline int unitWidth(QStringView s, qsizetype i, int *units)
     const char16_t c = s[i].unicode();
     if (c < 0x80) { *units = 1; return 1; }
     *units = (QChar::isHighSurrogate(c) && i + 1 < s.size() && s[i + 1].isLowSurrogate()) ? 2 : 1;
-    return 2;
+    return *units == 2 ? 2 : db::big5Width(c);
 }
 
 bool isAscii(QStringView s)
@@ -40,13 +40,7 @@ QByteArray big5(QStringView s)
 
 int byteLen(QStringView s)
 {
-    int n = 0;
-    for (qsizetype i = 0; i < s.size();) {
-        int u;
-        n += unitWidth(s, i, &u);
-        i += u;
-    }
-    return n;
+    return db::big5Len(s);
 }
 
 QString byteMid(QStringView s, int start, int len)

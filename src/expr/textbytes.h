@@ -5,9 +5,9 @@
 
 namespace expr {
 
-// Byte-width text helpers of the expression functions. Widths count Big5 bytes: one for an
-// ASCII character, two for any other character (text that Big5 cannot hold never reaches a
-// table, so this is the width it has when stored).
+// Byte-width text helpers of the expression functions. Widths are the stored widths of
+// db::big5Width: one byte for ASCII and for a character U+0080–U+00FF that Big5 cannot hold
+// (what chr() gives for 128–255), two for any other character.
 
 int byteLen(QStringView s);
 // The bytes [start, start + len) of s (start 0-based, len < 0: to the end). A character that

@@ -157,7 +157,7 @@ struct Layout
     bool save(const QString &path, QString *error) const;
 };
 
-// Bytes the text takes in Big5: one for ASCII, two for every other character.
+// Bytes the text takes when stored (db::big5Len).
 int big5Width(const QString &s);
 
 } // namespace report
