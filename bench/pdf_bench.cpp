@@ -58,7 +58,7 @@ void BM_EngineToPdf(benchmark::State &state)
     MemoryDataSource src = benchreport::rowsFor(30);
     const QString pdf = f.dir.filePath(QStringLiteral("engine.pdf"));
     for (auto _ : state) {
-        writePdf(f.run(src).document, pdf);
+        if (!writePdf(f.run(src).document, pdf).ok()) state.SkipWithError("the PDF could not be written");
     }
 }
 BENCHMARK(BM_EngineToPdf)->Unit(benchmark::kMillisecond)->MinTime(3);

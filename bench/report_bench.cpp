@@ -29,7 +29,7 @@ void BM_ReportToPdf(benchmark::State &state)
     for (auto _ : state) {
         const RenderResult r = f.run(src);
         pages = r.pageCount;
-        writePdf(r.document, pdf);
+        if (!writePdf(r.document, pdf).ok()) state.SkipWithError("the PDF could not be written");
     }
     state.counters["pages"] = pages;
     state.counters["pdf_kb"] = QFile(pdf).size() / 1024.0;
@@ -43,7 +43,9 @@ void BM_PaintPrimitivesToPdf(benchmark::State &state)
     MemoryDataSource src = rowsFor(int(state.range(0)));
     const Document doc = f.run(src).document;
     const QString pdf = f.dir.filePath(QStringLiteral("floor.pdf"));
-    for (auto _ : state) writePdf(doc, pdf);
+    for (auto _ : state) {
+        if (!writePdf(doc, pdf).ok()) state.SkipWithError("the PDF could not be written");
+    }
     state.counters["pages"] = doc.pages.size();
 }
 BENCHMARK(BM_PaintPrimitivesToPdf)->Arg(30)->Unit(benchmark::kMillisecond);
@@ -59,10 +61,10 @@ void BM_RatioToFloor(benchmark::State &state)
         QElapsedTimer t;
         t.start();
         const RenderResult r = f.run(src);
-        writePdf(r.document, pdf);
+        if (!writePdf(r.document, pdf).ok()) state.SkipWithError("the PDF could not be written");
         full += t.nsecsElapsed();
         t.restart();
-        writePdf(r.document, pdf);
+        if (!writePdf(r.document, pdf).ok()) state.SkipWithError("the PDF could not be written");
         floor += t.nsecsElapsed();
     }
     state.counters["full_ms"] = full / 1e6 / state.iterations();

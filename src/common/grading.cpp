@@ -109,7 +109,12 @@ std::optional<SystemValues> systemValues(db::DataSession &s)
 const char *const kTrPhases[] = {"r", "s", "t"};
 const char *const kBkPhases[] = {"r", "s", "t", "u", "v", "w", "a", "b", "c"};
 
-QString field(const char *pattern, const char *a, const char *b = "")
+QString field(const char *pattern, const char *a)
+{
+    return QString::fromLatin1(pattern).arg(QLatin1String(a));
+}
+
+QString field(const char *pattern, const char *a, const char *b)
 {
     return QString::fromLatin1(pattern).arg(QLatin1String(a), QLatin1String(b));
 }

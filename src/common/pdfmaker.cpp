@@ -285,9 +285,10 @@ bool PdfMaker::FrxToPdf(const QString &frx, const QString &pdf, report::DataSour
         return false;
     }
     const QString ps = withExtension(target, QStringLiteral("ps"));
-    if (!report::writePdf(r.document, ps, &error)) {
+    const base::Status written = report::writePdf(r.document, ps);
+    if (!written.ok()) {
         QFile::remove(ps);
-        cerror = error.isEmpty() ? cannotCreate(ps) : error;
+        cerror = written.error();
         return false;
     }
     const bool ok = GSConvertFile(ps, target);

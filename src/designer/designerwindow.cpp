@@ -67,11 +67,12 @@ DesignerWindow::DesignerWindow(QWidget *parent) : QMainWindow(parent)
 
 DesignerWindow::~DesignerWindow() = default;
 
-bool DesignerWindow::open(const QString &path, report::DataSource *data, QString *error)
+base::Status DesignerWindow::open(const QString &path, report::DataSource *data)
 {
-    if (!m_doc->open(path, error)) return false;
+    QString error;
+    if (!m_doc->open(path, &error)) return base::fail(error);
     m_data = data;
-    return true;
+    return base::ok();
 }
 
 QAction *DesignerWindow::makeAction(const char *name, const QString &text, const QString &tip,
@@ -356,15 +357,24 @@ bool DesignerWindow::preview()
 bool DesignerWindow::printLayout()
 {
     report::Document doc;
-    return renderLayout(&doc) && reportview::printWithDialog(doc, this);
+    if (!renderLayout(&doc)) return false;
+    const base::Result<bool> printed = reportview::printWithDialog(doc, this);
+    if (!printed.ok()) alert(printed.error());
+    return printed.valueOr(false);
 }
 
 void DesignerWindow::editPageSetup()
 {
-    PageSetupDialog dlg(m_doc->layout().page, this);
-    if (dlg.exec() != QDialog::Accepted) return;
+    // On the heap and watched: a window closed while the dialog runs takes it along once.
+    const QPointer<DesignerWindow> self(this);
+    const QPointer<PageSetupDialog> dlg = new PageSetupDialog(m_doc->layout().page, this);
+    const bool accepted = dlg->exec() == QDialog::Accepted;
+    if (!self || !dlg) return;
+    const report::PageSetup chosen = dlg->pageSetup();
+    delete dlg.data();
+    if (!accepted) return;
     QString error;
-    if (!m_doc->setPageSetup(dlg.pageSetup(), &error) && !error.isEmpty()) alert(error);
+    if (!m_doc->setPageSetup(chosen, &error) && !error.isEmpty()) alert(error);
 }
 
 void DesignerWindow::showToolbars()
@@ -407,18 +417,27 @@ void DesignerWindow::closeEvent(QCloseEvent *e)
 
 bool openDesigner(const QString &layoutPath, report::DataSource *data, QWidget *parent)
 {
-    DesignerWindow window(parent);
-    QString error;
-    if (!window.open(layoutPath, data, &error)) {
-        QMessageBox::warning(parent, QStringLiteral("報表設計"), error);
+    // On the heap and watched: when parent is deleted while the loop runs, the window goes
+    // with it once and the loop ends.
+    const QPointer<DesignerWindow> window = new DesignerWindow(parent);
+    const base::Status opened = window->open(layoutPath, data);
+    if (!opened.ok()) {
+        delete window.data();
+        QMessageBox::warning(parent, QStringLiteral("報表設計"), opened.error());
         return false;
     }
-    window.setWindowModality(Qt::ApplicationModal);
+    window->setWindowModality(Qt::ApplicationModal);
+    bool saved = false;
     QEventLoop loop;
-    QObject::connect(&window, &DesignerWindow::closed, &loop, &QEventLoop::quit);
-    window.show();
+    QObject::connect(window.data(), &DesignerWindow::closed, &loop, [&] {
+        saved = window->document()->savedOnce();
+        loop.quit();
+    });
+    QObject::connect(window.data(), &QObject::destroyed, &loop, &QEventLoop::quit);
+    window->show();
     loop.exec();
-    return window.document()->savedOnce();
+    delete window.data();
+    return saved;
 }
 
 } // namespace designer

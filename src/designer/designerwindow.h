@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/result.h"
 #include "report/datasource.h"
 #include "report/document.h"
 
@@ -34,7 +35,7 @@ public:
     ~DesignerWindow() override;
 
     // Opens the layout file; data (may be null, not owned) is what preview and print show.
-    bool open(const QString &path, report::DataSource *data, QString *error);
+    base::Status open(const QString &path, report::DataSource *data);
 
     DesignDocument *document() const { return m_doc; }
     DesignCanvas *canvas() const { return m_canvas; }
@@ -60,6 +61,7 @@ public:
     };
     void setPrompts(const Prompts &p);
 
+    // Each tells a failure through the alert prompt; false also when cancelled.
     bool saveFile();
     bool saveFileAs();
     bool revertFile();
@@ -102,7 +104,8 @@ private:
 // Opens the designer on a layout file and waits until it is closed (the print protocol's
 // "MODIFY"). data, which may be null, is what its preview shows. Returns true when the
 // layout file was saved while the designer was open; false also when it could not be
-// opened (after telling why).
+// opened (after telling why) and when parent went away while the designer was open (the
+// designer, a child of parent, goes with it).
 bool openDesigner(const QString &layoutPath, report::DataSource *data, QWidget *parent = nullptr);
 
 } // namespace designer

@@ -8,6 +8,7 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSaveFile>
 
 namespace report {
 
@@ -113,7 +114,7 @@ void paintPage(QPainter &painter, const Document &doc, int index, double pixelsP
     painter.restore();
 }
 
-bool paintDocument(QPagedPaintDevice &device, const Document &doc, QString *error)
+base::Status paintDocument(QPagedPaintDevice &device, const Document &doc)
 {
     const QSizeF sz = doc.pageSize;
     const bool landscape = sz.width() > sz.height();
@@ -121,32 +122,36 @@ bool paintDocument(QPagedPaintDevice &device, const Document &doc, QString *erro
     device.setPageLayout(QPageLayout(pageSize, landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
                                      QMarginsF(0, 0, 0, 0)));
     QPainter painter;
-    if (!painter.begin(&device)) {
-        if (error) *error = QStringLiteral("無法開始列印");
-        return false;
-    }
+    if (!painter.begin(&device))
+        return base::fail(QStringLiteral("無法開始列印"));
     const double pxPerMm = device.logicalDpiX() / 25.4;
     for (int i = 0; i < doc.pages.size(); ++i) {
-        if (i > 0 && !device.newPage()) {
-            if (error) *error = QStringLiteral("無法開始新頁");
-            return false;
-        }
+        if (i > 0 && !device.newPage())
+            return base::fail(QStringLiteral("無法開始新頁"));
         paintPage(painter, doc, i, pxPerMm);
     }
-    return painter.end();
+    if (!painter.end())
+        return base::fail(QStringLiteral("無法完成列印"));
+    return base::ok();
 }
 
-bool writePdf(const Document &doc, const QString &path, QString *error, const QString &title)
+base::Status writePdf(const Document &doc, const QString &path, const QString &title)
 {
-    QPdfWriter writer(path);
-    writer.setResolution(1200);
-    writer.setCreator(QStringLiteral("RE50"));
-    if (!title.isEmpty()) writer.setTitle(title);
-    if (!paintDocument(writer, doc, error)) {
-        if (error) *error = QStringLiteral("無法寫入檔案 ") + path;
-        return false;
+    const QString failed = QStringLiteral("無法寫入檔案 ") + path;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return base::fail(failed);
+    {
+        QPdfWriter writer(&file);
+        writer.setResolution(1200);
+        writer.setCreator(QStringLiteral("RE50"));
+        if (!title.isEmpty()) writer.setTitle(title);
+        if (!paintDocument(writer, doc).ok())
+            return base::fail(failed);
     }
-    return true;
+    if (!file.commit())
+        return base::fail(failed);
+    return base::ok();
 }
 
 } // namespace report

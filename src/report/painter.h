@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/result.h"
 #include "report/document.h"
 
 #include <QString>
@@ -15,10 +16,10 @@ void paintPage(QPainter &painter, const Document &doc, int index, double pixelsP
 
 // Paints every page of doc onto a paged device (a QPdfWriter, a QPrinter), one device page
 // per document page, at the document's page size and without margins.
-bool paintDocument(QPagedPaintDevice &device, const Document &doc, QString *error = nullptr);
+base::Status paintDocument(QPagedPaintDevice &device, const Document &doc);
 
-// Writes doc as a PDF with its fonts embedded; false with *error when the file cannot be made.
-bool writePdf(const Document &doc, const QString &path, QString *error = nullptr,
-              const QString &title = QString());
+// Writes doc as a PDF with its fonts embedded. The file at path is replaced only when the
+// whole PDF was written; the failure names the path when it cannot be made.
+base::Status writePdf(const Document &doc, const QString &path, const QString &title = QString());
 
 } // namespace report

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScrollArea>
@@ -21,18 +22,23 @@ namespace {
 constexpr double kScreenPxPerMm = 96 / 25.4;
 }
 
-bool printDocument(const report::Document &doc, QPrinter &printer, QString *error)
+base::Status printDocument(const report::Document &doc, QPrinter &printer)
 {
     printer.setFullPage(true);
-    return report::paintDocument(printer, doc, error);
+    return report::paintDocument(printer, doc);
 }
 
-bool printWithDialog(const report::Document &doc, QWidget *parent)
+base::Result<bool> printWithDialog(const report::Document &doc, QWidget *parent)
 {
     QPrinter printer(QPrinter::HighResolution);
-    QPrintDialog dialog(&printer, parent);
-    if (dialog.exec() != QDialog::Accepted) return false;
-    return printDocument(doc, printer);
+    // On the heap and watched: closing the parent while the dialog runs deletes it once.
+    const QPointer<QPrintDialog> dialog = new QPrintDialog(&printer, parent);
+    const bool chosen = dialog->exec() == QDialog::Accepted;
+    delete dialog.data();
+    if (!chosen) return false;
+    const base::Status printed = printDocument(doc, printer);
+    if (!printed.ok()) return printed.failure();
+    return true;
 }
 
 // ---- PageView -----------------------------------------------------------------------
@@ -76,7 +82,10 @@ PreviewWidget::PreviewWidget(QWidget *parent) : QWidget(parent)
     bar->addAction(QStringLiteral("縮小"), this, &PreviewWidget::zoomOut);
     bar->addAction(QStringLiteral("頁寬"), this, &PreviewWidget::fitWidth);
     bar->addSeparator();
-    bar->addAction(QStringLiteral("列印"), this, &PreviewWidget::print);
+    bar->addAction(QStringLiteral("列印"), this, [this] {
+        const base::Result<bool> printed = print();
+        if (!printed.ok()) emit printFailed(printed.error());
+    });
 
     m_view = new PageView;
     m_scroll = new QScrollArea(this);
@@ -133,9 +142,10 @@ void PreviewWidget::fitWidth()
         setZoom(avail / (m_doc.pageSize.width() * kScreenPxPerMm));
 }
 
-bool PreviewWidget::print()
+base::Result<bool> PreviewWidget::print()
 {
-    return pageCount() > 0 && printWithDialog(m_doc, this);
+    if (pageCount() == 0) return false;
+    return printWithDialog(m_doc, this);
 }
 
 void PreviewWidget::keyPressEvent(QKeyEvent *e)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/result.h"
 #include "report/document.h"
 
 #include <QWidget>
@@ -14,9 +15,10 @@ namespace reportview {
 class PageView;
 
 // Prints doc on an already chosen printer, full page, one sheet per page.
-bool printDocument(const report::Document &doc, QPrinter &printer, QString *error = nullptr);
-// Asks for a printer (the system's printer-choice dialog), then prints; false when cancelled.
-bool printWithDialog(const report::Document &doc, QWidget *parent = nullptr);
+base::Status printDocument(const report::Document &doc, QPrinter &printer);
+// Asks for a printer (the system's printer-choice dialog), then prints: true when printed,
+// false when the choice was cancelled, a failure when printing failed.
+base::Result<bool> printWithDialog(const report::Document &doc, QWidget *parent = nullptr);
 
 // The preview of a rendered report: one page at a time, zoom, page navigation and print.
 class PreviewWidget final : public QWidget
@@ -45,10 +47,13 @@ public slots:
     void zoomIn() { setZoom(m_zoom * 1.25); }
     void zoomOut() { setZoom(m_zoom / 1.25); }
     void fitWidth();
-    bool print();
+    // printWithDialog on the shown document; false at once when it has no page. The toolbar's
+    // print button hands a failure to printFailed.
+    base::Result<bool> print();
 
 signals:
     void pageChanged(int page);
+    void printFailed(const QString &message);
     void zoomChanged(double zoom);
 
 protected:

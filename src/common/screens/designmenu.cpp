@@ -9,6 +9,7 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 
 namespace common {
 
@@ -115,24 +116,33 @@ MenuBarSwap::~MenuBarSwap()
 
 base::Result<bool> designLayout(const QString &layoutPath, report::DataSource *data, QMenuBar *bar, QWidget *parent)
 {
-    auto window = std::make_unique<designer::DesignerWindow>(parent);
+    // On the heap and watched: when parent is deleted while the loop runs, the window goes
+    // with it once and the loop ends.
+    const QPointer<designer::DesignerWindow> window = new designer::DesignerWindow(parent);
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     const std::vector<std::unique_ptr<QMenu>> menus =
-        buildReportDesignMenu([w = window.get()](const QString &name) { return w->action(name); });
+        buildReportDesignMenu([w = window.data()](const QString &name) { return w->action(name); });
     const MenuBarSwap swap(bar, menus);
 
-    QString error;
-    if (!window->open(layoutPath, data, &error)) {
-        const QString message = error.isEmpty() ? QStringLiteral("無法開啟報表 ") + layoutPath : error;
+    const base::Status opened = window->open(layoutPath, data);
+    if (!opened.ok()) {
+        delete window.data();
+        const QString message = opened.error().isEmpty() ? QStringLiteral("無法開啟報表 ") + layoutPath : opened.error();
         Alert(message);
         return base::fail(message);
     }
     window->setWindowModality(Qt::ApplicationModal);
+    bool saved = false;
     QEventLoop loop;
-    QObject::connect(window.get(), &designer::DesignerWindow::closed, &loop, &QEventLoop::quit);
+    QObject::connect(window.data(), &designer::DesignerWindow::closed, &loop, [&] {
+        saved = window->document()->savedOnce();
+        loop.quit();
+    });
+    QObject::connect(window.data(), &QObject::destroyed, &loop, &QEventLoop::quit);
     window->show();
     loop.exec();
-    return window->document()->savedOnce();
+    delete window.data();
+    return saved;
 }
 
 } // namespace common

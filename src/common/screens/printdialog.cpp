@@ -305,11 +305,10 @@ base::Status PrintCommands::print()
     if (!printer)
         return base::ok();
     m_printed = pagesToPrint(*doc, *printer);
-    QString error;
-    if (!reportview::printDocument(m_printed, *printer, &error)) {
-        const QString message = error.isEmpty() ? QStringLiteral("列印失敗!") : error;
-        Alert(message);
-        return base::fail(message);
+    const base::Status printed = reportview::printDocument(m_printed, *printer);
+    if (!printed.ok()) {
+        Alert(printed.error());
+        return printed;
     }
     return base::ok();
 }

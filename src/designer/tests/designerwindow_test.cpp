@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -68,7 +69,8 @@ protected:
         QString error;
         ASSERT_TRUE(sampleLayout().save(path, &error));
         data.append({db::Value(QStringLiteral("P1")), db::Value(QStringLiteral("斷路器")), db::Value(3.0)});
-        ASSERT_TRUE(window.open(path, &data, &error)) << error.toStdString();
+        const base::Status opened = window.open(path, &data);
+        ASSERT_TRUE(opened.ok()) << opened.error().toStdString();
         window.setPrompts({[this] { return saveAsPath; }, [this] { return answer; },
                            [this](const QString &m) { alerts << m; }});
         window.show();
@@ -441,12 +443,19 @@ TEST_F(WindowTest, PreviewRendersTheLayoutOverTheOpenersDataAndLeavesItsCursor)
     EXPECT_TRUE(alerts.isEmpty());
 }
 
+// The sample layout saved in dir; "" when it cannot be written.
+QString sampleFile(const QTemporaryDir &dir)
+{
+    const QString path = dir.filePath(QStringLiteral("t.layout"));
+    QString error;
+    return sampleLayout().save(path, &error) ? path : QString();
+}
+
 TEST(OpenDesigner, WaitsUntilTheDesignerClosesAndTellsWhetherItSaved)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("t.layout"));
-    QString error;
-    ASSERT_TRUE(sampleLayout().save(path, &error));
+    const QString path = sampleFile(dir);
+    ASSERT_FALSE(path.isEmpty());
     bool seen = false;
     QTimer::singleShot(0, [&] {
         for (QWidget *w : QApplication::topLevelWidgets())
@@ -460,8 +469,44 @@ TEST(OpenDesigner, WaitsUntilTheDesignerClosesAndTellsWhetherItSaved)
     EXPECT_TRUE(openDesigner(path, nullptr, nullptr));
     EXPECT_TRUE(seen);
     report::Layout back;
+    QString error;
     ASSERT_TRUE(report::Layout::load(path, &back, &error));
     EXPECT_EQ(back.bands[1].height, 33);
+}
+
+// The parent of the designer (a screen, the main window) can go while the designer waits:
+// each window goes once, and the caller gets "not saved" back.
+TEST(OpenDesigner, AParentDeletedWhileTheDesignerRunsEndsItOnce)
+{
+    QTemporaryDir dir;
+    const QString path = sampleFile(dir);
+    ASSERT_FALSE(path.isEmpty());
+    QPointer<QWidget> parent = new QWidget;
+    QPointer<DesignerWindow> seen;
+    QTimer::singleShot(0, [&] {
+        seen = parent->findChild<DesignerWindow *>();
+        delete parent.data();
+    });
+    EXPECT_FALSE(openDesigner(path, nullptr, parent));
+    EXPECT_TRUE(parent.isNull());
+    EXPECT_TRUE(seen.isNull());
+}
+
+TEST(DesignerWindowDialogs, ThePageSetupDialogGoesWithItsWindow)
+{
+    QTemporaryDir dir;
+    const QString path = sampleFile(dir);
+    ASSERT_FALSE(path.isEmpty());
+    QPointer<DesignerWindow> window = new DesignerWindow;
+    ASSERT_TRUE(window->open(path, nullptr).ok());
+    QPointer<PageSetupDialog> dialog;
+    QTimer::singleShot(0, [&] {
+        dialog = window->findChild<PageSetupDialog *>();
+        delete window.data();
+    });
+    window->editPageSetup();
+    EXPECT_TRUE(window.isNull());
+    EXPECT_TRUE(dialog.isNull());
 }
 
 } // namespace

@@ -81,8 +81,8 @@ TEST(SampleLayout, PdfHoldsTheChineseTextAndThePageCount)
     const Sample s = renderSample();
     QTemporaryDir dir;
     const QString pdf = dir.filePath(u("設備清單.pdf"));
-    QString error;
-    ASSERT_TRUE(writePdf(s.result.document, pdf, &error)) << error.toStdString();
+    const base::Status written = writePdf(s.result.document, pdf);
+    ASSERT_TRUE(written.ok()) << written.error().toStdString();
 
     QProcess info;
     info.start(pdfinfo, {pdf});
@@ -119,9 +119,9 @@ TEST(SampleLayout, PdfHoldsTheChineseTextAndThePageCount)
 TEST(SampleLayout, PdfToAnUnwritablePlaceFails)
 {
     const Sample s = renderSample();
-    QString error;
-    EXPECT_FALSE(writePdf(s.result.document, QStringLiteral("/nonexistent/dir/x.pdf"), &error));
-    EXPECT_TRUE(error.contains(QStringLiteral("/nonexistent/dir/x.pdf")));
+    const base::Status written = writePdf(s.result.document, QStringLiteral("/nonexistent/dir/x.pdf"));
+    ASSERT_FALSE(written.ok());
+    EXPECT_TRUE(written.error().contains(QStringLiteral("/nonexistent/dir/x.pdf")));
 }
 
 } // namespace

@@ -82,7 +82,8 @@ TEST(PreviewWidget, PrintsEveryPageOnAChosenPrinter)
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(dir.filePath(QStringLiteral("preview.pdf")));
-    ASSERT_TRUE(printDocument(threePages(), printer));
+    const base::Status printed = printDocument(threePages(), printer);
+    ASSERT_TRUE(printed.ok()) << printed.error().toStdString();
     QProcess info;
     info.start(pdfinfo, {printer.outputFileName()});
     ASSERT_TRUE(info.waitForFinished(-1));
