@@ -6,7 +6,7 @@
 
 #include <functional>
 
-namespace expr { class Registry; }
+#include "expr/expression.h"
 
 namespace common {
 
@@ -18,16 +18,8 @@ namespace common {
 // procedures (registerReportChoiceFunctions) come with them.
 void registerCommonFunctions(expr::Registry &registry);
 
-// A context whose tables can be positioned (the contexts bound to a data session implement
-// it beside expr::Context); GoRecno of the layouts needs one.
-class RecordPositioner
-{
-public:
-    virtual ~RecordPositioner() = default;
-    // Puts the record pointer of alias (empty: the current table) on recno, where
-    // reccount + 1 means past the last record.
-    virtual void goRecord(const QString &alias, int recno) = 0;
-};
+// GoRecno of the layouts needs a context that is also an expr::RecordPositioner.
+using RecordPositioner = expr::RecordPositioner;
 
 // Where GetDateTw and GetDateTw1 of the layouts find a quotation's dispatch dates (the
 // date_tw of its dw_finish rows, empty dates included). The screen that prints installs

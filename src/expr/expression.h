@@ -93,6 +93,17 @@ public:
     virtual std::optional<Value> element(const QString &name, int row, int col);
 };
 
+// A context whose tables can be positioned (the contexts bound to a data session and the
+// report engine's implement it beside Context); GoRecno of the layouts needs one.
+class RecordPositioner
+{
+public:
+    virtual ~RecordPositioner() = default;
+    // Puts the record pointer of alias (empty: the current table) on recno, where
+    // reccount + 1 means past the last record.
+    virtual void goRecord(const QString &alias, int recno) = 0;
+};
+
 // A parsed expression: parse once, evaluate many times. Copies share the parsed tree.
 //
 // The language (xBase style):

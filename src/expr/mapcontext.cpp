@@ -43,7 +43,7 @@ bool MapContext::setField(const QString &alias, const QString &name, const Value
 
 void MapContext::setArray(const QString &name, const QList<Value> &elements, int cols)
 {
-    m_arrays.insert(name.toLower(), Array{elements, cols});
+    m_arrays.insert(name.toLower(), ArrayValues{elements, cols});
 }
 
 void MapContext::setTableState(const QString &alias, int recno, int reccount, bool eof)
@@ -56,15 +56,20 @@ MapContext::TableState MapContext::state(const QString &alias) const
     return m_tables.value(alias.isEmpty() ? m_current : alias.toLower());
 }
 
+std::optional<Value> ArrayValues::at(int row, int col) const
+{
+    if (row < 1) return std::nullopt;
+    if ((cols == 0 && col != 0) || (cols > 0 && (col < 1 || col > cols))) return std::nullopt;
+    const qsizetype i = qsizetype(row - 1) * std::max(cols, 1) + (cols ? col - 1 : 0);
+    if (i >= elements.size()) return std::nullopt;
+    return elements[i];
+}
+
 std::optional<Value> MapContext::element(const QString &name, int row, int col)
 {
     auto it = m_arrays.constFind(name.toLower());
-    if (it == m_arrays.constEnd() || row < 1) return std::nullopt;
-    const int cols = std::max(it->cols, 1);
-    if ((it->cols == 0 && col != 0) || (it->cols > 0 && (col < 1 || col > it->cols))) return std::nullopt;
-    const qsizetype i = qsizetype(row - 1) * cols + (it->cols ? col - 1 : 0);
-    if (i >= it->elements.size()) return std::nullopt;
-    return it->elements[i];
+    if (it == m_arrays.constEnd()) return std::nullopt;
+    return it->at(row, col);
 }
 
 } // namespace expr

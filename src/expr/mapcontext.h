@@ -6,6 +6,15 @@
 
 namespace expr {
 
+// The elements of an array of rows × cols in row order (cols 0: one-dimensional).
+struct ArrayValues
+{
+    QList<Value> elements;
+    int cols = 0;
+    // Element (row, col), 1-based, col 0 for a one-dimensional array; nullopt outside it.
+    std::optional<Value> at(int row, int col) const;
+};
+
 // A context over plain hashes: variables by name and one current row of fields per alias
 // (alias "" is the current table). Names compare case-insensitively.
 class MapContext : public Context
@@ -35,13 +44,12 @@ public:
 
 private:
     struct TableState { int recno = 0; int reccount = 0; bool eof = true; };
-    struct Array { QList<Value> elements; int cols = 0; };
     TableState state(const QString &alias) const;
 
     QString m_current;
     Registry *m_registry = nullptr;
     QHash<QString, TableState> m_tables;                // lower-case alias
-    QHash<QString, Array> m_arrays;                     // lower-case name
+    QHash<QString, ArrayValues> m_arrays;                     // lower-case name
     QHash<QString, Value> m_vars;                       // lower-case names
     QHash<QString, QHash<QString, Value>> m_rows;       // lower-case alias → lower-case field
 };

@@ -26,6 +26,18 @@ std::optional<db::Value> Globals::get(const QString &name) const
     return *it;
 }
 
+void Globals::setArray(const QString &name, const QList<db::Value> &elements, int cols)
+{
+    m_arrays.insert(name.toLower(), expr::ArrayValues{elements, std::max(cols, 0)});
+}
+
+std::optional<db::Value> Globals::element(const QString &name, int row, int col) const
+{
+    auto it = m_arrays.constFind(name.toLower());
+    if (it == m_arrays.constEnd()) return std::nullopt;
+    return it->at(row, col);
+}
+
 QString formatValue(const db::Value &v, const QString &format)
 {
     if (format.trimmed().isEmpty()) return v.toString();
@@ -188,6 +200,16 @@ bool ReportContext::eof(const QString &) { return m_engine.data.eof(); }
 expr::Registry &ReportContext::functions()
 {
     return m_engine.opt.functions ? *m_engine.opt.functions : expr::Registry::global();
+}
+
+std::optional<db::Value> ReportContext::element(const QString &name, int row, int col)
+{
+    return m_engine.opt.globals ? m_engine.opt.globals->element(name, row, col) : std::nullopt;
+}
+
+void ReportContext::goRecord(const QString &, int recno)
+{
+    m_engine.data.go(std::clamp(recno, 1, m_engine.data.count() + 1));
 }
 
 // ---- compiling ----------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "db/value.h"
 #include "expr/expression.h"
+#include "expr/mapcontext.h"
 #include "report/datasource.h"
 #include "report/document.h"
 #include "report/layout.h"
@@ -18,7 +19,8 @@
 namespace report {
 
 // Program-wide variables that layouts read and functions may write (the logo and stamp
-// paths `logo`, `logo_co_s` …). Names compare case-insensitively.
+// paths `logo`, `logo_co_s` …) and the arrays the printing screen hands to a layout
+// (`arr_docs`, `arr_err` …). Names compare case-insensitively.
 class Globals
 {
 public:
@@ -26,8 +28,14 @@ public:
     std::optional<db::Value> get(const QString &name) const;
     bool contains(const QString &name) const { return m_values.contains(name.toLower()); }
     void remove(const QString &name) { m_values.remove(name.toLower()); }
+    // An array of rows × cols elements in row order (cols 0: one-dimensional), read by
+    // name[row] / name[row, col] and by the procedures that take an array's name.
+    void setArray(const QString &name, const QList<db::Value> &elements, int cols = 0);
+    // Element (row, col), 1-based, col 0 for a one-dimensional array; nullopt outside it.
+    std::optional<db::Value> element(const QString &name, int row, int col) const;
 private:
     QHash<QString, db::Value> m_values;
+    QHash<QString, expr::ArrayValues> m_arrays;
 };
 
 struct RenderOptions
@@ -56,9 +64,10 @@ struct RenderResult
 class Engine;
 
 // What a layout's expressions see: fields of the data source, then report variables,
-// `_pageno` and `_pagetotal`, then the program-wide variables. Functions reach it through
-// CallArgs::context() and dynamic_cast.
-class ReportContext final : public expr::Context
+// `_pageno` and `_pagetotal`, then the program-wide variables and arrays. Functions reach it
+// through CallArgs::context() and dynamic_cast; GoRecno positions the data source through
+// it (the walk goes on from the record it was left on).
+class ReportContext final : public expr::Context, public expr::RecordPositioner
 {
 public:
     explicit ReportContext(Engine &engine) : m_engine(engine) {}
@@ -77,6 +86,8 @@ public:
     int reccount(const QString &alias) override;
     bool eof(const QString &alias) override;
     expr::Registry &functions() override;
+    std::optional<db::Value> element(const QString &name, int row, int col) override;
+    void goRecord(const QString &alias, int recno) override;
 
 private:
     Engine &m_engine;

@@ -9,6 +9,8 @@
 #include "expr/functions.h"
 #include "expr/mapcontext.h"
 
+#include "cursorfixtures.h"
+
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -20,37 +22,8 @@ using namespace common;
 
 namespace {
 
-db::FieldDef fd(const QString &name, char type, int width = 0, int dec = 0)
-{
-    db::FieldDef f;
-    f.name = name.toUpper();
-    f.type = type;
-    f.width = type == 'I' ? 4 : type == 'D' ? 8 : type == 'M' ? 4 : width;
-    f.decimals = dec;
-    return f;
-}
-
-db::FieldDef fd(const char *name, char type, int width = 0, int dec = 0)
-{
-    return fd(QString::fromLatin1(name), type, width, dec);
-}
-
-// One row in a new cursor of the session with the given numeric and text fields.
-db::Table *row(db::DataSession &s, const char *alias, const QList<std::pair<QString, db::Value>> &values,
-               QList<db::FieldDef> extra = {})
-{
-    QList<db::FieldDef> fields = extra;
-    for (const auto &[name, v] : values) {
-        bool known = false;
-        for (const db::FieldDef &f : fields)
-            known = known || f.name == name.toUpper();
-        if (!known)
-            fields.append(v.isText() ? fd(name, 'C', 60) : fd(name, 'N', 10, 2));
-    }
-    db::Table *t = s.createCursor(QString::fromLatin1(alias), db::Structure(fields));
-    EXPECT_TRUE(t && t->appendValues(values)) << alias;
-    return t;
-}
+using commontest::fd;
+using commontest::row;
 
 } // namespace
 
@@ -217,7 +190,7 @@ QList<db::FieldDef> bk2Fields()
     return f;
 }
 
-using Values = QList<std::pair<QString, db::Value>>;
+using commontest::Values;
 
 } // namespace
 
