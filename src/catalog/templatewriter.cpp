@@ -33,7 +33,7 @@ bool writeTable(const TableDef &table, const QString &folder, QString *err, int 
             if (i < 0 || !db::encodeField(s, i, value, raw, file.get(), &why)) {
                 if (err)
                     *err = QStringLiteral("%1.%2: %3").arg(table.name(), name.toLower(),
-                                                           i < 0 ? QStringLiteral("no such field") : why);
+                                                           i < 0 ? QStringLiteral("沒有這個欄位") : why);
                 return false;
             }
         }
@@ -50,7 +50,7 @@ QStringList writeTemplateTables(const Catalog &cat, const QString &folder, QStri
 {
     if (!QDir().mkpath(folder)) {
         if (err)
-            *err = QStringLiteral("cannot create %1").arg(folder);
+            *err = QStringLiteral("無法建立資料夾 %1").arg(folder);
         return {};
     }
     QStringList files;

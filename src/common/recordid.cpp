@@ -104,11 +104,11 @@ RecordIdGenerator::RecordIdGenerator(const QString &slotFolder, Clock clock)
     const int start = machineStart();
     m_slot = int((start + QCoreApplication::applicationPid()) % kSlots);
     if (slotFolder.isEmpty()) {
-        m_error = QStringLiteral("no slot folder");
+        m_error = QStringLiteral("沒有指定記錄編號的資料夾");
         return;
     }
     if (!QDir().mkpath(slotFolder)) {
-        m_error = QStringLiteral("cannot create %1").arg(slotFolder);
+        m_error = QStringLiteral("無法建立資料夾 %1").arg(slotFolder);
         return;
     }
     const QDir dir(slotFolder);
@@ -116,7 +116,7 @@ RecordIdGenerator::RecordIdGenerator(const QString &slotFolder, Clock clock)
         const int slot = (start + i) % kSlots;
         auto f = std::make_unique<QFile>(dir.filePath(QStringLiteral("idslot%1.lck").arg(slot, 4, 10, QChar(u'0'))));
         if (!f->open(QIODevice::ReadWrite)) {
-            m_error = f->errorString();
+            m_error = QStringLiteral("無法開啟 %1（%2）").arg(f->fileName(), f->errorString());
             continue;
         }
         if (!tryLock(*f))
@@ -136,7 +136,7 @@ RecordIdGenerator::RecordIdGenerator(const QString &slotFolder, Clock clock)
         return;
     }
     if (m_error.isEmpty())
-        m_error = QStringLiteral("every id slot in %1 is in use").arg(slotFolder);
+        m_error = QStringLiteral("%1 的記錄編號位置都在使用中").arg(slotFolder);
 }
 
 RecordIdGenerator::~RecordIdGenerator()

@@ -210,19 +210,22 @@ public:
         Layout l;
         if (r.readNextStartElement()) {
             if (r.name() != QLatin1String("layout"))
-                fail(QStringLiteral("the root element is <%1>, not <layout>").arg(r.name()));
+                fail(QStringLiteral("最外層的元素是 <%1>，不是 <layout>").arg(r.name()));
             else
                 layout(l);
         } else if (!r.hasError()) {
-            fail(QStringLiteral("no <layout> element"));
+            fail(QStringLiteral("沒有 <layout> 元素"));
         }
         if (!r.hasError() && countTitles(l) > 1)
-            r.raiseError(QStringLiteral("more than one title object"));
+            r.raiseError(QStringLiteral("標題物件不只一個"));
         if (r.hasError()) {
             if (error)
-                *error = QStringLiteral("%1:%2:%3: %4")
+                *error = QStringLiteral("報表格式 %1 第 %2 行第 %3 字有誤：%4")
                              .arg(source.isEmpty() ? QStringLiteral("<layout>") : source)
-                             .arg(r.lineNumber()).arg(r.columnNumber()).arg(r.errorString());
+                             .arg(r.lineNumber()).arg(r.columnNumber())
+                             .arg(r.error() == QXmlStreamReader::CustomError
+                                      ? r.errorString()
+                                      : QStringLiteral("不是正確的 XML（%1）").arg(r.errorString()));
             return false;
         }
         *out = std::move(l);
@@ -252,7 +255,7 @@ private:
         if (!has(n)) return def;
         bool ok = false;
         const double v = r.attributes().value(QLatin1String(n)).toDouble(&ok);
-        if (!ok) fail(QStringLiteral("attribute %1 is not a number").arg(QLatin1String(n)));
+        if (!ok) fail(QStringLiteral("屬性 %1 不是數字").arg(QLatin1String(n)));
         return v;
     }
     template <typename E, size_t N>
@@ -260,9 +263,9 @@ private:
     {
         if (!has(n)) return;
         if (!valueOf(names, r.attributes().value(QLatin1String(n)), out))
-            fail(QStringLiteral("unknown %1 \"%2\"").arg(QLatin1String(n), s(n)));
+            fail(QStringLiteral("不明的 %1「%2」").arg(QLatin1String(n), s(n)));
     }
-    void unknown() { fail(QStringLiteral("unexpected element <%1>").arg(r.name())); }
+    void unknown() { fail(QStringLiteral("不應出現的元素 <%1>").arg(r.name())); }
 
     void layout(Layout &l)
     {
@@ -279,14 +282,14 @@ private:
                 e(kResets, "reset", &v.reset);
                 v.resetGroup = s("group");
                 v.initial = s("initial");
-                if (v.name.isEmpty()) fail(QStringLiteral("a variable without a name"));
+                if (v.name.isEmpty()) fail(QStringLiteral("報表變數沒有名稱"));
                 l.variables.append(v);
                 r.skipCurrentElement();
             } else if (n == QLatin1String("band")) {
                 Band bd;
                 band(bd);
                 if (bd.type == BandType::GroupHeader || bd.type == BandType::GroupFooter)
-                    fail(QStringLiteral("a group band outside <group>"));
+                    fail(QStringLiteral("群組區段不在 <group> 之內"));
                 l.bands.append(bd);
             } else if (n == QLatin1String("group")) {
                 group(l);
@@ -303,7 +306,7 @@ private:
         if (p.paper == Paper::Custom) {
             p.customSize = QSizeF(d("width"), d("height"));
             if (p.customSize.width() <= 0 || p.customSize.height() <= 0)
-                fail(QStringLiteral("a custom paper needs a width and a height"));
+                fail(QStringLiteral("自訂紙張需要寬度與高度"));
         }
         p.margins = QMarginsF(d("left", 10), d("top", 10), d("right", 10), d("bottom", 10));
         r.skipCurrentElement();
@@ -322,7 +325,7 @@ private:
             band(bd);
             if (bd.type == BandType::GroupHeader) g.header = bd;
             else if (bd.type == BandType::GroupFooter) g.footer = bd;
-            else fail(QStringLiteral("a group holds only groupHeader and groupFooter bands"));
+            else fail(QStringLiteral("群組只能包含 groupHeader 與 groupFooter 區段"));
         }
         l.groups.append(g);
     }
@@ -495,7 +498,7 @@ bool Layout::load(const QString &path, Layout *out, QString *error)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
-        if (error) *error = QStringLiteral("%1: %2").arg(path, f.errorString());
+        if (error) *error = QStringLiteral("無法讀取報表格式 %1（%2）").arg(path, f.errorString());
         return false;
     }
     return fromXml(f.readAll(), out, error, path);
@@ -505,7 +508,7 @@ bool Layout::save(const QString &path, QString *error) const
 {
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(toXml()) < 0 || !f.commit()) {
-        if (error) *error = QStringLiteral("%1: %2").arg(path, f.errorString());
+        if (error) *error = QStringLiteral("無法寫入報表格式 %1（%2）").arg(path, f.errorString());
         return false;
     }
     return true;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -105,4 +106,18 @@ TEST(TemplateWriter, IndependentReaderAgrees)
     ASSERT_EQ(p.exitCode(), 0) << QString::fromUtf8(p.readAllStandardError()).toStdString();
     EXPECT_EQ(out, QStringLiteral("tb_adj 3 29\ntb_co 26 1\ntb_dic 2 2\ne_price 66 1\ncustomer 77 0\n"
                                   "tb_co 未命名\ntb_adj 2.8\ne_price 262.5\n"));
+}
+
+// A folder that cannot be made is told in the program's language and writes nothing.
+TEST(TemplateWriter, AFolderThatCannotBeMadeIsToldInChinese)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile blocker(QDir(dir.path()).filePath(QStringLiteral("file")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QString err;
+    EXPECT_TRUE(catalog::writeTemplateTables(Catalog::instance(), QDir(dir.path()).filePath(QStringLiteral("file/t")), &err)
+                    .isEmpty());
+    EXPECT_TRUE(err.startsWith(QStringLiteral("無法建立資料夾 "))) << err.toStdString();
 }

@@ -1,6 +1,7 @@
 #include "common/recordid.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSet>
@@ -163,4 +164,17 @@ TEST(RecordId, AGeneratorWithoutAFolderWritesNothing)
     RecordIdGenerator gen(QString{});
     EXPECT_FALSE(gen.hasLease());
     EXPECT_TRUE(isRecordId(gen.next()));
+}
+
+TEST(RecordId, ASlotFolderThatCannotBeMadeIsToldInChinese)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile blocker(dir.filePath(QStringLiteral("file")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    RecordIdGenerator gen(dir.filePath(QStringLiteral("file/slots")));
+    EXPECT_FALSE(gen.hasLease());
+    EXPECT_TRUE(gen.errorString().startsWith(QStringLiteral("無法建立資料夾 "))) << gen.errorString().toStdString();
+    EXPECT_EQ(gen.next().size(), 10);
 }

@@ -114,7 +114,7 @@ TEST(LayoutXml, DefaultsSurviveTheRoundTrip)
     EXPECT_EQ(back, l);
 }
 
-struct BadXml { const char *xml; const char *where; const char *what; };
+struct BadXml { const char *name; const char *xml; const char *where; const char *what; };
 
 class LayoutBadXml : public testing::TestWithParam<BadXml> {};
 
@@ -130,23 +130,27 @@ TEST_P(LayoutBadXml, NamesSourceLineAndCause)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LayoutBadXml, testing::Values(
-    BadXml{"<layout>\n<band type=\"detail\">\n</layout>", "x.layout:3:", ""},
-    BadXml{"<report/>", "x.layout:1:", "<report>"},
-    BadXml{"", "x.layout:", "layout"},
-    BadXml{"<layout>\n<band type=\"middle\"/></layout>", "x.layout:2:", "middle"},
-    BadXml{"<layout><band type=\"detail\" height=\"abc\"/></layout>", "x.layout:1:", "height"},
-    BadXml{"<layout><band type=\"detail\"><blob/></band></layout>", "x.layout:1:", "<blob>"},
-    BadXml{"<layout><band type=\"groupHeader\"/></layout>", "x.layout:1:", "group"},
-    BadXml{"<layout><page paper=\"custom\"/></layout>", "x.layout:1:", "custom"},
-    BadXml{"<layout><band type=\"detail\"><label title=\"true\"/>\n<field title=\"true\"/></band></layout>",
-           "x.layout:2:", "title"}));
+    BadXml{"UnclosedBand", "<layout>\n<band type=\"detail\">\n</layout>", "報表格式 x.layout 第 3 行", "不是正確的 XML"},
+    BadXml{"OtherRoot", "<report/>", "報表格式 x.layout 第 1 行", "最外層的元素是 <report>"},
+    BadXml{"Empty", "", "報表格式 x.layout 第", "layout"},
+    BadXml{"UnknownBandType", "<layout>\n<band type=\"middle\"/></layout>", "報表格式 x.layout 第 2 行", "不明的 type「middle」"},
+    BadXml{"HeightNotANumber", "<layout><band type=\"detail\" height=\"abc\"/></layout>", "報表格式 x.layout 第 1 行",
+           "屬性 height 不是數字"},
+    BadXml{"UnknownElement", "<layout><band type=\"detail\"><blob/></band></layout>", "報表格式 x.layout 第 1 行",
+           "不應出現的元素 <blob>"},
+    BadXml{"GroupBandOutsideGroup", "<layout><band type=\"groupHeader\"/></layout>", "報表格式 x.layout 第 1 行",
+           "群組區段"},
+    BadXml{"CustomPaperWithoutSize", "<layout><page paper=\"custom\"/></layout>", "報表格式 x.layout 第 1 行", "自訂紙張"},
+    BadXml{"TwoTitles", "<layout><band type=\"detail\"><label title=\"true\"/>\n<field title=\"true\"/></band></layout>",
+           "報表格式 x.layout 第 2 行", "標題物件不只一個"}),
+    [](const testing::TestParamInfo<BadXml> &i) { return std::string(i.param.name); });
 
 TEST(LayoutFile, MissingFileIsAnErrorNamingIt)
 {
     Layout out;
     QString error;
     EXPECT_FALSE(Layout::load(QStringLiteral("/nonexistent/a1.layout"), &out, &error));
-    EXPECT_TRUE(error.startsWith(QStringLiteral("/nonexistent/a1.layout"))) << error.toStdString();
+    EXPECT_TRUE(error.startsWith(QStringLiteral("無法讀取報表格式 /nonexistent/a1.layout"))) << error.toStdString();
 }
 
 struct Retitle { ObjectType type; const char16_t *before; int number; double width; const char16_t *after; double newWidth; };
