@@ -350,7 +350,7 @@ bool GetField_Len_Dec(db::DataSession &session, const QString &alias, const QStr
 
 // --- structure check ---------------------------------------------------------------------
 
-bool ChkFields(const QString &path, const QString &spec)
+bool ChkFields(const QString &path, const QString &fieldList)
 {
     QList<db::FieldDef> fields;
     {
@@ -361,7 +361,7 @@ bool ChkFields(const QString &path, const QString &spec)
         fields = file->structure().userFields();
     }
     bool changed = false;
-    const QStringList entries = spec.toUpper().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    const QStringList entries = fieldList.toUpper().split(QLatin1Char(';'), Qt::SkipEmptyParts);
     for (const QString &entry : entries) {
         const QStringList parts = entry.split(QLatin1Char(','));
         if (parts.size() < 3)

@@ -68,13 +68,13 @@ int GetFieldNo(db::DataSession &session, const QString &alias, const QString &fi
 
 // --- structure check ---------------------------------------------------------------------
 
-// Checks the table file at path against spec ("NAME,T,w,d;NAME2,T,w,d"; decimals may be
+// Checks the table file at path against fieldList ("NAME,T,w,d;NAME2,T,w,d"; decimals may be
 // omitted): missing fields are appended, fields of another type, width or decimals take the
 // specified ones. Returns true when a change was needed; the table is then rewritten in the
 // new layout (rows carried by field name) through a new file renamed over the old one only when
 // complete; a failed rewrite leaves the old table, shows "無法更新資料檔格式 [ " + path + " ]"
 // and still returns true. A table that cannot be had exclusively is left alone: false, silently.
-[[nodiscard]] bool ChkFields(const QString &path, const QString &spec);
+[[nodiscard]] bool ChkFields(const QString &path, const QString &fieldList);
 
 // Makes alias current when it is open; always true.
 [[nodiscard]] bool SelectAlias(db::DataSession &session, const QString &alias);

@@ -152,7 +152,7 @@ void DesignCanvas::paintObject(QPainter &p, const ReportObject &o) const
             p.drawRect(r);
             p.drawLine(r.topLeft(), r.bottomRight());
             p.drawLine(r.topRight(), r.bottomLeft());
-            p.setFont(report::makeFont(report::FontSpec{}));
+            p.setFont(report::makeFont(report::TextFont{}));
             p.drawText(r, Qt::AlignCenter,
                        o.pictureSource == report::PictureSource::File ? o.file : o.expression);
         }

@@ -19,7 +19,7 @@ struct Primitive
     QRectF rect;
     // text
     QString text;
-    FontSpec font;
+    TextFont font;
     HAlign align = HAlign::Left;
     VAlign valign = VAlign::Top;
     bool wordWrap = false;

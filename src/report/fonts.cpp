@@ -37,13 +37,13 @@ QString substituteFamily(const QString &family)
     return table.value(f.toCaseFolded(), f);
 }
 
-QFont makeFont(const FontSpec &spec)
+QFont makeFont(const TextFont &textFont)
 {
-    QFont f(substituteFamily(spec.family));
-    f.setPixelSize(qMax(1, qRound(spec.size * 25.4 / 72.0 * kUnitsPerMm)));
-    f.setBold(spec.bold);
-    f.setItalic(spec.italic);
-    f.setUnderline(spec.underline);
+    QFont f(substituteFamily(textFont.family));
+    f.setPixelSize(qMax(1, qRound(textFont.size * 25.4 / 72.0 * kUnitsPerMm)));
+    f.setBold(textFont.bold);
+    f.setItalic(textFont.italic);
+    f.setUnderline(textFont.underline);
     f.setHintingPreference(QFont::PreferNoHinting);
     f.setKerning(false);
     return f;

@@ -16,7 +16,7 @@ constexpr double kUnitsPerMm = 100.0;
 // any other family is returned unchanged.
 QString substituteFamily(const QString &family);
 
-// A scalable, unhinted font for spec, sized in 1/100 mm.
-QFont makeFont(const FontSpec &spec);
+// A scalable, unhinted font for textFont, sized in 1/100 mm.
+QFont makeFont(const TextFont &textFont);
 
 } // namespace report

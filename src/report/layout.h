@@ -32,14 +32,15 @@ struct PageSetup
 enum class HAlign { Left, Center, Right, Justify };
 enum class VAlign { Top, Middle, Bottom };
 
-struct FontSpec
+// The font a text object prints in: family, size in points and style.
+struct TextFont
 {
     QString family = QStringLiteral("新細明體");
     double size = 10;                  // points
     bool bold = false;
     bool italic = false;
     bool underline = false;
-    bool operator==(const FontSpec &) const = default;
+    bool operator==(const TextFont &) const = default;
 };
 
 struct Borders
@@ -67,7 +68,7 @@ struct ReportObject
     QString format;                    // picture such as "999,999.99", "@Z", "@!"
     HAlign align = HAlign::Left;
     VAlign valign = VAlign::Top;
-    FontSpec font;
+    TextFont font;
     QString printWhen;                 // empty: always printed
     bool stretch = false;              // text grows the band downwards
     bool wordWrap = false;

@@ -38,7 +38,7 @@ QRectF units(const QRectF &mm)
                   mm.height() * kUnitsPerMm);
 }
 
-QString fontKey(const FontSpec &f)
+QString fontKey(const TextFont &f)
 {
     return f.family + QLatin1Char('|') + QString::number(f.size) + QLatin1Char('|')
            + QLatin1Char(f.bold ? 'b' : '-') + QLatin1Char(f.italic ? 'i' : '-')

@@ -26,7 +26,7 @@ Layout richLayout()
     title.rect = QRectF(1, 2, 30.1, 5);
     title.align = HAlign::Right;
     title.valign = VAlign::Middle;
-    title.font = FontSpec{QStringLiteral("標楷體"), 14.5, true, true, true};
+    title.font = TextFont{QStringLiteral("標楷體"), 14.5, true, true, true};
     title.borders = Borders{true, false, true, true, 0.35};
     header.objects.append(title);
     ReportObject label;

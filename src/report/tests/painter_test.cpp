@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FontSubstitution, testing::Values(
 
 TEST(Fonts, SizesInHundredthsOfAMillimetre)
 {
-    FontSpec f;
+    TextFont f;
     f.size = 72;                                            // one inch
     EXPECT_EQ(makeFont(f).pixelSize(), 2540);
     f.size = 10;
