@@ -91,6 +91,12 @@ struct NumberCase
     QStringList expected;                          // the next two numbers
 };
 
+// Test lists show the case by what tells it apart.
+void PrintTo(const NumberCase &c, std::ostream *os)
+{
+    *os << c.label;
+}
+
 class CaseNumbering : public ::testing::TestWithParam<NumberCase>
 {
 };
@@ -102,8 +108,9 @@ TEST_P(CaseNumbering, HighestPlusOneOfTheMonth)
     db::Table &p = folder.table(QStringLiteral("projects"));
     for (const auto &[no, deleted] : GetParam().existing) {
         folder.addCase(cust, QString::fromUtf8(no));
-        if (deleted)
+        if (deleted) {
             ASSERT_TRUE(p.deleteRecord());
+        }
     }
     cases::ZipCaseFileStore store(folder.temp());
     const cases::RowValues customer = customerRow(folder, cust);

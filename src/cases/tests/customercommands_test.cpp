@@ -115,6 +115,12 @@ struct HeldCase
     bool byList;         // the row is found by the victim's price list id
 };
 
+// Test lists show the case by its table and field.
+void PrintTo(const HeldCase &c, std::ostream *os)
+{
+    *os << c.table << '.' << c.field;
+}
+
 class HeldDelete : public ::testing::TestWithParam<HeldCase>
 {
 };

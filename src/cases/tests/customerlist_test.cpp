@@ -18,6 +18,12 @@ struct FilterCase
     QStringList expected; // customer numbers, in stored order
 };
 
+// Test lists show the case by what tells it apart.
+void PrintTo(const FilterCase &c, std::ostream *os)
+{
+    *os << c.label;
+}
+
 class QuickSearch : public ::testing::TestWithParam<FilterCase>
 {
 };

@@ -163,6 +163,12 @@ struct LeftoverCase
     bool removed;
 };
 
+// Test lists show the case by what it shows.
+void PrintTo(const LeftoverCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
 class Leftovers : public ::testing::TestWithParam<LeftoverCase>
 {
 };

@@ -120,6 +120,12 @@ struct FieldCase
     int decimals;
 };
 
+// Test lists show the case by what tells it apart.
+void PrintTo(const FieldCase &c, std::ostream *os)
+{
+    *os << c.table << '_' << c.position;
+}
+
 class CaseFieldTest : public ::testing::TestWithParam<FieldCase> {};
 
 TEST_P(CaseFieldTest, SitsWhereTheCaseFileHasIt)
@@ -186,8 +192,9 @@ TEST(Catalog, CaseTableFieldCounts)
     // Every detail table starts with the item id, its only link to T_MAIN.
     for (const QString &n : cat().testTableNames()) {
         const db::FieldDef &first = cat().table(n)->fields().first().def;
-        if (n != QLatin1String("T_MAIN"))
+        if (n != QLatin1String("T_MAIN")) {
             EXPECT_EQ(first.name, QStringLiteral("EQ_ID")) << n.toStdString();
+        }
     }
 }
 
@@ -197,6 +204,12 @@ struct WidthCase
     int rDec, uaDec;
     int resW, resD, leakW, leakD;
 };
+
+// Test lists show the case by what tells it apart.
+void PrintTo(const WidthCase &c, std::ostream *os)
+{
+    *os << "r" << c.rDec << "_ua" << c.uaDec;
+}
 
 class SettingWidthTest : public ::testing::TestWithParam<WidthCase> {};
 
@@ -319,8 +332,9 @@ TEST(Catalog, KnownValuesFit)
     for (const auto &[t, f, v] : texts) {
         const catalog::FieldSpec *fs = mustTable(t).field(QString::fromLatin1(f));
         ASSERT_NE(fs, nullptr) << t << "." << f;
-        if (v)
+        if (v) {
             EXPECT_LE(db::big5Len(QString::fromUtf8(v)), fs->def.width) << t << "." << f;
+        }
     }
     EXPECT_GE(mustTable("tb_dic").field(QStringLiteral("contents"))->def.width, 201);
     EXPECT_GE(mustTable("user").field(QStringLiteral("password"))->def.width, 110);
@@ -385,11 +399,13 @@ TEST(Catalog, ShippedRows)
     for (const auto &r : mustTable("tb_adj").rows()) {
         const QString type = r.value(QStringLiteral("type")).toString();
         const double temp = r.value(QStringLiteral("temp")).toDouble();
-        if (lastTemp.contains(type))
+        if (lastTemp.contains(type)) {
             EXPECT_GT(temp, lastTemp.value(type)) << type.toStdString();
+        }
         lastTemp[type] = temp;
-        if (temp == 20)
+        if (temp == 20) {
             EXPECT_DOUBLE_EQ(r.value(QStringLiteral("temp_adj")).toDouble(), 1.0) << type.toStdString();
+        }
     }
     EXPECT_TRUE(lastTemp.contains(QStringLiteral("A")));
     for (const char *none : {"projects", "customer", "user", "prj", "bom", "tbs"})
@@ -440,8 +456,9 @@ TEST(Catalog, TagsAndOrders)
     for (const QString &n : cat().cursorNames()) {
         const TableDef *t = cat().table(n);
         ASSERT_FALSE(t->order().isEmpty()) << n.toStdString();
-        if (n.startsWith(QLatin1String("T_")) && n != QLatin1String("T_MAIN"))
+        if (n.startsWith(QLatin1String("T_")) && n != QLatin1String("T_MAIN")) {
             EXPECT_EQ(t->tag(t->order())->parts.first().field, QStringLiteral("EQ_ID")) << n.toStdString();
+        }
     }
     EXPECT_EQ(mustTable("T_MAIN").order(), QStringLiteral("EQ_ID"));
     QStringList mainTags;
@@ -466,8 +483,9 @@ TEST(Catalog, MemoAndBinaryFields)
     for (const QString &n : QStringLiteral("T_MAIN T_TR T_TRX T_HI").split(QLatin1Char(' ')))
         EXPECT_TRUE(cat().table(n)->structure().hasMemo()) << n.toStdString();
     for (const QString &n : cat().testTableNames())
-        if (!QStringLiteral("T_MAIN T_TR T_TRX T_HI").contains(n))
+        if (!QStringLiteral("T_MAIN T_TR T_TRX T_HI").contains(n)) {
             EXPECT_FALSE(cat().table(n)->structure().hasMemo()) << n.toStdString();
+        }
     EXPECT_TRUE(mustTable("T_HI").field(QStringLiteral("img_h"))->def.binary);
     EXPECT_TRUE(mustTable("T_HI").field(QStringLiteral("img"))->def.binary);
     EXPECT_FALSE(mustTable("T_HI").field(QStringLiteral("img_h_box"))->def.binary);
@@ -480,6 +498,12 @@ struct BadText
     const char *body;      // statements inside "table t template" ... "end"
     const char *message;   // expected part of the error
 };
+
+// Test lists show the case by what tells it apart.
+void PrintTo(const BadText &c, std::ostream *os)
+{
+    *os << c.message << " [" << QString::fromUtf8(c.body).simplified().toStdString() << ']';
+}
 
 class CatalogErrorTest : public ::testing::TestWithParam<BadText> {};
 

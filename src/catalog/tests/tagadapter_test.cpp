@@ -17,8 +17,9 @@ std::unique_ptr<db::Table> cursorOf(const char *name)
                                              QString::fromLatin1(name));
     for (const db::IndexTag &tag : catalog::indexTags(*t))
         EXPECT_TRUE(table->addTag(tag)) << tag.name.toStdString();
-    if (!t->order().isEmpty())
+    if (!t->order().isEmpty()) {
         EXPECT_TRUE(table->setOrder(t->order()));
+    }
     return table;
 }
 

@@ -20,6 +20,12 @@ struct WidthCase
     bool storable = true;
 };
 
+// Test lists show the case by its name.
+void PrintTo(const WidthCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 const WidthCase kWidths[] = {
     {"Empty", u"", 0, false},
     {"Ascii", u"abc", 3, false},

@@ -171,9 +171,11 @@ TEST_F(PdfMakerTest, LayoutBecomesAPdfWithItsChineseTextAndNoIntermediateLeft)
     EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("sample.ps")));
     if (!tool("pdffonts").isEmpty()) {
         const QStringList fonts = run(tool("pdffonts"), {pdf}).split(QLatin1Char('\n')).mid(2);
-        for (const QString &line : fonts)
-            if (!line.trimmed().isEmpty())
+        for (const QString &line : fonts) {
+            if (!line.trimmed().isEmpty()) {
                 EXPECT_TRUE(line.contains(QStringLiteral(" yes "))) << line.toStdString();
+            }
+        }
     }
     EXPECT_EQ(maker->runs().size(), 1);
     EXPECT_TRUE(maker->runs().first().contains(QStringLiteral("-r300")));

@@ -56,6 +56,12 @@ struct FormCase
     const char *base;
 };
 
+// Test lists show the case by its name.
+void PrintTo(const FormCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 qint64 bit(int b) { return qint64(1) << b; }
 
 const FormCase kForms[] = {
@@ -262,6 +268,12 @@ struct PageCase
     const char *expected;
 };
 
+// Test lists show the case by its name.
+void PrintTo(const PageCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 const PageCase kPages[] = {
     {"NoPagesNoPage", 0, 0, 3, 1, 1, 1, ""},
     {"NoPagesWithPage", 5, 0, 3, 1, 2, 1, "頁次：5"},
@@ -362,6 +374,12 @@ struct SlotCase
     int records;
     int lastSlotUsed;  // slot of the last line in the last record
 };
+
+// Test lists show the case by its name.
+void PrintTo(const SlotCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 const SlotCase kSlots[] = {
     {"Oil30", 12, 30, -1, 1, 30},

@@ -134,8 +134,9 @@ TEST(Big5, EncodesAsTheConverterDoes)
         bool ok = false;
         const QByteArray got = db::toBig5(text, &ok);
         ASSERT_EQ(ok, !enc.hasError()) << qPrintable(text);
-        if (ok)
+        if (ok) {
             ASSERT_EQ(got, want) << qPrintable(text);
+        }
     }
 }
 

@@ -37,6 +37,12 @@ struct ConvertCase
     Value out;
 };
 
+// Test lists show the case by its name.
+void PrintTo(const ConvertCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class ConvertTest : public ::testing::TestWithParam<ConvertCase> {};
 
 TEST_P(ConvertTest, GivesTheTargetType)

@@ -29,6 +29,12 @@ struct Damage
     const char *says;    // a piece of the message
 };
 
+// Test lists show the case by its name.
+void PrintTo(const Damage &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 // One C field and one field of the given type and stored width, one row of blanks/zeros.
 QByteArray withField(quint8 type, char fieldType, int width)
 {

@@ -168,8 +168,9 @@ TEST_F(DbfFileTest, SharedAndExclusiveOpenersShutEachOtherOut)
         QString err;
         auto second = db::DbfFile::open(p, c.second, false, &err);
         EXPECT_EQ(bool(second), c.secondOpens) << int(c.first) << int(c.second);
-        if (!c.secondOpens)
+        if (!c.secondOpens) {
             EXPECT_TRUE(err.contains(QStringLiteral("t.dbf"))) << qPrintable(err);
+        }
     }
     EXPECT_TRUE(openT(p, db::OpenMode::Exclusive));  // every handle closed again
 }

@@ -148,8 +148,9 @@ void expectCell(db::DbfFile &t, int rec, int i, const QByteArray &raw, const QSt
     }
         break;
     case 'L':
-        if (!cell.isEmpty())
+        if (!cell.isEmpty()) {
             EXPECT_EQ(v.toBool(), cell == u"T" || cell == u"True" || cell == u"true") << where;
+        }
         break;
     default:
         break;  // _NullFlags and types read as raw bytes
@@ -185,8 +186,9 @@ TEST(Fixtures, ReadWithTheStructureAndValuesTheirCompanionFilesGive)
             EXPECT_EQ(f.name, want[i].name);
             EXPECT_EQ(f.type, want[i].type) << qPrintable(f.name);
             EXPECT_EQ(f.width, want[i].width) << qPrintable(f.name);
-            if (f.type != 'C')
+            if (f.type != 'C') {
                 EXPECT_EQ(f.decimals, want[i].decimals) << qPrintable(f.name);
+            }
         }
         // Every value of every row decodes, memos included.
         QByteArray raw;

@@ -56,6 +56,12 @@ struct Refusal
     std::function<bool(Table &)> write;
 };
 
+// Test lists show the case by its name.
+void PrintTo(const Refusal &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 QList<std::pair<QString, Value>> vals(std::initializer_list<std::pair<const char *, Value>> list)
 {
     QList<std::pair<QString, Value>> out;

@@ -27,8 +27,9 @@ std::unique_ptr<Table> fiveRows(const db::SessionSettings *settings)
     auto t = cursor(layout({{"N", 'N', 3}}), settings);
     for (int i = 1; i <= 5; ++i) {
         EXPECT_TRUE(t->appendValues({{QStringLiteral("N"), Value(i)}}));
-        if (i == 2 || i == 4)
+        if (i == 2 || i == 4) {
             EXPECT_TRUE(t->deleteRecord());
+        }
     }
     return t;
 }
@@ -42,6 +43,12 @@ struct PointerCase
     bool bof;
     bool showDeleted = false;
 };
+
+// Test lists show the case by its name.
+void PrintTo(const PointerCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class PointerTest : public ::testing::TestWithParam<PointerCase> {};
 

@@ -138,7 +138,9 @@ TEST(LayoutEdit, ObjectChecksCoverEveryExpressionItPrints)
         o.printWhen = QString::fromUtf8(c.printWhen);
         Problem p;
         EXPECT_EQ(checkObject(o, &p), c.fails == nullptr) << c.expression;
-        if (c.fails) EXPECT_EQ(p.what, QString::fromUtf8(c.fails));
+        if (c.fails) {
+            EXPECT_EQ(p.what, QString::fromUtf8(c.fails));
+        }
     }
 }
 
@@ -161,7 +163,9 @@ TEST(LayoutEdit, VariablesNeedAUniqueNameAndSoundExpressions)
                            report::Calculation::Sum, c.reset, QString::fromUtf8(c.group), {}};
         Problem p;
         EXPECT_EQ(checkVariable(l, v, c.except, &p), c.ok) << c.name << " " << c.expression;
-        if (!c.ok) EXPECT_FALSE(p.message().isEmpty());
+        if (!c.ok) {
+            EXPECT_FALSE(p.message().isEmpty());
+        }
     }
 }
 

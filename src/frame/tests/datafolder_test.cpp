@@ -191,6 +191,12 @@ struct HeldCase
     const char *stale;   // a table given another layout first, or null
 };
 
+// Test lists show the case by its name.
+void PrintTo(const HeldCase &c, std::ostream *os)
+{
+    *os << c.label;
+}
+
 class HeldTableTest : public DataFolderTest, public ::testing::WithParamInterface<HeldCase>
 {
 };

@@ -98,6 +98,12 @@ struct KillPoint
     int offset; // steps after the start or the middle, before the end
 };
 
+// Test lists show the case by its label.
+void PrintTo(const KillPoint &c, std::ostream *os)
+{
+    *os << c.label;
+}
+
 int stepOf(const KillPoint &k, int total)
 {
     switch (k.from) {

@@ -140,6 +140,12 @@ struct TempRootCase
     bool otherOwner;    // the existing folder belongs to another user
 };
 
+// Test lists show the case by its label.
+void PrintTo(const TempRootCase &c, std::ostream *os)
+{
+    *os << c.label;
+}
+
 class TempRootTest : public ::testing::TestWithParam<TempRootCase>
 {
 };

@@ -40,6 +40,12 @@ struct AvailCase
     bool message;
 };
 
+// Test lists show the case by what tells it apart.
+void PrintTo(const AvailCase &c, std::ostream *os)
+{
+    *os << "user" << c.checkuser << '_' << c.userflag << "_right" << c.right << (c.silent ? "_silent" : "");
+}
+
 const AvailCase availCases[] = {
     {false, 0, 6, false, true, false},        // not enforced: every right
     {false, 0, 24, true, true, false},
@@ -93,6 +99,12 @@ struct MatchCase
     const char *entry;
     bool matches;
 };
+
+// Test lists show the case by what tells it apart.
+void PrintTo(const MatchCase &c, std::ostream *os)
+{
+    *os << '[' << c.stored << "] [" << c.entry << ']';
+}
 
 const MatchCase matchCases[] = {
     {"", "", true},
@@ -158,8 +170,9 @@ TEST_F(UsersTest, LoginScreenOnlyWhenSomeAccountHoldsRightOne)
         EXPECT_EQ(g.username, s.enforced ? QStringLiteral("Boss") : platform::osUserName().left(39));
         EXPECT_EQ(g.userflag, s.enforced ? 2 : 0);
         EXPECT_EQ(g.userflagpro, s.enforced ? 4 : 0);
-        if (!s.enforced)
+        if (!s.enforced) {
             EXPECT_EQ(g.loginuserid, QString(10, QLatin1Char(' ')));
+        }
     }
 }
 
@@ -225,8 +238,9 @@ TEST_F(UsersTest, MatchingRules)
         const frame::LoginMatch m = frame::matchLogin(tablesDir, QString::fromLatin1(c.name),
                                                       QString::fromLatin1(c.password));
         EXPECT_EQ(m.outcome, c.outcome) << c.name << "/" << c.password;
-        if (c.outcome != LoginOutcome::Invalid)
+        if (c.outcome != LoginOutcome::Invalid) {
             EXPECT_EQ(m.account.u_id, QString::fromLatin1(c.id)) << c.name;
+        }
     }
 }
 

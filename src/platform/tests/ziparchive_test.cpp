@@ -292,6 +292,12 @@ struct TypedCase
     bool extracted;
 };
 
+// Test lists show the case by what it shows.
+void PrintTo(const TypedCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
 class ZipMemberTypes : public ::testing::TestWithParam<TypedCase>
 {
 };

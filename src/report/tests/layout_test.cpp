@@ -116,6 +116,12 @@ TEST(LayoutXml, DefaultsSurviveTheRoundTrip)
 
 struct BadXml { const char *name; const char *xml; const char *where; const char *what; };
 
+// Test lists show the case by its name.
+void PrintTo(const BadXml &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class LayoutBadXml : public testing::TestWithParam<BadXml> {};
 
 TEST_P(LayoutBadXml, NamesSourceLineAndCause)
@@ -155,6 +161,12 @@ TEST(LayoutFile, MissingFileIsAnErrorNamingIt)
 
 struct Retitle { ObjectType type; const char16_t *before; int number; double width; const char16_t *after; double newWidth; };
 
+// Test lists show the case by what tells it apart.
+void PrintTo(const Retitle &c, std::ostream *os)
+{
+    *os << QString::fromUtf16(c.before).toStdString() << '_' << c.number;
+}
+
 class LayoutRetitle : public testing::TestWithParam<Retitle> {};
 
 TEST_P(LayoutRetitle, UpperCasesAddsNumberAndScalesWidthByBytes)
@@ -191,6 +203,12 @@ TEST(LayoutRetitle, WithoutTitleObjectNothingChanges)
 }
 
 struct PaperCase { Paper paper; Orientation o; double w, h; };
+
+// Test lists show the case by what tells it apart.
+void PrintTo(const PaperCase &c, std::ostream *os)
+{
+    *os << "paper" << int(c.paper) << '_' << int(c.o);
+}
 
 class LayoutPaper : public testing::TestWithParam<PaperCase> {};
 

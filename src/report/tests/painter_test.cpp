@@ -65,6 +65,12 @@ TEST(Painter, DrawsPrimitivesAtTheirMillimetrePositions)
 
 struct ModeCase { PictureMode mode; bool topLeft, centre, bottomRight; };
 
+// Test lists show the case by what tells it apart.
+void PrintTo(const ModeCase &c, std::ostream *os)
+{
+    *os << "mode" << int(c.mode);
+}
+
 class PainterPicture : public testing::TestWithParam<ModeCase> {};
 
 TEST_P(PainterPicture, FitsThePictureToItsBox)
@@ -94,6 +100,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, PainterPicture, testing::Values(
     ModeCase{PictureMode::Clip, true, true, false}));       // 52.9 x 26.5 mm cut at the box
 
 struct FamilyCase { const char *layout; const char *installed; };
+
+// Test lists show the case by what tells it apart.
+void PrintTo(const FamilyCase &c, std::ostream *os)
+{
+    *os << c.layout;
+}
 
 class FontSubstitution : public testing::TestWithParam<FamilyCase> {};
 

@@ -66,6 +66,12 @@ TEST(Renderer, PlacesBandsAndObjectsInMillimetresFromTheMargins)
 
 struct BreakCase { int rows; int pages; int lastPageRows; };
 
+// Test lists show the case by what tells it apart.
+void PrintTo(const BreakCase &c, std::ostream *os)
+{
+    *os << c.rows << "rows";
+}
+
 class RendererPageBreak : public testing::TestWithParam<BreakCase> {};
 
 TEST_P(RendererPageBreak, FillsPagesAndNumbersThemOfTheTotal)
@@ -166,6 +172,12 @@ TEST(RendererGroups, HeaderRepeatsOnEachPageAndPageSumCountsOnlyItsRows)
 }
 
 struct CalcCase { const char *expression; Calculation calculation; Value report; const char *groupB; };
+
+// Test lists show the case by what tells it apart.
+void PrintTo(const CalcCase &c, std::ostream *os)
+{
+    *os << c.expression << '_' << int(c.calculation);
+}
 
 class RendererVariables : public testing::TestWithParam<CalcCase> {};
 
@@ -435,6 +447,12 @@ TEST(RendererPictures, MemoBytesAndPathsDecodeOncePerDocument)
 }
 
 struct FormatCase { Value v; const char *format; const char *text; };
+
+// Test lists show the case by what tells it apart.
+void PrintTo(const FormatCase &c, std::ostream *os)
+{
+    *os << c.v.toString().toStdString() << '_' << c.format;
+}
 
 class FormatValue : public testing::TestWithParam<FormatCase> {};
 

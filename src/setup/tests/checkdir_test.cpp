@@ -114,6 +114,12 @@ struct LegacyIniCase
     bool iniKept;
 };
 
+// Test lists show the case by its name.
+void PrintTo(const LegacyIniCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class LegacyIniTest : public CheckDirTest, public ::testing::WithParamInterface<LegacyIniCase>
 {
 };
@@ -193,6 +199,12 @@ struct VersionCase
     const char *versionFile; // nullptr: missing
     bool extracts;
 };
+
+// Test lists show the case by its name.
+void PrintTo(const VersionCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class ArchiveRuleTest : public CheckDirTest, public ::testing::WithParamInterface<VersionCase>
 {
@@ -317,6 +329,12 @@ struct LayoutChange
     const char *content;
     bool newVersion;
 };
+
+// Test lists show the case by its label.
+void PrintTo(const LayoutChange &c, std::ostream *os)
+{
+    *os << c.label;
+}
 
 class LayoutChangeTest : public CheckDirTest, public ::testing::WithParamInterface<LayoutChange>
 {

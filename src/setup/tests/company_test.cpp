@@ -285,8 +285,9 @@ TEST_F(CompanyScreenTest, RemarksRefuseWhatBig5CannotHoldAtEntry)
         db::DataSession s;
         db::Table *co = open(s, "tb_co");
         for (bool more = co->goTop(); more; more = co->skip())
-            if (co->value(QStringLiteral("name")).toString().trimmed() == QStringLiteral("甲公司"))
+            if (co->value(QStringLiteral("name")).toString().trimmed() == QStringLiteral("甲公司")) {
                 ASSERT_TRUE(co->setValue(QStringLiteral("remark"), QStringLiteral("舊")));
+            }
     }
     openScreen();
     select(QStringLiteral("乙公司"));
@@ -397,8 +398,9 @@ TEST_F(CompanyScreenTest, ImagesAreStoredAsFullPathsOnePictureBoxAtATime)
         SCOPED_TRACE(field.toStdString());
         screen->imageKind()->setCurrentIndex(k);
         for (const QLabel *l : screen->findChildren<QLabel *>())
-            if (l->objectName().startsWith(QLatin1String("img_")))
+            if (l->objectName().startsWith(QLatin1String("img_"))) {
                 EXPECT_EQ(l->isVisible(), l->objectName() == QStringLiteral("img_") + field) << l->objectName().toStdString();
+            }
         screen->chooseButton()->click();
         EXPECT_EQ(titles.last(), QStringLiteral("請選取") + QString::fromUtf8(kinds[k].caption) + QStringLiteral("圖檔"));
         EXPECT_EQ(stored(QStringLiteral("甲公司"), kinds[k].field), picture);

@@ -172,6 +172,12 @@ struct FormatCase
     bool warns;
 };
 
+// Test lists show the case by its name.
+void PrintTo(const FormatCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class QuotationFormatTest : public SettingsScreenTest, public ::testing::WithParamInterface<FormatCase>
 {
 };

@@ -116,6 +116,12 @@ struct RefreshCase
     db::Value expected;
 };
 
+// Test lists show the case by what tells it apart.
+void PrintTo(const RefreshCase &c, std::ostream *os)
+{
+    *os << c.field << '_' << c.stored.toString().toStdString();
+}
+
 class RefreshRuleTest : public UpdSystemTest, public ::testing::WithParamInterface<RefreshCase>
 {
 };

@@ -123,6 +123,12 @@ struct NumericCase
     bool full;
 };
 
+// Test lists show the case by its name.
+void PrintTo(const NumericCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class MireltextboxNumericAidTest : public ControlForm, public ::testing::WithParamInterface<NumericCase>
 {};
 

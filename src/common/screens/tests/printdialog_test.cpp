@@ -64,6 +64,12 @@ struct DialogCase
     bool openAfter;
 };
 
+// Test lists show the case by its name.
+void PrintTo(const DialogCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 const DialogCase kDialog[] = {
     {"EnterPreviews", "電氣事故報告表", Act::Enter, "PREVIEW", true},
     {"EscapeCloses", "電氣事故報告表", Act::Escape, "", false},
@@ -315,6 +321,12 @@ struct CopiesCase
     int copies, from, to;
     const char *pages;   // texts of the printed pages, "," separated
 };
+
+// Test lists show the case by its name.
+void PrintTo(const CopiesCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 const CopiesCase kCopies[] = {
     {"One", 1, 0, 0, "甲,乙,丙"},

@@ -18,6 +18,12 @@ struct MonthCase
     int days;
 };
 
+// Test lists show the case by what tells it apart.
+void PrintTo(const MonthCase &c, std::ostream *os)
+{
+    *os << c.rocYear << '_' << c.month;
+}
+
 class CalendarMonthTest : public ::testing::TestWithParam<MonthCase>
 {};
 

@@ -59,6 +59,12 @@ struct WalkCase
     const char *asked;                 // names asked, joined by ','
 };
 
+// Test lists show the case by what tells it apart.
+void PrintTo(const WalkCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
 class ExitWalk : public ::testing::TestWithParam<WalkCase> {};
 
 TEST_P(ExitWalk, AsksChangedScreensFromLastOpenedAndStopsAtOneThatStaysChanged)
