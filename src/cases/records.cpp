@@ -1,6 +1,7 @@
 #include "cases/records.h"
 
 #include "db/codec.h"
+#include "db/storedtext.h"
 #include "db/table.h"
 
 #include <cmath>
@@ -10,15 +11,6 @@ namespace cases {
 namespace {
 
 constexpr int kMaxBit = 62;
-
-QString trimRight(QString s)
-{
-    qsizetype n = s.size();
-    while (n > 0 && s.at(n - 1) == u' ')
-        --n;
-    s.truncate(n);
-    return s;
-}
 
 struct CodeList
 {
@@ -92,7 +84,7 @@ void setValueOf(RowValues &values, const QString &field, const db::Value &v)
 bool sameValue(const db::Value &a, const db::Value &b)
 {
     if (a.isText() && b.isText())
-        return trimRight(a.toString()) == trimRight(b.toString());
+        return db::rightTrimmed(a.toString()) == db::rightTrimmed(b.toString());
     return a == b;
 }
 
@@ -100,7 +92,7 @@ QString fieldText(const db::Table &t, const QString &field)
 {
     if (t.fieldIndex(field) < 0)
         return QString();
-    return trimRight(t.value(field).toString());
+    return db::rightTrimmed(t.value(field).toString());
 }
 
 qint64 fieldInt(const db::Table &t, const QString &field)

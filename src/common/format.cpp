@@ -1,27 +1,12 @@
 #include "common/format.h"
 
 #include "db/big5.h"
+#include "db/storedtext.h"
 #include "expr/numformat.h"
 
 #include <cmath>
 
 namespace common {
-
-namespace {
-
-bool isBlank(QChar c) { return c == u' '; }
-
-QString trimBlanks(const QString &s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && isBlank(s.at(b)))
-        ++b;
-    while (e > b && isBlank(s.at(e - 1)))
-        --e;
-    return s.mid(b, e - b);
-}
-
-} // namespace
 
 double val(const QString &s)
 {
@@ -107,7 +92,7 @@ QString SpaceZero(const QString &s)
         if (i > 0 && t.at(i - 1) == u'.')
             t[i - 1] = u' ';
     }
-    return trimBlanks(t) == u"0" ? QString() : t;
+    return db::blankTrimmed(t) == u"0" ? QString() : t;
 }
 
 QString sZ(const QString &s)
@@ -274,10 +259,10 @@ QString strAt(const QString &s, int i)
 QString Word_Th(const QString &s, int n)
 {
     if (!s.contains(u','))
-        return trimBlanks(s);
+        return db::blankTrimmed(s);
     const QStringList items = s.split(u',');
     const int i = qMax(n, 1) - 1;
-    return i < items.size() ? trimBlanks(items.at(i)) : QString();
+    return i < items.size() ? db::blankTrimmed(items.at(i)) : QString();
 }
 
 QString trimlast(const QString &s, QChar c)
@@ -298,7 +283,7 @@ QString MyTrim(const QString &s)
 
 QString TrimCrLf(const QString &s)
 {
-    QString t = trimBlanks(s);
+    QString t = db::blankTrimmed(s);
     while (t.startsWith(u"\r\n"))
         t.remove(0, 2);
     while (t.endsWith(u"\r\n"))
@@ -313,7 +298,7 @@ QString ExtSpace(const QString &s, int w)
 
 QString Join2s(const QString &s1, const QString &sep, const QString &s2)
 {
-    const QString a = trimBlanks(s1), b = trimBlanks(s2);
+    const QString a = db::blankTrimmed(s1), b = db::blankTrimmed(s2);
     if (!a.isEmpty() && !b.isEmpty())
         return a + sep + b;
     return a.isEmpty() ? b : a;
@@ -333,7 +318,7 @@ QString CutLine(QString &text, int w)
 
 QString LineAt(const QString &s, int w, int n)
 {
-    QString rest = trimBlanks(s);
+    QString rest = db::blankTrimmed(s);
     for (int i = 1; i <= n && !rest.isEmpty(); ++i) {
         const QString line = CutLine(rest, w);
         if (line.isEmpty())

@@ -2,6 +2,7 @@
 
 #include "common/messages.h"
 #include "common/tablehelpers.h"
+#include "db/storedtext.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,19 +17,11 @@ QString &rootSetting()
     return root;
 }
 
-QString withSeparator(QString path)
-{
-    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (!path.isEmpty() && !path.endsWith(QLatin1Char('/')))
-        path += QLatin1Char('/');
-    return path;
-}
-
 } // namespace
 
 void setPdfRoot(const QString &pdfDir)
 {
-    rootSetting() = withSeparator(pdfDir);
+    rootSetting() = db::withTrailingSeparator(QString(pdfDir).replace(u'\\', u'/'));
 }
 
 QString pdfRoot()

@@ -4,6 +4,7 @@
 #include "common/messages.h"
 #include "common/statusline.h"
 #include "common/tablehelpers.h"
+#include "db/storedtext.h"
 #include "platform/ghostscript.h"
 #include "report/escapewatch.h"
 #include "report/layout.h"
@@ -181,9 +182,7 @@ bool PdfMaker::MergePdfx(const QString &out, const QString &dir, const QStringLi
     }
     QStringList args{QStringLiteral("-dNOPAUSE"), QStringLiteral("-dBATCH"), QStringLiteral("-dQUIET"),
                      QStringLiteral("-sDEVICE=pdfwrite"), QStringLiteral("#out")};
-    QString folder = slashes(dir);
-    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
+    const QString folder = db::withTrailingSeparator(slashes(dir));
     for (const QString &name : names)
         if (!name.isEmpty())
             args << platform::inputFileArgument(folder + slashes(name));

@@ -5,6 +5,7 @@
 #include "db/copy.h"
 #include "db/dbffile.h"
 #include "db/session.h"
+#include "db/storedtext.h"
 #include "db/table.h"
 
 #include <QCoreApplication>
@@ -23,14 +24,6 @@
 namespace common {
 
 namespace {
-
-QString withSlash(QString folder)
-{
-    folder = QDir::fromNativeSeparators(folder);
-    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    return folder;
-}
 
 QString &appDirSetting()
 {
@@ -167,22 +160,22 @@ protected:
 
 void setHelperFolders(const QString &appDir, const QString &tempDir)
 {
-    appDirSetting() = withSlash(appDir);
-    tempDirSetting() = withSlash(tempDir);
+    appDirSetting() = db::withTrailingSeparator(QDir::fromNativeSeparators(appDir));
+    tempDirSetting() = db::withTrailingSeparator(QDir::fromNativeSeparators(tempDir));
 }
 
 QString helperAppDir()
 {
     if (!appDirSetting().isEmpty())
         return appDirSetting();
-    const QString exe = withSlash(QCoreApplication::applicationDirPath());
+    const QString exe = db::withTrailingSeparator(QDir::fromNativeSeparators(QCoreApplication::applicationDirPath()));
     QFile probe(exe + QStringLiteral(".re50_probe_") + QString::number(QCoreApplication::applicationPid()));
     if (probe.open(QIODevice::WriteOnly)) {
         probe.close();
         probe.remove();
         return exe;
     }
-    const QString data = withSlash(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    const QString data = db::withTrailingSeparator(QDir::fromNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)));
     QDir().mkpath(data);
     return data;
 }
@@ -191,7 +184,7 @@ QString helperTempDir()
 {
     if (!tempDirSetting().isEmpty())
         return tempDirSetting();
-    return withSlash(QDir::tempPath()) + QStringLiteral("RE50/");
+    return db::withTrailingSeparator(QDir::fromNativeSeparators(QDir::tempPath())) + QStringLiteral("RE50/");
 }
 
 // --- cursors and tables -----------------------------------------------------------------
@@ -304,7 +297,7 @@ db::Table *CreateTable(db::DataSession &session, const QString &tableName, const
     const db::Structure s(fields);
     if (kind.trimmed().startsWith(QStringLiteral("CURSOR"), Qt::CaseInsensitive))
         return session.createCursor(name, s, tags, err);
-    const QString path = withSlash(folder.trimmed()) + name + QStringLiteral(".dbf");
+    const QString path = db::withTrailingSeparator(QDir::fromNativeSeparators(folder.trimmed())) + name + QStringLiteral(".dbf");
     if (!db::DbfFile::create(path, s, true, err))
         return nullptr;
     return session.open(path, name, err);

@@ -5,6 +5,7 @@
 #include "db/big5.h"
 #include "db/order.h"
 #include "db/session.h"
+#include "db/storedtext.h"
 #include "db/table.h"
 
 #include "expr/expression.h"
@@ -44,7 +45,7 @@ struct Node
     QString name;
     double poles = 0, af = 0, at = 0, ka = 0, bkA = 0, bkKv = 0;
 
-    QString placeAndName() const { return (place.trimmed() + u' ' + name.trimmed()).trimmed(); }
+    QString placeAndName() const { return db::blankTrimmed(db::blankTrimmed(place) + u' ' + db::blankTrimmed(name)); }
 };
 
 Node readNode(const db::Table &t)
@@ -462,8 +463,8 @@ QString GetIdName(db::DataSession &s, const QString &id, int part)
     if (!x)
         return QString();
     switch (part) {
-    case 1: return x->place.trimmed();
-    case 2: return x->name.trimmed();
+    case 1: return db::blankTrimmed(x->place);
+    case 2: return db::blankTrimmed(x->name);
     case 3: return x->placeAndName();
     default: return QString();
     }

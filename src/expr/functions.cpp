@@ -1,5 +1,6 @@
 #include "expr/functions.h"
 
+#include "db/storedtext.h"
 #include "expr/messages.h"
 #include "expr/numformat.h"
 #include "expr/operators.h"
@@ -74,14 +75,6 @@ struct Def
     bool nullGivesNull;   // any .NULL. argument gives .NULL. without calling fn
     Impl fn;
 };
-
-QString trimBlanks(const QString &s, bool left, bool right)
-{
-    qsizetype b = 0, e = s.size();
-    if (left) while (b < e && s[b] == QLatin1Char(' ')) ++b;
-    if (right) while (e > b && s[e - 1] == QLatin1Char(' ')) --e;
-    return s.mid(b, e - b);
-}
 
 QString mapCase(const QString &s, bool upper)
 {
@@ -172,10 +165,10 @@ int dow(const QDate &d) { return d.isValid() ? d.dayOfWeek() % 7 + 1 : 0; }   //
 
 const Def standard[] = {
     // ---- text
-    {"alltrim", 1, 1, true, [](Args &a) { return Value(trimBlanks(a.text(0), true, true)); }},
-    {"trim", 1, 1, true, [](Args &a) { return Value(trimBlanks(a.text(0), false, true)); }},
-    {"rtrim", 1, 1, true, [](Args &a) { return Value(trimBlanks(a.text(0), false, true)); }},
-    {"ltrim", 1, 1, true, [](Args &a) { return Value(trimBlanks(a.text(0), true, false)); }},
+    {"alltrim", 1, 1, true, [](Args &a) { return Value(db::blankTrimmed(a.text(0))); }},
+    {"trim", 1, 1, true, [](Args &a) { return Value(db::rightTrimmed(a.text(0))); }},
+    {"rtrim", 1, 1, true, [](Args &a) { return Value(db::rightTrimmed(a.text(0))); }},
+    {"ltrim", 1, 1, true, [](Args &a) { return Value(db::leftTrimmed(a.text(0))); }},
     {"left", 2, 2, true, [](Args &a) {
          const QString s = a.text(0);
          return Value(byteMid(s, 0, std::max(0, a.integer(1))));

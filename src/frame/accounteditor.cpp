@@ -5,20 +5,13 @@
 #include "common/messages.h"
 #include "common/recordid.h"
 #include "db/big5.h"
+#include "db/storedtext.h"
 #include "frame/rights.h"
 
 
 namespace frame {
 
 namespace {
-
-QString rtrim(const QString &s)
-{
-    qsizetype n = s.size();
-    while (n > 0 && s.at(n - 1).isSpace())
-        --n;
-    return s.left(n);
-}
 
 QList<db::IndexTag> tagsOf(const QString &table)
 {
@@ -73,9 +66,9 @@ Account AccountEditor::account(int recno)
     if (!m_user->goTo(recno))
         return a;
     a.recno = recno;
-    a.u_id = rtrim(m_user->value(QStringLiteral("u_id")).toString());
-    a.loginname = rtrim(m_user->value(QStringLiteral("loginname")).toString());
-    a.username = rtrim(m_user->value(QStringLiteral("username")).toString());
+    a.u_id = db::rightTrimmed(m_user->value(QStringLiteral("u_id")).toString());
+    a.loginname = db::rightTrimmed(m_user->value(QStringLiteral("loginname")).toString());
+    a.username = db::rightTrimmed(m_user->value(QStringLiteral("username")).toString());
     a.flag = qint64(m_user->value(QStringLiteral("flag")).toDouble());
     a.flag_pro = qint64(m_user->value(QStringLiteral("flag_pro")).toDouble());
     return a;
@@ -87,7 +80,7 @@ bool AccountEditor::isEmployeeAccount(int recno)
     if (!m_employee || id.isEmpty())
         return false;
     for (bool ok = m_employee->goTop(); ok && !m_employee->eof(); ok = m_employee->skip(1))
-        if (rtrim(m_employee->value(QStringLiteral("emp_id")).toString()) == id)
+        if (db::rightTrimmed(m_employee->value(QStringLiteral("emp_id")).toString()) == id)
             return true;
     return false;
 }
@@ -134,7 +127,7 @@ bool AccountEditor::change(const QString &field, const db::Value &value)
 
 bool AccountEditor::loginNameTaken(const QString &name)
 {
-    const QString wanted = rtrim(name).toLower();
+    const QString wanted = db::rightTrimmed(name).toLower();
     const int self = current();
     if (wanted.isEmpty())
         return false;
@@ -154,7 +147,7 @@ bool AccountEditor::setLoginName(const QString &name)
     }
     if (!change(QStringLiteral("loginname"), name))
         return false;
-    if (!m_empUser || !m_employee || rtrim(name).isEmpty())
+    if (!m_empUser || !m_employee || db::rightTrimmed(name).isEmpty())
         return true;
 
     const int noField = m_employee->fieldIndex(QStringLiteral("emp_no"));
@@ -169,7 +162,7 @@ bool AccountEditor::setLoginName(const QString &name)
         // An employee keeps one account: an id already held by another account is not taken.
         const int self = current();
         for (int recno : rows())
-            if (recno != self && account(recno).u_id == rtrim(empId))
+            if (recno != self && account(recno).u_id == db::rightTrimmed(empId))
                 return true;
         return change(QStringLiteral("u_id"), empId)
                && change(QStringLiteral("username"), m_employee->value(QStringLiteral("emp_name")).toString());

@@ -6,6 +6,7 @@
 #include "db/copy.h"
 #include "db/dbffile.h"
 #include "db/session.h"
+#include "db/storedtext.h"
 #include "db/table.h"
 #include "frame/environment.h"
 #include "frame/globals.h"
@@ -32,13 +33,6 @@ UpdSystemHook &updSystemSlot()
 }
 
 const catalog::Catalog &cat() { return catalog::Catalog::instance(); }
-
-QString withSeparator(const QString &dir)
-{
-    if (dir.isEmpty() || dir.endsWith(QLatin1Char('/')) || dir.endsWith(QLatin1Char('\\')))
-        return dir;
-    return dir + QLatin1Char('/');
-}
 
 QString native(const QString &path) { return QDir::toNativeSeparators(path); }
 
@@ -108,7 +102,7 @@ QString makeDatedFolder(const QString &dir, const QString &stem)
     QString path = base;
     for (int n = 2; QFileInfo::exists(path); ++n)
         path = base + QStringLiteral("-%1").arg(n);
-    return QDir().mkpath(path) ? withSeparator(path) : QString();
+    return QDir().mkpath(path) ? db::withTrailingSeparator(path) : QString();
 }
 
 // The table files of dir held exclusively until released, so that no one changes them while
@@ -238,7 +232,7 @@ namespace {
 base::Status rebuildTables(const QString &dirIn, const DataFolderOptions &options, const QStringList &namesIn,
                            QString &backup)
 {
-    const QString dir = withSeparator(dirIn);
+    const QString dir = db::withTrailingSeparator(dirIn);
     const QStringList names = namesIn.isEmpty() ? cat().templateTableNames() : namesIn;
     auto status = [&](const QString &text) {
         if (options.status)
@@ -254,7 +248,7 @@ base::Status rebuildTables(const QString &dirIn, const DataFolderOptions &option
     QString temp = options.tempDir.isEmpty() ? properties().TempDir : options.tempDir;
     if (temp.isEmpty())
         temp = QDir::tempPath();
-    const QString qxDir = withSeparator(temp) + QStringLiteral("qx/");
+    const QString qxDir = db::withTrailingSeparator(temp) + QStringLiteral("qx/");
     const QString archive = options.templateArchive.isEmpty() ? appdir() + QStringLiteral("qx.tbz")
                                                               : options.templateArchive;
     const QString staging = dir + QStringLiteral("~qx_staging/");
@@ -362,7 +356,7 @@ base::Status rebuildTables(const QString &dirIn, const DataFolderOptions &option
 
 base::Status UpdTable(const QString &dir, const DataFolderOptions &options, const QStringList &names)
 {
-    const QString folder = withSeparator(dir);
+    const QString folder = db::withTrailingSeparator(dir);
     if (base::Result<bool> recovered = recoverSwap(folder); !recovered.ok())
         return recovered.failure();
     QString backup;
@@ -457,7 +451,7 @@ base::Status CheckDbf(db::DataSession &session, const QString &dirIn, const QDat
                       const DataFolderOptions &options)
 {
     session.closeAll();
-    const QString dir = withSeparator(dirIn);
+    const QString dir = db::withTrailingSeparator(dirIn);
     if (!QDir().mkpath(dir))
         return tell(QStringLiteral("無法建立資料夾 [ %1 ]").arg(native(dir)));
     // A swap cut short by the end of the program is undone before anything else is read.

@@ -1,5 +1,6 @@
 #include "frame/environment.h"
 
+#include "db/storedtext.h"
 #include "platform/shell.h"
 
 #include <QCoreApplication>
@@ -28,14 +29,6 @@ namespace {
 
 QString &runUserdir();
 
-QString withSeparator(const QString &path)
-{
-    QString p = QDir::fromNativeSeparators(path);
-    if (!p.endsWith(QLatin1Char('/')))
-        p += QLatin1Char('/');
-    return p;
-}
-
 void makeWritable(const QString &path)
 {
     QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner
@@ -62,7 +55,7 @@ double GetScreenDPI()
 
 QString tempRoot(const QString &systemTemp)
 {
-    return withSeparator(systemTemp) + QStringLiteral("RE50/");
+    return db::withTrailingSeparator(QDir::fromNativeSeparators(systemTemp)) + QStringLiteral("RE50/");
 }
 
 QString runTempDir(const QString &systemTemp, qint64 pid)
@@ -110,7 +103,7 @@ QString ownTempRoot(const QString &systemTemp)
     return QString();
 #else
     // The shared name was taken by another user first; ours carries the user id.
-    const QString own = withSeparator(systemTemp) + QStringLiteral("RE50-%1/").arg(::geteuid());
+    const QString own = db::withTrailingSeparator(QDir::fromNativeSeparators(systemTemp)) + QStringLiteral("RE50-%1/").arg(::geteuid());
     return ownerOnlyFolder(own) ? own : QString();
 #endif
 }
@@ -158,21 +151,21 @@ int removeStaleRunFolders(const QString &root, const std::function<bool(qint64)>
 QString programFolder(const QString &exeDir, const QString &fallbackDir)
 {
     if (platform::isWritableFolder(exeDir))
-        return withSeparator(exeDir);
+        return db::withTrailingSeparator(QDir::fromNativeSeparators(exeDir));
     QDir().mkpath(fallbackDir);
-    return withSeparator(fallbackDir);
+    return db::withTrailingSeparator(QDir::fromNativeSeparators(fallbackDir));
 }
 
 QString userFolder(const QString &configDir)
 {
     const QString folder = configDir.isEmpty() ? QDir::home().filePath(QStringLiteral(".config/RE50")) : configDir;
     QDir().mkpath(folder);
-    return withSeparator(folder);
+    return db::withTrailingSeparator(QDir::fromNativeSeparators(folder));
 }
 
 bool appendDebugEntry(const QString &appdir, const QDateTime &now, const QString &gsExe)
 {
-    QFile f(withSeparator(appdir) + QStringLiteral("debug.txt"));
+    QFile f(db::withTrailingSeparator(QDir::fromNativeSeparators(appdir)) + QStringLiteral("debug.txt"));
     if (!f.exists() || !f.open(QIODevice::ReadWrite))
         return false;
     QByteArray line;
@@ -196,7 +189,7 @@ void recordFailure(const QString &text)
     for (const QString &folder : {appdir(), runUserdir()}) {
         if (folder.isEmpty())
             continue;
-        QFile f(withSeparator(folder) + QStringLiteral("debug.txt"));
+        QFile f(db::withTrailingSeparator(QDir::fromNativeSeparators(folder)) + QStringLiteral("debug.txt"));
         if (f.exists() && f.open(QIODevice::WriteOnly | QIODevice::Append)) {
             (void)f.write(line);
             return;
@@ -266,7 +259,7 @@ QString appdir()
 {
     if (!runAppdir().isEmpty())
         return runAppdir();
-    return withSeparator(currentOptions().exeDir);
+    return db::withTrailingSeparator(QDir::fromNativeSeparators(currentOptions().exeDir));
 }
 
 void setAppdir(const QString &folder)

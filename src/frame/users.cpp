@@ -3,18 +3,19 @@
 #include "common/messages.h"
 #include "db/big5.h"
 #include "db/session.h"
+#include "db/storedtext.h"
 #include "frame/compaction.h"
 #include "frame/globals.h"
 #include "frame/password.h"
 #include "frame/rights.h"
 #include "platform/shell.h"
+#include "platform/textencoding.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
-#include <QStringDecoder>
 
 namespace frame {
 
@@ -23,17 +24,9 @@ namespace {
 const QString kUser = QStringLiteral("user");
 const QString kEmployee = QStringLiteral("employee");
 
-QString rtrim(const QString &s)
-{
-    qsizetype n = s.size();
-    while (n > 0 && s.at(n - 1).isSpace())
-        --n;
-    return s.left(n);
-}
-
 QString lowerName(const QString &s)
 {
-    return rtrim(s).toLower();
+    return db::rightTrimmed(s).toLower();
 }
 
 // Opens name of tablesDir shared under a free alias of session. Null with *err when it cannot be
@@ -58,9 +51,9 @@ Account accountOf(const db::Table &t)
 {
     Account a;
     a.recno = t.recno();
-    a.u_id = rtrim(t.value(QStringLiteral("u_id")).toString());
-    a.loginname = rtrim(t.value(QStringLiteral("loginname")).toString());
-    a.username = rtrim(t.value(QStringLiteral("username")).toString());
+    a.u_id = db::rightTrimmed(t.value(QStringLiteral("u_id")).toString());
+    a.loginname = db::rightTrimmed(t.value(QStringLiteral("loginname")).toString());
+    a.username = db::rightTrimmed(t.value(QStringLiteral("username")).toString());
     a.flag = qint64(t.value(QStringLiteral("flag")).toDouble());
     a.flag_pro = qint64(t.value(QStringLiteral("flag_pro")).toDouble());
     return a;
@@ -92,7 +85,7 @@ bool sameLogin(const db::Table &t, const QString &name)
 
 bool hasId(const db::Table &t, const QString &id)
 {
-    return rtrim(t.value(QStringLiteral("u_id")).toString()) == rtrim(id);
+    return db::rightTrimmed(t.value(QStringLiteral("u_id")).toString()) == db::rightTrimmed(id);
 }
 
 bool setError(QString *err, const QString &text)
@@ -222,7 +215,7 @@ QString loginNameInUseMessage()
 LoginMatch matchLogin(const QString &tablesDir, const QString &loginName, const QString &password)
 {
     LoginMatch m;
-    if (rtrim(loginName).isEmpty())
+    if (db::rightTrimmed(loginName).isEmpty())
         return m;
     db::DataSession session;
     db::Table *t = openTable(session, tablesDir, kUser, true, &m.error);
@@ -238,7 +231,7 @@ LoginMatch matchLogin(const QString &tablesDir, const QString &loginName, const 
     if (!found)
         return m;
     m.account = accountOf(*t);
-    stored = rtrim(t->value(QStringLiteral("password")).toString());
+    stored = db::rightTrimmed(t->value(QStringLiteral("password")).toString());
     if (!holdsAnyRight(m.account.flag, kRightCount) && !holdsAnyRight(m.account.flag_pro, kProRightCount)) {
         m.outcome = LoginOutcome::NoRights;
         return m;
@@ -251,7 +244,7 @@ LoginMatch matchLogin(const QString &tablesDir, const QString &loginName, const 
     session.closeAll();
     db::Table *w = openTable(session, tablesDir, kUser, false, nullptr);
     if (!w || !w->goTo(m.account.recno) || w->isDeleted()
-        || rtrim(w->value(QStringLiteral("password")).toString()) != stored)
+        || db::rightTrimmed(w->value(QStringLiteral("password")).toString()) != stored)
         return m;
     const std::optional<QString> protectedForm = protectPassword(password);
     const int width = w->structure().field(w->fieldIndex(QStringLiteral("password"))).width;
@@ -273,7 +266,7 @@ bool storePassword(const QString &tablesDir, const QString &loginName, const QSt
     const int field = t->fieldIndex(QStringLiteral("password"));
     if (field < 0)
         return setError(err, failed + t->store().path());
-    if (rtrim(loginName).isEmpty()
+    if (db::rightTrimmed(loginName).isEmpty()
         || !locate(*t, [&](const db::Table &row) { return sameLogin(row, loginName); }))
         return setError(err, invalidLoginMessage());
     const std::optional<QString> protectedForm = protectPassword(password);
@@ -294,12 +287,7 @@ QString readLastUser(const QString &appdir)
     QFile f(lastUserPath(appdir));
     if (!f.open(QIODevice::ReadOnly))
         return QString();
-    const QByteArray bytes = f.read(4096);
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8(bytes);
-    if (utf8.hasError())
-        text = db::fromBig5(bytes);
-    return text.trimmed();
+    return platform::fromUtf8OrBig5(f.read(4096)).trimmed();
 }
 
 bool writeLastUser(const QString &appdir, const QString &loginName)
@@ -321,7 +309,7 @@ int RemoveLeaveUser(const QString &tablesDir, const QDate &today)
     // The first employee of each id, as a relation on the emp_id order would find it.
     QHash<QString, QDate> leaveOf;
     forEachRow(*employees, [&](db::Table &row) {
-        const QString id = rtrim(row.value(QStringLiteral("emp_id")).toString());
+        const QString id = db::rightTrimmed(row.value(QStringLiteral("emp_id")).toString());
         if (!leaveOf.contains(id))
             leaveOf.insert(id, row.value(QStringLiteral("leave_date")).toDate());
         return true;
@@ -332,7 +320,7 @@ int RemoveLeaveUser(const QString &tablesDir, const QDate &today)
     int removed = 0;
     bool failed = false;
     forEachRow(*users, [&](db::Table &row) {
-        const QString id = rtrim(row.value(QStringLiteral("u_id")).toString());
+        const QString id = db::rightTrimmed(row.value(QStringLiteral("u_id")).toString());
         const auto it = leaveOf.constFind(id);
         if (!id.isEmpty() && it != leaveOf.constEnd() && it->isValid() && *it < today) {
             if (row.deleteRecord())
@@ -354,7 +342,7 @@ db::Table *EmployeeAccounts::openFor(db::DataSession &session, const QString &em
                                      const QString &loginName)
 {
     db::Table *t = openTable(session, m_tablesDir, kUser, false, &m_error);
-    if (t && !rtrim(loginName).isEmpty()
+    if (t && !db::rightTrimmed(loginName).isEmpty()
         && locate(*t, [&](const db::Table &row) { return sameLogin(row, loginName) && !hasId(row, empId); })) {
         m_error = loginNameInUseMessage();
         return nullptr;
@@ -399,7 +387,7 @@ bool EmployeeAccounts::update(const QString &empId, const QString &field, const 
     db::Table *t = openFor(session, empId, field == QLatin1String("loginname") ? value : QString());
     if (!t)
         return false;
-    if (rtrim(empId).isEmpty() || !locate(*t, [&](const db::Table &row) { return hasId(row, empId); }))
+    if (db::rightTrimmed(empId).isEmpty() || !locate(*t, [&](const db::Table &row) { return hasId(row, empId); }))
         return true;  // the employee has no account
     if (!t->setValue(field, value)) {
         m_error = t->lastError();
@@ -420,7 +408,7 @@ bool EmployeeAccounts::employeeNameChanged(const QString &empId, const QString &
 
 bool EmployeeAccounts::employeeDeleted(const QString &empId)
 {
-    if (!m_empUser || rtrim(empId).isEmpty())
+    if (!m_empUser || db::rightTrimmed(empId).isEmpty())
         return true;
     db::DataSession session;
     db::Table *t = openTable(session, m_tablesDir, kUser, false, &m_error);

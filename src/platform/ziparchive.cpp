@@ -1,11 +1,12 @@
 #include "platform/ziparchive.h"
 
+#include "platform/textencoding.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QStringDecoder>
 
 #include <zip.h>
 
@@ -118,14 +119,8 @@ QString memberName(zip_t *za, zip_uint64_t index)
         if (strict && raw == QByteArray(strict)) {
             name = QString::fromUtf8(raw);
         } else {
-            // Unix archivers store UTF-8 without the flag. Big5 text is almost never valid UTF-8
-            // (its lead bytes A1-C6 are UTF-8 continuation bytes), so valid UTF-8 is read as such.
-            QStringDecoder utf8(QStringDecoder::Utf8);
-            name = utf8.decode(raw);
-            if (utf8.hasError()) {
-                QStringDecoder big5("windows-950");
-                name = big5.decode(raw);
-            }
+            // Unix archivers store UTF-8 without the flag.
+            name = fromUtf8OrBig5(raw);
         }
     }
     name.replace(QLatin1Char('\\'), QLatin1Char('/'));

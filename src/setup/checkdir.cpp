@@ -4,9 +4,11 @@
 #include "common/recordid.h"
 #include "db/big5.h"
 #include "db/session.h"
+#include "db/storedtext.h"
 #include "frame/datafolder.h"
 #include "platform/ghostscript.h"
 #include "platform/settingsstore.h"
+#include "platform/textencoding.h"
 #include "platform/ziparchive.h"
 
 #include <QCoreApplication>
@@ -18,7 +20,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QStringDecoder>
 #include <QUrl>
 
 namespace setup {
@@ -73,13 +74,6 @@ const FolderValue *folderValue(const QString &name)
             return &v;
     }
     return nullptr;
-}
-
-QString withTrailingSeparator(const QString &path)
-{
-    if (path.isEmpty() || path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\')))
-        return path;
-    return path + QDir::separator();
 }
 
 QString defaultFolder(const QString &leaf)
@@ -254,12 +248,7 @@ QString readLegacyIni(const QString &path)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return QString();
-    const QByteArray bytes = f.readAll();
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8(bytes);
-    if (utf8.hasError())
-        text = db::fromBig5(bytes);
-    return text.trimmed();
+    return platform::fromUtf8OrBig5(f.readAll()).trimmed();
 }
 
 struct Problems
@@ -300,7 +289,7 @@ public:
                 m_problems.storeError = m_env.store->lastError();
             }
         }
-        path = withTrailingSeparator(path);
+        path = db::withTrailingSeparator(path);
         if (v.create && !path.isEmpty() && !QFileInfo(path).isDir() && !QDir().mkpath(path))
             m_problems.notCreated << QDir::toNativeSeparators(path);
         m_env.properties->*v.property = path;

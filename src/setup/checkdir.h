@@ -70,8 +70,6 @@ const FolderValue *folderValue(const QString &name);
 
 // The default of a folder: "C:\RE50\<leaf>\" on Windows, "~/RE50/<leaf>/" elsewhere.
 QString defaultFolder(const QString &leaf);
-// path with a directory separator appended when it lacks one (empty stays empty).
-QString withTrailingSeparator(const QString &path);
 
 // A template archive shipped beside the program and the folder it is unpacked into.
 struct ShippedArchive

@@ -2,6 +2,7 @@
 
 #include "db/big5.h"
 #include "db/session.h"
+#include "db/storedtext.h"
 #include "db/table.h"
 #include "frame/datatables.h"
 #include "ui/wordlist.h"
@@ -31,8 +32,8 @@ QStringList coNumberHolders()
 
 bool isCoNumberChange(const QString &oldValue, const QString &newValue)
 {
-    const QString now = ui::rtrimmed(newValue);
-    return !now.trimmed().isEmpty() && now != ui::rtrimmed(oldValue);
+    const QString now = db::rightTrimmed(newValue);
+    return !now.trimmed().isEmpty() && now != db::rightTrimmed(oldValue);
 }
 
 QString coNumberQuestion(const QString &oldValue)
@@ -48,7 +49,7 @@ QList<int> rowsHoldingCoNumber(db::Table &t, const QString &value)
     if (i < 0)
         return out;
     bool ok = true;
-    QByteArray wanted = db::toBig5(db::big5PadRight(ui::rtrimmed(value), t.structure().field(i).width), &ok);
+    QByteArray wanted = db::toBig5(db::big5PadRight(db::rightTrimmed(value), t.structure().field(i).width), &ok);
     if (!ok)
         return out;
     const int keep = t.recno();
@@ -70,7 +71,7 @@ int replaceCoNumber(db::Table &t, const QString &oldValue, const QString &newVal
     int changed = 0;
     for (int r : rows) {
         // Read again: another workstation may have changed the row since the scan.
-        if (!t.goTo(r) || ui::rtrimmed(t.value(i).toString()) != ui::rtrimmed(oldValue))
+        if (!t.goTo(r) || db::rightTrimmed(t.value(i).toString()) != db::rightTrimmed(oldValue))
             continue;
         if (!t.setValue(i, db::Value(newValue))) {
             if (err)

@@ -6,6 +6,7 @@
 #include "catalog/tagadapter.h"
 #include "common/messages.h"
 #include "db/big5.h"
+#include "db/storedtext.h"
 #include "db/table.h"
 #include "frame/datafolder.h"
 #include "frame/globals.h"
@@ -322,8 +323,8 @@ void CompanyScreen::showRow(int recno)
             m_table->goTo(0);
     }
     m_binder->load();
-    m_remark->setText(m_shownRow ? ui::rtrimmed(m_table->value(QStringLiteral("remark")).toString()) : QString());
-    m_pno2->setText(m_shownRow ? ui::rtrimmed(m_table->value(QStringLiteral("p_no2")).toString()) : QString());
+    m_remark->setText(m_shownRow ? db::rightTrimmed(m_table->value(QStringLiteral("remark")).toString()) : QString());
+    m_pno2->setText(m_shownRow ? db::rightTrimmed(m_table->value(QStringLiteral("p_no2")).toString()) : QString());
     m_pno2AtEntry = m_pno2->text();
     if (!m_shownRow) {
         // No row: no option chosen either.
@@ -364,7 +365,7 @@ bool CompanyScreen::writeField(const QString &field, const QString &text)
 {
     if (!m_table || !m_shownRow || !m_table->goTo(m_shownRow))
         return false;
-    if (ui::rtrimmed(m_table->value(field).toString()) == ui::rtrimmed(text))
+    if (db::rightTrimmed(m_table->value(field).toString()) == db::rightTrimmed(text))
         return true;
     if (!m_table->setValue(field, db::Value(text))) {
         common::Alert(m_table->lastError());
@@ -393,7 +394,7 @@ void CompanyScreen::commitRemark()
 {
     if (!m_shownRow)
         return;
-    const QString stored = ui::rtrimmed(m_table->value(QStringLiteral("remark")).toString());
+    const QString stored = db::rightTrimmed(m_table->value(QStringLiteral("remark")).toString());
     if (m_remark->storedText() != stored)
         writeField(QStringLiteral("remark"), m_remark->storedText());
 }
@@ -404,7 +405,7 @@ void CompanyScreen::commitPage()
         return;
     m_binder->commitAll();
     commitRemark();
-    if (m_pno2->text() != ui::rtrimmed(m_table->value(QStringLiteral("p_no2")).toString()))
+    if (m_pno2->text() != db::rightTrimmed(m_table->value(QStringLiteral("p_no2")).toString()))
         leaveCoNumber();
 }
 

@@ -3,6 +3,7 @@
 #include "common/messages.h"
 #include "common/pdffolders.h"
 #include "common/prompt.h"
+#include "db/storedtext.h"
 #include "frame/environment.h"
 #include "setup/sysset.h"
 
@@ -110,7 +111,7 @@ void DirSet::choose(int row)
     const QString chosen = m_picker(this, dirSetPrompt(dirSetRows()[row]), b->text().trimmed());
     QDir::setCurrent(current);
     if (!chosen.isEmpty())
-        b->setText(withTrailingSeparator(QDir::toNativeSeparators(chosen)));
+        b->setText(db::withTrailingSeparator(QDir::toNativeSeparators(chosen)));
 }
 
 bool DirSet::accept()

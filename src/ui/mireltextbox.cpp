@@ -1,6 +1,7 @@
 #include "ui/mireltextbox.h"
 
 #include "common/messages.h"
+#include "db/storedtext.h"
 #include "db/table.h"
 #include "ui/mirelform.h"
 
@@ -15,13 +16,6 @@ namespace ui {
 namespace {
 
 constexpr int unsetMaxLength = 32767; // QLineEdit's own default: no maximum set
-
-QString rtrim(QString s)
-{
-    while (!s.isEmpty() && s.back().isSpace())
-        s.chop(1);
-    return s;
-}
 
 BoundLineEdit::Kind kindOfField(char type)
 {
@@ -43,7 +37,7 @@ bool sameValue(const db::Value &a, const db::Value &b)
     if (a.isDate() && b.isDate())
         return a.toDate() == b.toDate();
     if (a.isText() || b.isText() || a.isNull() || b.isNull())
-        return rtrim(a.toString()) == rtrim(b.toString());
+        return db::rightTrimmed(a.toString()) == db::rightTrimmed(b.toString());
     return a == b;
 }
 
@@ -91,7 +85,7 @@ void BoundLineEdit::setValue(const db::Value &v, int decimals)
     } else {
         if (v.isText())
             m_kind = Kind::Text;
-        setText(v.isNull() ? QString() : rtrim(v.toString()));
+        setText(v.isNull() ? QString() : db::rightTrimmed(v.toString()));
     }
     applyKind();
 }

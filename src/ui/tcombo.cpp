@@ -5,6 +5,7 @@
 #include "db/big5.h"
 #include "db/query.h"
 #include "db/session.h"
+#include "db/storedtext.h"
 #include "db/table.h"
 #include "ui/mirelform.h"
 #include "ui/wordlist.h"
@@ -33,7 +34,7 @@ std::optional<QString> boundFieldText(const QWidget *c, const FieldBinding &b)
     const std::optional<db::Value> v = b.read(c);
     if (!v)
         return std::nullopt;
-    return rtrimmed(v->toString());
+    return db::rightTrimmed(v->toString());
 }
 
 // Writes text into the bound field when it differs (a number for a numeric field).
@@ -46,7 +47,7 @@ void writeBoundField(const QWidget *c, const FieldBinding &b, const QString &tex
     const char type = t->structure().field(i).type;
     const bool numeric = db::isNumeric(type);
     if (numeric ? t->value(i).toDouble() == text.trimmed().toDouble()
-                : rtrimmed(t->value(i).toString()) == text)
+                : db::rightTrimmed(t->value(i).toString()) == text)
         return;
     if (!t->setValue(i, numeric ? db::Value(text.trimmed().toDouble()) : db::Value(text)))
         common::Alert(writeRefusal(*t));
@@ -274,11 +275,11 @@ void t_location::fillLocations(const QString &testPlace, db::Table *items)
 {
     if (m_filled)
         return;
-    const QString place = rtrimmed(testPlace);
+    const QString place = db::rightTrimmed(testPlace);
     QStringList entries{place};
     if (items && items->fieldIndex(QStringLiteral("location")) >= 0) {
         for (const db::Value &v : db::distinctValues(*items, QStringLiteral("location"))) {
-            const QString loc = rtrimmed(v.toString());
+            const QString loc = db::rightTrimmed(v.toString());
             if (loc != place && !entries.contains(loc))
                 entries.append(loc);
         }
@@ -313,9 +314,9 @@ void t_location::uservalid()
     int width = 0;
     if (const std::optional<db::FieldDef> f = m_binding.fieldDef(this))
         width = f->width;
-    QString text = rtrimmed(shownText());
+    QString text = db::rightTrimmed(shownText());
     if (width > 0)
-        text = rtrimmed(db::big5Left(text, width));
+        text = db::rightTrimmed(db::big5Left(text, width));
     if (!hasEntry(this, text)) {
         const QSignalBlocker quiet(this);
         addItem(text);

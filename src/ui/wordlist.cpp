@@ -2,6 +2,7 @@
 
 #include "db/big5.h"
 #include "db/session.h"
+#include "db/storedtext.h"
 #include "db/table.h"
 #include "frame/datafolder.h"
 #include "frame/globals.h"
@@ -23,14 +24,6 @@ QByteArray padded(const QString &text, int width)
 }
 
 } // namespace
-
-QString rtrimmed(const QString &s)
-{
-    qsizetype n = s.size();
-    while (n > 0 && s.at(n - 1) == QLatin1Char(' '))
-        --n;
-    return s.left(n);
-}
 
 QByteArray wordKeyBytes(const QString &listName, int width)
 {
@@ -94,7 +87,7 @@ QStringList WordTable::words(const QString &listName, const QString &prefix) con
         const QByteArray contents = m_table->rawField(m_contents);
         if (!contents.startsWith(head))
             continue;
-        const QString word = rtrimmed(db::fromBig5(QByteArrayView(contents).sliced(head.size())));
+        const QString word = db::rightTrimmed(db::fromBig5(QByteArrayView(contents).sliced(head.size())));
         if (!word.isEmpty())
             out.append(word);
     }

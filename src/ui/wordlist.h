@@ -22,9 +22,6 @@ QByteArray wordKeyBytes(const QString &listName, int width);
 // The stored bytes of prefix followed by word in a contents field of width bytes.
 QByteArray wordContentsBytes(const QString &prefix, const QString &word, int width);
 
-// s without its trailing blanks (the text of a padded field).
-QString rtrimmed(const QString &s);
-
 // A prefix made of lead followed by the named fields of t's current row, each at the full
 // padded width of its field (a field t lacks adds nothing).
 QString paddedPrefix(const QString &lead, const db::Table &t, const QStringList &fields);

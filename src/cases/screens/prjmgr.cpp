@@ -14,6 +14,7 @@
 #include "common/messages.h"
 #include "common/tablehelpers.h"
 #include "db/session.h"
+#include "db/storedtext.h"
 #include "db/table.h"
 #include "frame/globals.h"
 #include "frame/rights.h"
@@ -1033,8 +1034,7 @@ void prjmgr::exportCase()
     QString folder = folderChooser ? folderChooser(startFolder()) : QString();
     if (folder.isEmpty())
         return;
-    if (!folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\')))
-        folder += QLatin1Char('/');
+    folder = db::withTrailingSeparator(folder);
     QFile memory(backupFolderFile());
     if (memory.open(QIODevice::WriteOnly | QIODevice::Truncate))
         memory.write(folder.toUtf8());

@@ -4,6 +4,7 @@
 #include "common/pdfmaker.h"
 #include "common/prompt.h"
 #include "common/statusline.h"
+#include "db/storedtext.h"
 #include "frame/globals.h"
 #include "frame/screens/screenregistry.h"
 
@@ -22,18 +23,6 @@
 #include <QVBoxLayout>
 
 namespace common {
-
-namespace {
-
-QString withSeparator(QString path)
-{
-    path = QDir::fromNativeSeparators(path);
-    if (!path.isEmpty() && !path.endsWith(QLatin1Char('/')))
-        path += QLatin1Char('/');
-    return path;
-}
-
-} // namespace
 
 PdfMergeScreen::PdfMergeScreen(QWidget *parent) : ui::Mirelform(QStringLiteral("pdf_merge"), parent)
 {
@@ -162,8 +151,8 @@ void PdfMergeScreen::addFiles()
     QDir::setCurrent(cwd);
     if (files.isEmpty())
         return;
-    const QString folder = withSeparator(QFileInfo(files.first()).absolutePath());
-    if (folder != withSeparator(QDir::fromNativeSeparators(m_folder->text()))) {
+    const QString folder = db::withTrailingSeparator(QDir::fromNativeSeparators(QFileInfo(files.first()).absolutePath()));
+    if (folder != db::withTrailingSeparator(QDir::fromNativeSeparators(m_folder->text()))) {
         m_list->clear();
         m_folder->setText(QDir::toNativeSeparators(folder));
     }
@@ -215,7 +204,7 @@ void PdfMergeScreen::merge()
     std::unique_ptr<PdfMaker> maker = PdfMaker::create(frame::properties().GhostScriptExe);
     if (!maker)
         return;
-    const bool merged = maker->MergePdfs(out, withSeparator(QDir::fromNativeSeparators(m_folder->text())),
+    const bool merged = maker->MergePdfs(out, db::withTrailingSeparator(QDir::fromNativeSeparators(m_folder->text())),
                                          names().join(QLatin1Char('\r')));
     showStatus(QString());
     if (!merged)

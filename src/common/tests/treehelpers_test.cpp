@@ -551,3 +551,14 @@ TEST_F(TreeFixture, SplitPhaseByteSurvivesWriteAndRead)
     ASSERT_TRUE(tree->setValue("con_type", db::Value::binary(connectionBytes(GetConType(s, "_T")))));
     EXPECT_EQ(tree->rawField(f), QByteArray("--\xBA", 3));
 }
+
+// Places and names lose their blank padding only: a full-width space is part of the text.
+TEST_F(TreeFixture, NamesKeepTheirFullWidthSpaces)
+{
+    node(kRootId, "", RootNode, 0, "3f4w", {}, 11400);
+    node("P1", kRootId, PanelNode, 1, "3f4w", {}, 220, QString::fromUtf16(u"\u3000一樓  "),
+         QString::fromUtf16(u"總盤\u3000 "));
+    EXPECT_EQ(GetIdName(s, QStringLiteral("P1"), 1), QString::fromUtf16(u"\u3000一樓"));
+    EXPECT_EQ(GetIdName(s, QStringLiteral("P1"), 2), QString::fromUtf16(u"總盤\u3000"));
+    EXPECT_EQ(GetIdName(s, QStringLiteral("P1"), 3), QString::fromUtf16(u"\u3000一樓 總盤\u3000"));
+}

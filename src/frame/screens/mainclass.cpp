@@ -2,6 +2,7 @@
 
 #include "common/background.h"
 #include "common/messages.h"
+#include "db/storedtext.h"
 #include "frame/environment.h"
 #include "frame/globals.h"
 #include "frame/screens/mainwindow.h"
@@ -30,16 +31,6 @@
 namespace frame {
 
 namespace {
-
-QString withSeparator(const QString &path)
-{
-    if (path.isEmpty())
-        return path;
-    QString p = QDir::fromNativeSeparators(path);
-    if (!p.endsWith(QLatin1Char('/')))
-        p += QLatin1Char('/');
-    return p;
-}
 
 #ifdef Q_OS_UNIX
 // The end of the session reaches a program here as SIGTERM or SIGHUP. The handler only writes a
@@ -109,7 +100,7 @@ StartupHooks defaultHooks()
 
 MainClass::MainClass(MainWindow &window, const StartupOptions &options, StartupHooks hooks)
     : m_window(window), m_options(options), m_hooks(std::move(hooks)),
-      m_appdir(withSeparator(options.exeDir)), m_userdir(userFolder(options.configDir)),
+      m_appdir(db::withTrailingSeparator(QDir::fromNativeSeparators(options.exeDir))), m_userdir(userFolder(options.configDir)),
       m_startFolder(QDir::currentPath()), m_signals(std::make_unique<SignalHandler>())
 {
     runningObject = this;
@@ -194,7 +185,7 @@ void MainClass::Init()
     if (m_hooks.removeLeaveUser)
         m_hooks.removeLeaveUser();
     globals().bomdir = p.TablesDir.isEmpty() ? QString()
-                                             : withSeparator(p.TablesDir) + QStringLiteral("Boms/");
+                                             : db::withTrailingSeparator(QDir::fromNativeSeparators(p.TablesDir)) + QStringLiteral("Boms/");
     if (m_hooks.showSplash)
         m_hooks.showSplash(m_window);
     p.GhostScriptExe = m_hooks.gsExe ? m_hooks.gsExe() : QString();
