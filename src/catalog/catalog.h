@@ -133,7 +133,7 @@ public:
     static const Catalog &instance();
 
     // Parses a catalogue text; parse errors ("line n: ...") are collected, never thrown.
-    static std::unique_ptr<Catalog> fromText(const QString &text);
+    [[nodiscard]] static std::unique_ptr<Catalog> fromText(const QString &text);
     // The catalogue text built into the program.
     static QString builtinText();
 

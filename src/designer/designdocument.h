@@ -21,16 +21,16 @@ public:
     ~DesignDocument() override;
 
     // Loads the layout file; the history starts empty. False with *error when it cannot be read.
-    bool open(const QString &path, QString *error);
+    [[nodiscard]] bool open(const QString &path, QString *error);
     // Starts on a layout held in memory (no file until saveAs()).
     void setLayout(const report::Layout &l);
     // Writes the layout to its file. The bytes are read back first, so a layout the file
     // format cannot hold is refused instead of written.
-    bool save(QString *error);
+    [[nodiscard]] bool save(QString *error);
     // Writes to another file, which becomes the document's file.
-    bool saveAs(const QString &path, QString *error);
+    [[nodiscard]] bool saveAs(const QString &path, QString *error);
     // Reads the file again, as one command that undo takes back.
-    bool revert(QString *error);
+    [[nodiscard]] bool revert(QString *error);
     // True once save() or saveAs() has written a file.
     bool savedOnce() const { return m_savedOnce; }
 
@@ -75,22 +75,22 @@ public:
     bool alignSelection(Align a);
     // Replaces an object; expressions are checked first (see checkObject). Setting the
     // title flag takes it from the object that had it.
-    bool setObject(const ObjectRef &r, const report::ReportObject &o, Problem *problem = nullptr);
+    [[nodiscard]] bool setObject(const ObjectRef &r, const report::ReportObject &o, Problem *problem = nullptr);
     bool setBandHeight(const BandKey &k, double height, int mergeId = -1);
-    bool setBandPrintWhen(const BandKey &k, const QString &printWhen, Problem *problem = nullptr);
+    [[nodiscard]] bool setBandPrintWhen(const BandKey &k, const QString &printWhen, Problem *problem = nullptr);
     bool setGroup(int group, const QString &expression, bool newPage, bool reprintHeader,
                   Problem *problem = nullptr);
-    bool addVariable(const report::Variable &v, Problem *problem = nullptr);
-    bool setVariable(int index, const report::Variable &v, Problem *problem = nullptr);
+    [[nodiscard]] bool addVariable(const report::Variable &v, Problem *problem = nullptr);
+    [[nodiscard]] bool setVariable(int index, const report::Variable &v, Problem *problem = nullptr);
     bool removeVariable(int index);
-    bool setPageSetup(const report::PageSetup &p, QString *error = nullptr);
+    [[nodiscard]] bool setPageSetup(const report::PageSetup &p, QString *error = nullptr);
     // Adds an empty band of a type the layout lacks (not a group band); it becomes current.
     bool addBand(report::BandType type, double height = 10);
     // Adds a group, innermost, with empty header and footer bands.
-    bool addGroup(const QString &name, const QString &expression, Problem *problem = nullptr);
+    [[nodiscard]] bool addGroup(const QString &name, const QString &expression, Problem *problem = nullptr);
     // Removes the band, or the whole group of a group band. A group that a variable
     // resets on stays, with *error saying so.
-    bool removeBand(const BandKey &k, QString *error = nullptr);
+    [[nodiscard]] bool removeBand(const BandKey &k, QString *error = nullptr);
 
 signals:
     void layoutChanged();
@@ -100,7 +100,7 @@ signals:
 private:
     friend class LayoutCommand;
     void restore(const report::Layout &l, const Selection &s);
-    bool writeTo(const QString &path, QString *error);
+    [[nodiscard]] bool writeTo(const QString &path, QString *error);
 
     report::Layout m_layout;
     report::Layout m_saved;            // what the file holds

@@ -94,10 +94,10 @@ report::ReportObject newObject(report::ObjectType t, const QRectF &rect);
 // Copy and paste go through layout XML: a layout holding the objects in one detail band.
 // The title flag is not copied, since a layout holds one title object.
 QByteArray objectsToXml(const report::Layout &l, const Selection &objects);
-bool objectsFromXml(const QByteArray &xml, QList<report::ReportObject> *out, QString *error);
+[[nodiscard]] bool objectsFromXml(const QByteArray &xml, QList<report::ReportObject> *out, QString *error);
 
 // An expression typed in the designer: empty text passes, anything else must compile.
-bool checkExpression(const QString &text, expr::Error *err);
+[[nodiscard]] bool checkExpression(const QString &text, expr::Error *err);
 
 // A refused expression: what it belongs to ("運算式", "列印條件" …) and why.
 struct Problem
@@ -108,13 +108,13 @@ struct Problem
 };
 
 // Checks every expression of an object; false with *p naming the first that fails.
-bool checkObject(const report::ReportObject &o, Problem *p);
+[[nodiscard]] bool checkObject(const report::ReportObject &o, Problem *p);
 // Checks a report variable: a name that no other variable has (ignoring case), its
 // expressions, and an existing group when it resets per group. `except` is the index of
 // the variable being replaced (-1 for a new one).
-bool checkVariable(const report::Layout &l, const report::Variable &v, int except, Problem *p);
+[[nodiscard]] bool checkVariable(const report::Layout &l, const report::Variable &v, int except, Problem *p);
 // A page set-up that a layout file can hold: a custom paper with a size, margins that
 // leave room to print.
-bool checkPageSetup(const report::PageSetup &p, QString *error);
+[[nodiscard]] bool checkPageSetup(const report::PageSetup &p, QString *error);
 
 } // namespace designer

@@ -640,10 +640,9 @@ Q_NEVER_INLINE Value callFunction(const Node &n, State &st)
     Value result;
     try {
         result = e->fn(args);
-    } catch (const std::exception &) {
-        return st.fail(msgCallFailed(n.name), n.pos);
-    } catch (...) {
-        return st.fail(msgCallFailed(n.name), n.pos);
+    } catch (const std::exception &x) {
+        // A function that throws (out of memory, a library's own error) fails the call.
+        return st.fail(msgCallFailed(n.name) + QStringLiteral("（%1）").arg(QString::fromLocal8Bit(x.what())), n.pos);
     }
     if (st.failed) return Value();
     if (!args.failMessage.isEmpty()) return st.fail(args.failMessage, n.pos);
@@ -784,8 +783,8 @@ Value Expression::evaluate(Context &ctx, Error *err) const
     try {
         Value v = eval(*m_root, st);
         return st.failed ? Value() : v;
-    } catch (...) {
-        return st.fail(msgEvalFailed(), 0);
+    } catch (const std::exception &x) {
+        return st.fail(msgEvalFailed() + QStringLiteral("（%1）").arg(QString::fromLocal8Bit(x.what())), 0);
     }
 }
 

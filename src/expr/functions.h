@@ -9,7 +9,7 @@ void registerStandardFunctions(Registry &r);
 
 // Reads "yyyy-mm-dd" or "yyyy-mm-dd hh:mm[:ss][ AM|PM]" ("/" or "." may separate the date):
 // a Date or a DateTime value. False for anything else or an impossible date.
-bool parseDateTimeText(const QString &text, Value *out);
+[[nodiscard]] bool parseDateTimeText(const QString &text, Value *out);
 
 // The texts of DTOC(), DTOS(), TTOC() (blanks with separators for an empty date).
 QString dateText(const QDate &d);                 // yyyy/mm/dd

@@ -152,10 +152,10 @@ struct Layout
     // XML text of the layout (UTF-8).
     QByteArray toXml() const;
     // Parses XML text; on failure returns false and *error names source, line and column.
-    static bool fromXml(const QByteArray &xml, Layout *out, QString *error,
+    [[nodiscard]] static bool fromXml(const QByteArray &xml, Layout *out, QString *error,
                         const QString &source = QString());
-    static bool load(const QString &path, Layout *out, QString *error);
-    bool save(const QString &path, QString *error) const;
+    [[nodiscard]] static bool load(const QString &path, Layout *out, QString *error);
+    [[nodiscard]] bool save(const QString &path, QString *error) const;
 };
 
 // Bytes the text takes when stored (db::big5Len).

@@ -95,7 +95,7 @@ private:
 
 // Walks the data band by band and lays out pages. A layout that reads `_pagetotal` runs
 // twice: a counting pass for the total, then the real one.
-RenderResult render(const Layout &layout, DataSource &data, const RenderOptions &options = {});
+[[nodiscard]] RenderResult render(const Layout &layout, DataSource &data, const RenderOptions &options = {});
 
 // The text a field prints for v under a format: the TRANSFORM() picture of the expression
 // language ("999,999.99", "@Z", "@!" …), a number without its padding; no format: the value's text.

@@ -114,7 +114,7 @@ TEST_F(DocumentTest, RefusedExpressionsAreNotStoredAndLeaveNoStep)
         {"new field", [](DesignDocument &d, Problem *p) {
              report::ReportObject o = newObject(ObjectType::Field, {0, 0, 5, 5}); o.expression = "f(";
              if (d.addObject(detailBand(), o).index >= 0) return true;
-             checkObject(o, p); return false; }, "運算式"},
+             EXPECT_FALSE(checkObject(o, p)); return false; }, "運算式"},
     };
     for (const Refusal &r : refusals) {
         SCOPED_TRACE(r.name);
@@ -136,7 +136,7 @@ TEST_F(DocumentTest, SavedLayoutReloadsEqualWritesTheSameBytesAndPrintsTheSame)
     report::ReportObject o = *objectAt(doc.layout(), kField);
     o.format = "@!";
     doc.setSelection({kField});
-    doc.setObject(kField, o);
+    EXPECT_TRUE(doc.setObject(kField, o));
     EXPECT_TRUE(doc.isModified());
     QString error;
     ASSERT_TRUE(doc.save(&error)) << error.toStdString();
