@@ -29,17 +29,20 @@
 #include "frame/screens/splash.h"
 #include "setup/checkdir.h"
 #include "setup/sysset.h"
+#include "ui/boundcontrol.h"
 #include "ui/dialogprompter.h"
 #include "ui/progressdisplay.h"
+#include "ui/mainmenu.h"
 #include "ui/mirelform.h"
 #include "ui/mireltoolbar.h"
 #include "ui/screenhost.h"
 #include "ui/toolkittranslation.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QFileInfo>
-#include <QMenuBar>
 #include <QStatusBar>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -49,54 +52,20 @@ namespace {
 // cannot be made), its message has been shown and the run ends before the login.
 bool dataFolderReady = false;
 
-// The menu bar with the commands whose screens exist so far; the full main menu replaces it.
+// The main menu with the commands of the parts above the screens' layer.
 void installMainMenu(frame::MainWindow &w)
 {
-    QMenuBar *bar = w.menuBar();
-    bar->clear();
-    auto add = [&w](QMenu *menu, const QString &prompt, const QKeySequence &key, const QString &message,
-                    std::function<void()> action) {
-        QAction *a = menu->addAction(prompt);
-        if (!key.isEmpty()) a->setShortcut(key);
-        a->setStatusTip(message);
-        QObject::connect(a, &QAction::triggered, &w, std::move(action));
-        return a;
+    ui::MainMenuCommands commands;
+    commands.sysSet = [] { (void)setup::sys_set(); };
+    commands.appUpdate = [] { setup::app_update(); };
+    commands.about = [&w] { frame::about(&w); };
+    commands.pdfToolPage = [] { return setup::GetRegValue(QStringLiteral("PdfToolPage")); };
+    commands.openUrl = [](const QString &address) {
+        const QUrl url(address);
+        if (!url.isValid() || !QDesktopServices::openUrl(url))
+            common::Alert(QStringLiteral("無法開啟網頁: ") + address);
     };
-    auto toolbar = [] { return ui::mainToolbar(); };
-
-    QMenu *file = bar->addMenu(QStringLiteral("&F 檔案管理"));
-    file->setStatusTip(QStringLiteral("建檔、開檔、存檔、列印等等檔案管理功能"));
-    add(file, QStringLiteral("&O 公司資料"), Qt::Key_F2, QStringLiteral("設定 公司基本資料"),
-        [] { ui::runform(QStringLiteral("company")); });
-    file->addSeparator();
-    add(file, QStringLiteral("&D 檔案目錄設定"), {}, QStringLiteral("設定 檔案存放目錄"), [] {
-        if (!ui::findScreen(QStringLiteral("prjmgr"))) ui::runform(QStringLiteral("dir_set"));
-    });
-    add(file, QStringLiteral("&T 系統設定"), Qt::Key_F6, QStringLiteral("設定 系統執行時的參考依據"),
-        [] { setup::sys_set(); });
-    add(file, QStringLiteral("&A 權限設定"), {}, QStringLiteral("管理 使用者並設定其執行權限!"), [] {
-        if (frame::UserAvalible(1)) ui::runform(QStringLiteral("edit_user"));
-    });
-    file->addSeparator();
-    add(file, QStringLiteral("&S 存檔"), Qt::Key_F3, QStringLiteral("儲存目前編輯中的檔案"),
-        [toolbar] { if (auto *t = toolbar()) t->saveActive(); });
-    add(file, QStringLiteral("&P 列印"), Qt::Key_F7, QStringLiteral("列印試驗報表"),
-        [toolbar] { if (auto *t = toolbar()) t->printActive(); });
-    add(file, QStringLiteral("&G 合併PDF檔"), {}, QString(), [] {
-        if (auto *form = qobject_cast<ui::Mirelform *>(ui::runform(QStringLiteral("pdf_merge"))))
-            form->exec();
-    });
-    file->addSeparator();
-    add(file, QStringLiteral("&X 結束作業"), QKeySequence(Qt::ALT | Qt::Key_F4), QStringLiteral("結束作業，回到作業系統"),
-        [&w] { w.exitCommand(); });
-
-    QMenu *sys = bar->addMenu(QStringLiteral("&S 系統功能"));
-    add(sys, QStringLiteral("&N 客戶案件管理"), {}, QStringLiteral("管理客戶及案件資料"),
-        [] { ui::runform(QStringLiteral("prjmgr")); });
-
-    QMenu *help = bar->addMenu(QStringLiteral("&H 輔助說明"));
-    add(help, QStringLiteral("關於 roredi"), {}, QString(), [&w] { frame::about(&w); });
-    bar->setVisible(true);
+    ui::installMainMenu(w, commands);
 }
 
 // The folder of the program's own files that the program writes: the program folder when it
@@ -134,7 +103,10 @@ frame::StartupHooks programHooks()
     h.removeLeaveUser = [remove = frame::removeLeaveUserHook()] {
         if (dataFolderReady) remove();
     };
-    h.installMenu = [](frame::MainWindow &w) { installMainMenu(w); };
+    h.installMenu = [](frame::MainWindow &w) {
+        installMainMenu(w);
+        ui::setMenuInstaller([&w] { installMainMenu(w); });
+    };
     h.openToolbar = [](frame::MainWindow &w) { ui::installMainToolbar(w); };
     h.openCaseManager = [](frame::MainWindow &) { ui::runform(QStringLiteral("prjmgr")); };
     h.contractReminders = [] {
@@ -182,6 +154,7 @@ int main(int argc, char **argv)
     common::registerImageFunctions(expr::Registry::global());
     common::registerCycleFunctions(expr::Registry::global());
     common::setPayTypeTexts(frame::globals().arr_pay_type);
+    ui::setContextMenuOpener(ui::openTextContextMenu);
 
     cases::registerCaseScreens(frame::ScreenRegistry::instance());
     common::registerPdfScreens();
