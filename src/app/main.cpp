@@ -159,6 +159,7 @@ int main(int argc, char **argv)
     cases::registerCaseScreens(frame::ScreenRegistry::instance());
     common::registerPdfScreens();
     common::registerPrintScreens();
+    ui::registerToolbarScreens(frame::ScreenRegistry::instance());
     common::setStatusLine([](const QString &text) {
         for (QWidget *w : QApplication::topLevelWidgets())
             if (auto *mw = qobject_cast<frame::MainWindow *>(w)) {

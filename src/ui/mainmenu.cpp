@@ -105,7 +105,7 @@ QString screenName(const QWidget *w)
 
 QIcon picture(const char *name)
 {
-    return QIcon(QStringLiteral(":/menu/") + QLatin1String(name) + QStringLiteral(".svg"));
+    return menuPicture(QLatin1String(name));
 }
 
 // Keeps the availability of the main menu's bars current before any shortcut key is matched.

@@ -2,12 +2,51 @@
 
 #include "frame/globals.h"
 #include "frame/screens/mainwindow.h"
+#include "frame/screens/screenregistry.h"
 #include "ui/mirelform.h"
 #include "ui/screenhost.h"
 
 #include <QAction>
+#include <QDate>
 
 namespace ui {
+
+namespace {
+
+// The picture name of a toolbar button.
+const char *buttonPicture(const char *objectName)
+{
+    static const struct { const char *button, *picture; } pictures[] = {
+        {"CommandOpen", "open"}, {"Command_Tm", "staffs"}, {"Command_Letter", "mail14"},
+        {"Command_Employee", "emp"}, {"Command_products", "products"}, {"Command_Collector", "collector"},
+        {"Command_co_check", "p_check"}, {"Command_co_timecode_staff", "worktime"},
+        {"Command_co_timecode_qp", "worktime_qp"}, {"CommandDel", "remove"}, {"CommandSave", "save"},
+        {"CommandPrint", "print"}, {"CommandLock", "lock"}, {"CommandExit", "exit"},
+    };
+    for (const auto &p : pictures)
+        if (qstrcmp(p.button, objectName) == 0)
+            return p.picture;
+    return "";
+}
+
+} // namespace
+
+QIcon menuPicture(const QString &name)
+{
+    return QIcon(QStringLiteral(":/menu/") + name + QStringLiteral(".svg"));
+}
+
+QStringList menuPictureNames()
+{
+    return {QStringLiteral("about"), QStringLiteral("cas"), QStringLiteral("collector"), QStringLiteral("copy"),
+            QStringLiteral("datahelp"), QStringLiteral("dirtree"), QStringLiteral("disks04"), QStringLiteral("disks05"),
+            QStringLiteral("down"), QStringLiteral("emp"), QStringLiteral("equipment"), QStringLiteral("exit"),
+            QStringLiteral("get_licence"), QStringLiteral("lock"), QStringLiteral("mail14"), QStringLiteral("new"),
+            QStringLiteral("open"), QStringLiteral("p_check"), QStringLiteral("pdf"), QStringLiteral("print"),
+            QStringLiteral("prjmgr"), QStringLiteral("products"), QStringLiteral("remove"), QStringLiteral("save"),
+            QStringLiteral("staffs"), QStringLiteral("sys_set"), QStringLiteral("tools"), QStringLiteral("up"),
+            QStringLiteral("update"), QStringLiteral("worktime"), QStringLiteral("worktime_qp")};
+}
 
 Mireltoolbar::Mireltoolbar(QWidget *parent)
     : QToolBar(QStringLiteral("功能圖示"), parent),
@@ -17,7 +56,7 @@ Mireltoolbar::Mireltoolbar(QWidget *parent)
     setObjectName(QStringLiteral("MainToolbar"));
     setMovable(false);
     setFloatable(false);
-    setToolButtonStyle(Qt::ToolButtonTextOnly);
+    setToolButtonStyle(Qt::ToolButtonIconOnly);
 
     addSeparator();
     m_open = addButton("CommandOpen", u'1', QStringLiteral("客戶及案件管理"), QStringLiteral("客戶及案件管理"), {},
@@ -32,8 +71,10 @@ Mireltoolbar::Mireltoolbar(QWidget *parent)
     connect(emp, &QAction::triggered, this, [this] { launch(QStringLiteral("employee"), 0); });
     QAction *prod = addButton("Command_products", u'2', QStringLiteral("商品資料登錄"), QStringLiteral("商品資料登錄"), {13, 20});
     connect(prod, &QAction::triggered, this, [this] {
-        if (m_rightsTest(13) || m_rightsTest(20))
+        if (m_rightsTest(13) || m_rightsTest(20)) {
+            setEstimatingState(frame::globals());
             launch(QStringLiteral("se_edittbl"), 0);
+        }
     });
     addSeparator();
     QAction *coll = addButton("Command_Collector", u'2', QStringLiteral("收集器資料轉入"), QStringLiteral("收集器資料轉入"), {9});
@@ -76,6 +117,7 @@ QAction *Mireltoolbar::addButton(const char *objectName, QChar letter, const QSt
 {
     QAction *a = addAction(tip);
     a->setObjectName(QString::fromLatin1(objectName));
+    a->setIcon(menuPicture(QString::fromLatin1(buttonPicture(objectName))));
     a->setToolTip(tip);
     a->setStatusTip(status);
     m_buttons.append(Button{a, letter, relationForm, std::move(rights)});
@@ -191,6 +233,37 @@ bool Mireltoolbar::exitCommand()
 {
     frame::MainWindow *window = screenWindow();
     return window && window->exitCommand();
+}
+
+void setEstimatingState(frame::Globals &g)
+{
+    g.version_date = QDate(2004, 11, 5);
+    g.workbom.clear();
+    g.base_id = QStringLiteral("_000000000");
+    g.fm_left = QStringLiteral("<");
+    g.fm_right = QStringLiteral(">");
+    g.sym_split = QStringLiteral("$");
+    g.sym_middle = QStringLiteral(";");
+    g.arr_dis_type = {QStringLiteral("依報表單價平均分攤"), QStringLiteral("依項目平均分攤")};
+}
+
+void registerToolbarScreens(frame::ScreenRegistry &registry)
+{
+    struct Placeholder { const char *name; QString title; };
+    const Placeholder placeholders[] = {
+        {"letter", QStringLiteral("送審函、清冊")},
+        {"staffs", QStringLiteral("電氣技術人員管理")},
+        {"employee", QStringLiteral("員工資料登錄")},
+        {"se_edittbl", QStringLiteral("資料庫編輯")},
+        {"co_tr_in", QStringLiteral("收集器資料轉入")},
+        {"co_check", QStringLiteral("巡檢單")},
+        {"co_timecode_staff", QStringLiteral("員工工時登錄")},
+        {"co_timecode_qp", QStringLiteral("個案工時檢核")},
+        {"datahelp", QStringLiteral("案件傳送求助")},
+    };
+    for (const Placeholder &p : placeholders)
+        if (!registry.contains(QLatin1String(p.name)))
+            registry.addPlaceholder(QLatin1String(p.name), p.title);
 }
 
 Mireltoolbar *mainToolbar()

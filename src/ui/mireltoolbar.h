@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QIcon>
 #include <QPointer>
+#include <QStringList>
 #include <QString>
 #include <QToolBar>
 
@@ -10,6 +12,8 @@ class QAction;
 
 namespace frame {
 class MainWindow;
+class ScreenRegistry;
+struct Globals;
 }
 
 namespace ui {
@@ -90,6 +94,20 @@ private:
     QAction *m_lock = nullptr;
     QAction *m_exit = nullptr;
 };
+
+// The picture name of the main menu and toolbar (":/menu/" + name + ".svg"); a null icon for
+// an unknown name.
+QIcon menuPicture(const QString &name);
+// Every picture name the main menu and the toolbar use.
+QStringList menuPictureNames();
+
+// Sets the program-wide values of the estimating library (its version date, the root id, the
+// formula brackets and separators, the apportioning methods); workbom is left empty.
+void setEstimatingState(frame::Globals &g);
+
+// Registers the placeholders of the screens the toolbar and the main menu open that are not
+// built yet (a screen already registered keeps its entry).
+void registerToolbarScreens(frame::ScreenRegistry &registry);
 
 // The main toolbar of the run (frame's program-wide "main"), or null when none exists.
 Mireltoolbar *mainToolbar();

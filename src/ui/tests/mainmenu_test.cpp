@@ -225,3 +225,178 @@ TEST_F(SymbolTypingTest, RightClickOpensTheInstalledMenu)
     ui::setContextMenuOpener({});
     EXPECT_EQ(seen, box);
 }
+
+namespace {
+
+// A screen that counts what the menu and the toolbar ask of it.
+class CountingScreen : public ui::Mirelform
+{
+    Q_OBJECT
+public:
+    using ui::Mirelform::Mirelform;
+    bool FileSave() override { ++saves; return true; }
+    void Report() override { ++reports; }
+    void DeleteData() override { ++deletes; }
+    Q_INVOKABLE void cmd_add() { ++adds; }
+    int saves = 0, reports = 0, deletes = 0, adds = 0;
+};
+
+// The main window with the toolbar and the main menu, and the screens opened in it.
+class MainMenuWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        frame::resetGlobals();
+        window = std::make_unique<frame::MainWindow>();
+        toolbar = ui::installMainToolbar(*window);
+        ui::installMainMenu(*window, {});
+        window->resize(900, 600);
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+    void TearDown() override
+    {
+        for (ui::Mirelform *m : ui::modalScreens())
+            ui::leaveModal(m);
+        window->releaseAllScreens();
+        frame::globals().main = nullptr;
+        ui::setScreenWindow(nullptr);
+        window.reset();
+        frame::resetGlobals();
+    }
+    CountingScreen *open(const char *name)
+    {
+        auto *s = new CountingScreen(QString::fromLatin1(name));
+        auto *box = new QLineEdit(s);
+        box->setObjectName(QStringLiteral("box"));
+        ui::showScreen(s);
+        window->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(s->parentWidget()));
+        box->setFocus();
+        return s;
+    }
+    static void press(QKeySequence key)
+    {
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+        QTest::keySequence(target, key);
+    }
+    QAction *bar(const char *name) const { return window->menuBar()->findChild<QAction *>(QLatin1String(name)); }
+
+    std::unique_ptr<frame::MainWindow> window;
+    ui::Mireltoolbar *toolbar = nullptr;
+};
+
+} // namespace
+
+TEST_F(MainMenuWindowTest, PadsAndBarsInOrderWithTheirSeparators)
+{
+    QStringList pads;
+    for (QAction *a : window->menuBar()->actions())
+        pads << a->text();
+    EXPECT_EQ(pads, (QStringList{QStringLiteral("&F 檔案管理"), QStringLiteral("&S 系統功能"),
+                                 QStringLiteral("&O 編輯功能"), QStringLiteral("&H 輔助說明")}));
+    auto layout = [&](int pad) {
+        QStringList out;
+        for (QAction *a : window->menuBar()->actions().at(pad)->menu()->actions())
+            out << (a->isSeparator() ? QStringLiteral("-") : a->text().mid(1, 1));
+        return out.join(QString());
+    };
+    EXPECT_EQ(layout(0), QStringLiteral("OE-DTA-MN-SPG-X"));
+    EXPECT_EQ(layout(1), QStringLiteral("NMT"));
+    EXPECT_EQ(layout(2), QStringLiteral("UZ-TCP-A-DS-1223"));
+    EXPECT_EQ(layout(3), QStringLiteral("A-H-UD"));
+    // Every bar with a picture of ours shows one.
+    for (QMenu *menu : window->menuBar()->findChildren<QMenu *>())
+        for (QAction *a : menu->actions())
+            if (!a->objectName().isEmpty() && !a->menu()) {
+                EXPECT_FALSE(a->icon().isNull()) << a->objectName().toStdString();
+            }
+}
+
+TEST_F(MainMenuWindowTest, ShortcutsActExactlyWhenTheirBarIsAvailable)
+{
+    struct Case
+    {
+        const char *what;
+        const char *key;
+        const char *button;   // toolbar button switched, or empty
+        bool enabled;
+        bool modal;           // the second screen runs as a modal screen
+        int CountingScreen::*count;
+        int expected;
+    };
+    const Case cases[] = {
+        {"F3 with Save enabled", "F3", "CommandSave", true, false, &CountingScreen::saves, 1},
+        {"F3 with Save disabled", "F3", "CommandSave", false, false, &CountingScreen::saves, 0},
+        {"F7 with Print enabled", "F7", "CommandPrint", true, false, &CountingScreen::reports, 1},
+        {"F7 with Print disabled", "F7", "CommandPrint", false, false, &CountingScreen::reports, 0},
+        {"F5 with Delete enabled", "F5", "CommandDel", true, false, &CountingScreen::deletes, 1},
+        {"F5 with Delete disabled", "F5", "CommandDel", false, false, &CountingScreen::deletes, 0},
+        {"F3 on a modal screen", "F3", "CommandSave", true, true, &CountingScreen::saves, 1},
+        {"F5 disabled on a modal screen", "F5", "CommandDel", false, true, &CountingScreen::deletes, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        CountingScreen *first = open("first");
+        CountingScreen *second = open("second");
+        if (c.modal)
+            ui::enterModal(second);
+        toolbar->button(QLatin1String(c.button))->setEnabled(c.enabled);
+        press(QKeySequence(QLatin1String(c.key)));
+        EXPECT_EQ(second->*c.count, c.expected);
+        EXPECT_EQ(first->*c.count, 0);
+        if (c.modal)
+            ui::leaveModal(second);
+        window->releaseAllScreens();
+    }
+}
+
+TEST_F(MainMenuWindowTest, TestItemKeysActOnlyWhileTheTestDataScreenIsOnTop)
+{
+    CountingScreen *data = open("edit_data");
+    press(QKeySequence(QStringLiteral("Alt+A")));
+    EXPECT_EQ(data->adds, 1);
+    CountingScreen *other = open("other");
+    press(QKeySequence(QStringLiteral("Alt+A")));
+    EXPECT_EQ(data->adds, 1);
+    EXPECT_EQ(other->adds, 0);
+}
+
+TEST_F(MainMenuWindowTest, F2OpensTheCompanyScreenOnce)
+{
+    press(QKeySequence(QStringLiteral("F2")));
+    QWidget *company = window->findScreen(QStringLiteral("company"));
+    ASSERT_NE(company, nullptr);
+    EXPECT_FALSE(ui::barAvailable(QStringLiteral("company"), ui::currentSituation()));
+    const int before = window->mdiArea()->subWindowList().size();
+    press(QKeySequence(QStringLiteral("F2")));
+    EXPECT_EQ(window->mdiArea()->subWindowList().size(), before);
+}
+
+TEST_F(MainMenuWindowTest, MenuSymbolGoesIntoTheFocusedControl)
+{
+    CountingScreen *s = open("typing");
+    auto *box = s->findChild<QLineEdit *>(QStringLiteral("box"));
+    box->setText(QStringLiteral("ab"));
+    box->setCursorPosition(1);
+    press(QKeySequence(QStringLiteral("Ctrl+F2")));
+    EXPECT_EQ(box->text(), QStringLiteral("aＹb"));
+}
+
+TEST(MenuPictures, EveryPictureLoadsAndDrawsSomething)
+{
+    const QStringList names = ui::menuPictureNames();
+    EXPECT_EQ(names.size(), 31);
+    for (const QString &name : names) {
+        const QImage image = ui::menuPicture(name).pixmap(32, 32).toImage();
+        ASSERT_FALSE(image.isNull()) << name.toStdString();
+        int drawn = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                drawn += qAlpha(image.pixel(x, y)) > 0;
+        EXPECT_GT(drawn, 40) << name.toStdString();
+    }
+}
+
+#include "mainmenu_test.moc"

@@ -224,6 +224,7 @@ private:
         setup::registerScreens(frame::ScreenRegistry::instance());
         cases::registerCaseScreens(frame::ScreenRegistry::instance());
         common::registerPdfScreens();
+        ui::registerToolbarScreens(frame::ScreenRegistry::instance());
     }
 };
 
