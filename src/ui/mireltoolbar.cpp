@@ -182,6 +182,11 @@ void Mireltoolbar::setLockfield(QObject *field)
     m_lock->setEnabled(field != nullptr);
 }
 
+void Mireltoolbar::setEstimateEditorRunning(bool running)
+{
+    m_lock->setVisible(running);
+}
+
 QAction *Mireltoolbar::button(const QString &objectName) const
 {
     for (const Button &b : m_buttons)

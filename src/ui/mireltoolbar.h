@@ -45,6 +45,8 @@ public:
     // assigning an object enables the Lock button, assigning none disables it.
     void setLockfield(QObject *field);
     QObject *lockfield() const { return m_lockfield; }
+    // Shows the Lock button while the estimate editor runs and hides it afterwards.
+    void setEstimateEditorRunning(bool running);
 
     QString removeid = QStringLiteral(" ");   // scratch slot of the estimating screens
     QString defaultstatus;                   // the status taken at creation

@@ -2,7 +2,9 @@
 
 #include "controlform.h"
 #include "db/big5.h"
+#include "common/prompt.h"
 #include "frame/globals.h"
+#include "frame/rights.h"
 #include "frame/screens/mainwindow.h"
 #include "ui/boundcontrol.h"
 #include "ui/mirelcombobox.h"
@@ -382,6 +384,107 @@ TEST_F(MainMenuWindowTest, MenuSymbolGoesIntoTheFocusedControl)
     box->setCursorPosition(1);
     press(QKeySequence(QStringLiteral("Ctrl+F2")));
     EXPECT_EQ(box->text(), QStringLiteral("aＹb"));
+}
+
+TEST_F(MainMenuWindowTest, ExitFromEveryRouteStopsAtTheCancelledScreen)
+{
+    const char *routes[] = {"toolbar", "file bar", "Alt+F4"};
+    for (const char *route : routes) {
+        SCOPED_TRACE(route);
+        common::ScriptedPrompter answers({common::Answer::No, common::Answer::Cancel});
+        CountingScreen *first = open("first");
+        CountingScreen *second = open("second");
+        first->setUpdated(true);
+        second->setUpdated(true);
+        bool ended = false;
+        QObject::connect(window.get(), &frame::MainWindow::shutdownRequested, window.get(), [&] { ended = true; });
+        if (QLatin1String(route) == QLatin1String("toolbar"))
+            toolbar->CommandExit()->trigger();
+        else if (QLatin1String(route) == QLatin1String("file bar"))
+            bar("exit")->trigger();
+        else
+            press(QKeySequence(QStringLiteral("Alt+F4")));
+        EXPECT_FALSE(ended);
+        EXPECT_EQ(answers.texts().size(), 2);
+        EXPECT_FALSE(second->updated()) << "the later screen was reverted";
+        EXPECT_TRUE(first->updated()) << "Cancel keeps the earlier one changed";
+        EXPECT_EQ(window->mdiArea()->subWindowList().size(), 2);
+        QObject::disconnect(window.get(), &frame::MainWindow::shutdownRequested, nullptr, nullptr);
+        first->setUpdated(false);
+        second->setUpdated(false);
+        window->releaseAllScreens();
+    }
+}
+
+TEST_F(MainMenuWindowTest, RightsDecideTheLaunchButtonsAtEveryRefresh)
+{
+    struct Case
+    {
+        const char *what;
+        bool enforced;
+        QList<int> rights;
+        const char *shown;   // launch buttons shown among E(mployee) P(roducts) C(ollector) K (check) S(taff hours) Q
+    };
+    const Case cases[] = {
+        {"not enforced", false, {}, "EPCKSQ"},
+        {"no rights", true, {}, ""},
+        {"right 8", true, {8}, "E"},
+        {"right 13", true, {13}, "P"},
+        {"right 20", true, {20}, "P"},
+        {"right 9", true, {9}, "C"},
+        {"right 10", true, {10}, "K"},
+        {"right 11", true, {11}, "S"},
+        {"right 14", true, {14}, "S"},
+        {"right 12", true, {12}, "Q"},
+    };
+    const std::pair<char, const char *> buttons[] = {
+        {'E', "Command_Employee"}, {'P', "Command_products"},          {'C', "Command_Collector"},
+        {'K', "Command_co_check"}, {'S', "Command_co_timecode_staff"}, {'Q', "Command_co_timecode_qp"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        frame::globals().checkuser = c.enforced;
+        frame::globals().userflag = 0;
+        for (int r : c.rights)
+            frame::globals().userflag = frame::withRight(frame::globals().userflag, r, true);
+        toolbar->Refresh();
+        for (const auto &[letter, name] : buttons)
+            EXPECT_EQ(toolbar->button(QLatin1String(name))->isVisible(), QByteArray(c.shown).contains(letter)) << name;
+        for (const char *always : {"CommandOpen", "Command_Tm", "Command_Letter", "CommandExit"})
+            EXPECT_TRUE(toolbar->button(QLatin1String(always))->isVisible()) << always;
+    }
+}
+
+TEST_F(MainMenuWindowTest, ProductsWithTheViewingRightSetTheEstimatingValuesAndOpenTheEditor)
+{
+    frame::globals().checkuser = true;
+    frame::globals().userflag = frame::withRight(0, 20, true);
+    toolbar->Refresh();
+    ASSERT_TRUE(toolbar->button(QStringLiteral("Command_products"))->isVisible());
+    frame::globals().fm_left.clear();
+    frame::globals().sym_split.clear();
+    toolbar->button(QStringLiteral("Command_products"))->trigger();
+    ASSERT_NE(window->findScreen(QStringLiteral("se_edittbl")), nullptr);
+    const frame::Globals &g = frame::globals();
+    EXPECT_EQ(g.version_date, QDate(2004, 11, 5));
+    EXPECT_EQ(g.base_id, QStringLiteral("_000000000"));
+    EXPECT_EQ(g.fm_left + g.fm_right + g.sym_split + g.sym_middle, QStringLiteral("<>$;"));
+    EXPECT_EQ(g.arr_dis_type, (QStringList{QStringLiteral("依報表單價平均分攤"), QStringLiteral("依項目平均分攤")}));
+
+    // Without either product right the button opens nothing.
+    window->releaseAllScreens();
+    frame::globals().userflag = frame::withRight(0, 8, true);
+    toolbar->button(QStringLiteral("Command_products"))->trigger();
+    EXPECT_EQ(window->findScreen(QStringLiteral("se_edittbl")), nullptr);
+}
+
+TEST_F(MainMenuWindowTest, LockShowsOnlyWhileTheEstimateEditorRuns)
+{
+    EXPECT_FALSE(toolbar->CommandLock()->isVisible());
+    toolbar->setEstimateEditorRunning(true);
+    EXPECT_TRUE(toolbar->CommandLock()->isVisible());
+    toolbar->setEstimateEditorRunning(false);
+    EXPECT_FALSE(toolbar->CommandLock()->isVisible());
 }
 
 TEST(MenuPictures, EveryPictureLoadsAndDrawsSomething)
