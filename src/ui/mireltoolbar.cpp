@@ -1,6 +1,8 @@
 #include "ui/mireltoolbar.h"
 
+#include "common/messages.h"
 #include "frame/globals.h"
+#include "frame/rights.h"
 #include "frame/screens/mainwindow.h"
 #include "frame/screens/screenregistry.h"
 #include "ui/mirelform.h"
@@ -207,8 +209,10 @@ void Mireltoolbar::setRightsTest(std::function<bool(int)> test)
 
 void Mireltoolbar::launch(const QString &screen, int checkedRight)
 {
-    if (checkedRight > 0 && !m_rightsTest(checkedRight))
+    if (checkedRight > 0 && !m_rightsTest(checkedRight)) {
+        (void)common::Alert(frame::noRightMessage());
         return;
+    }
     runform(screen);
 }
 

@@ -478,6 +478,37 @@ TEST_F(MainMenuWindowTest, ProductsWithTheViewingRightSetTheEstimatingValuesAndO
     EXPECT_EQ(window->findScreen(QStringLiteral("se_edittbl")), nullptr);
 }
 
+TEST_F(MainMenuWindowTest, CheckedLaunchButtonsTellAMissingRightAndOpenNothing)
+{
+    struct Case
+    {
+        const char *button;
+        const char *screen;
+        int right;
+    };
+    const Case cases[] = {
+        {"Command_Collector", "co_tr_in", 9},
+        {"Command_co_check", "co_check", 10},
+        {"Command_co_timecode_qp", "co_timecode_qp", 12},
+    };
+    frame::globals().checkuser = true;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.button);
+        {
+            common::ScriptedPrompter answers;
+            frame::globals().userflag = frame::withRight(0, 8, true);
+            toolbar->button(QLatin1String(c.button))->trigger();
+            EXPECT_EQ(window->findScreen(QLatin1String(c.screen)), nullptr);
+            EXPECT_EQ(answers.texts(), QStringList{frame::noRightMessage()});
+        }
+        common::ScriptedPrompter answers;
+        frame::globals().userflag = frame::withRight(0, c.right, true);
+        toolbar->button(QLatin1String(c.button))->trigger();
+        EXPECT_NE(window->findScreen(QLatin1String(c.screen)), nullptr);
+        EXPECT_TRUE(answers.texts().isEmpty());
+    }
+}
+
 TEST_F(MainMenuWindowTest, LockShowsOnlyWhileTheEstimateEditorRuns)
 {
     EXPECT_FALSE(toolbar->CommandLock()->isVisible());
