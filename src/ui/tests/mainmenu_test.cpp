@@ -13,6 +13,7 @@
 #include "ui/screenhost.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -351,6 +352,61 @@ TEST_F(MainMenuWindowTest, ShortcutsActExactlyWhenTheirBarIsAvailable)
         if (c.modal)
             ui::leaveModal(second);
         window->releaseAllScreens();
+    }
+}
+
+TEST_F(MainMenuWindowTest, ReinstallingRenewsTheMenuWithoutDoublingItsKeys)
+{
+    CountingScreen *s = open("screen");
+    toolbar->CommandSave()->setEnabled(true);
+    ui::installMainMenu(*window, {});
+    ui::installMainMenu(*window, {});
+    EXPECT_EQ(window->menuBar()->actions().size(), 4);
+    press(QKeySequence(QStringLiteral("F3")));
+    EXPECT_EQ(s->saves, 1);
+}
+
+TEST_F(MainMenuWindowTest, EditBarsActOnTheFocusedControl)
+{
+    struct Case
+    {
+        const char *prompt;
+        bool combo;
+        const char *text;   // what the line holds afterwards
+        const char *selected;
+    };
+    const Case cases[] = {
+        {"&A 全選", false, "abcd", "abcd"},
+        {"&T 剪下", false, "", ""},
+        {"&A 全選", true, "abcd", "abcd"},
+        {"&T 剪下", true, "", ""},
+    };
+    CountingScreen *s = open("editing");
+    auto *line = s->findChild<QLineEdit *>(QStringLiteral("box"));
+    auto *combo = new QComboBox(s);
+    combo->setEditable(true);
+    combo->show();
+    QAction *selectAll = nullptr;
+    QMenu *edit = window->menuBar()->actions().at(2)->menu();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.prompt) + (c.combo ? " combo" : " box"));
+        QLineEdit *target = c.combo ? combo->lineEdit() : line;
+        target->setText(QStringLiteral("abcd"));
+        if (c.combo)
+            combo->setFocus();
+        else
+            line->setFocus();
+        for (QAction *a : edit->actions())
+            if (a->text() == QString::fromUtf8("&A 全選"))
+                selectAll = a;
+        ASSERT_NE(selectAll, nullptr);
+        if (QByteArray(c.prompt) != QByteArray("&A 全選"))
+            selectAll->trigger();
+        for (QAction *a : edit->actions())
+            if (a->text() == QString::fromUtf8(c.prompt))
+                a->trigger();
+        EXPECT_EQ(target->text(), QString::fromUtf8(c.text));
+        EXPECT_EQ(target->selectedText(), QString::fromUtf8(c.selected));
     }
 }
 
