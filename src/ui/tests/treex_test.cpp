@@ -7,6 +7,7 @@
 
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
@@ -212,6 +213,34 @@ TEST_F(TreeTest, FactorsAreMeasuredFromTheScreen)
     ASSERT_TRUE(s);
     EXPECT_DOUBLE_EQ(tree->ntreefactorx, 1440.0 / s->logicalDotsPerInchX());
     EXPECT_DOUBLE_EQ(tree->ntreefactory, 1440.0 / s->logicalDotsPerInchY());
+}
+
+TEST_F(TreeTest, LabelEditorHoldsTextToWhatTheNameFieldStoresAndEnterStoresIt)
+{
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QTreeWidgetItem *b = tree->node(QStringLiteral("B"));
+    tree->setCurrentItem(b);
+    tree->editItem(b, 0);
+    auto *editor = tree->viewport()->findChild<QLineEdit *>();
+    ASSERT_TRUE(editor);
+    editor->selectAll();
+    for (const QChar c : QStringLiteral("一二三四五")) // two Big5 bytes each; the field holds 8
+        QTest::sendKeyEvent(QTest::KeyAction::Click, editor, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    EXPECT_EQ(editor->text(), QStringLiteral("一二三四"));
+    common::ScriptedPrompter sink;
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    const QString noBig5 = QString::fromUtf8("\xf0\x9f\x98\x80");
+    QTest::sendKeyEvent(QTest::KeyAction::Click, editor, Qt::Key_unknown, noBig5, Qt::NoModifier);
+    EXPECT_EQ(editor->text(), QStringLiteral("一二三"));
+    ASSERT_EQ(sink.prompts().size(), 1);
+    EXPECT_TRUE(sink.texts().value(0).contains(noBig5));
+    QTest::sendKeyEvent(QTest::KeyAction::Click, editor, Qt::Key_unknown, QStringLiteral("四"), Qt::NoModifier);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents(); // the editor hands its text over through the event loop
+    EXPECT_EQ(b->text(0), QStringLiteral("一二三四"));
+    EXPECT_EQ(storedName(QStringLiteral("B")), QStringLiteral("一二三四"));
 }
 
 } // namespace
