@@ -426,6 +426,13 @@ bool openDesigner(const QString &layoutPath, report::DataSource *data, QWidget *
         QMessageBox::warning(parent, QStringLiteral("報表設計"), opened.error());
         return false;
     }
+    return runUntilClosed(window);
+}
+
+bool runUntilClosed(const QPointer<DesignerWindow> &window)
+{
+    if (!window)
+        return false;
     window->setWindowModality(Qt::ApplicationModal);
     bool saved = false;
     QEventLoop loop;

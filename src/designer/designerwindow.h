@@ -108,4 +108,8 @@ private:
 // designer, a child of parent, goes with it).
 bool openDesigner(const QString &layoutPath, report::DataSource *data, QWidget *parent = nullptr);
 
+// Shows an opened window application-modal and waits until it closes; true when its layout was
+// saved meanwhile. The window is deleted afterwards (once, also when its parent went first).
+bool runUntilClosed(const QPointer<DesignerWindow> &window);
+
 } // namespace designer

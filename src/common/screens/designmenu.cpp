@@ -131,18 +131,7 @@ base::Result<bool> designLayout(const QString &layoutPath, report::DataSource *d
         Alert(message);
         return base::fail(message);
     }
-    window->setWindowModality(Qt::ApplicationModal);
-    bool saved = false;
-    QEventLoop loop;
-    QObject::connect(window.data(), &designer::DesignerWindow::closed, &loop, [&] {
-        saved = window->document()->savedOnce();
-        loop.quit();
-    });
-    QObject::connect(window.data(), &QObject::destroyed, &loop, &QEventLoop::quit);
-    window->show();
-    loop.exec();
-    delete window.data();
-    return saved;
+    return designer::runUntilClosed(window);
 }
 
 } // namespace common
