@@ -306,6 +306,27 @@ QWidget *cust_edit::fieldControl(const QString &field) const
     return nullptr;
 }
 
+void cust_edit::enterText(const QString &field, const QString &text)
+{
+    QWidget *w = fieldControl(field);
+    if (auto *box = qobject_cast<ui::Mireltextbox *>(w)) {
+        box->oldvalue = box->value();
+        box->setText(text);
+        (void)box->validate();
+    } else if (auto *word = qobject_cast<ui::t_combo *>(w)) {
+        word->oldvalue = word->shownText();
+        word->setShownText(text);
+        word->validateWord();
+    } else if (auto *date = qobject_cast<ui::Mireldatex *>(w)) {
+        date->dateBox()->setText(text);
+        (void)date->validateDate();
+    } else if (auto *memo = qobject_cast<ui::BoundTextEdit *>(w)) {
+        memo->setPlainText(text);
+        if (auto *m = qobject_cast<ui::Mireleditbox *>(memo))
+            m->validate();
+    }
+}
+
 void cust_edit::showEvent(QShowEvent *event)
 {
     if (!m_opened) {
@@ -510,8 +531,13 @@ void cust_edit::showDerived()
 
 void cust_edit::showSales()
 {
+    // The links and employees of this data folder, opened for the moment.
     db::DataSession s;
-    m_sales->setText(common::get_emp_names(s, m_custId, QString::fromUtf16(kStaffSales)));
+    db::OpenOptions ro;
+    ro.readOnly = true;
+    const bool there = openDataTable(s, m_dataFolder, QStringLiteral("quo_emps"), QString(), ro)
+                       && openDataTable(s, m_dataFolder, QStringLiteral("employee"), QString(), ro);
+    m_sales->setText(there ? common::GetStaffNames(s, m_custId, QString::fromUtf16(kStaffSales)) : QString());
 }
 
 void cust_edit::chooseSales()
