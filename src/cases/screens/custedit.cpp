@@ -168,7 +168,7 @@ void cust_edit::build()
     constexpr int kPairs = 4;   // caption and control pairs per line
     int slot = 0;
     const auto place = [&](const QString &caption, QWidget *control, int span = 1) {
-        if (slot + span > kPairs)
+        if (slot % kPairs + span > kPairs)
             slot = ((slot + kPairs - 1) / kPairs) * kPairs;
         const int row = slot / kPairs;
         const int col = (slot % kPairs) * 2;

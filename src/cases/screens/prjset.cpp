@@ -168,7 +168,7 @@ void prj_set::build()
     QCheckBox *oil = addBox(cal20, QStringLiteral("有油溫才計算"), QStringLiteral("calc_by_ot"), -1, true);
     add(cal20, oil);
     m_cal20Group << oil;
-    grid->addWidget(cal20, 3, 0, 1, 2);
+    grid->addWidget(cal20, 0, 2, 3, 1, Qt::AlignTop);
 }
 
 QAbstractButton *prj_set::control(const QString &name) const
