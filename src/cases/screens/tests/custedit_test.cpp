@@ -411,10 +411,9 @@ TEST_P(SaveQuestion, ClosingAChangedNewCustomerAsks)
     EXPECT_EQ(editor->queryClose(), c.closes);
     EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("是否存檔")});
     const std::optional<QString> name = stored(folder, editor->custId(), QStringLiteral("customer"));
-    if (c.storedName)
-        EXPECT_EQ(name, QString::fromUtf8(c.storedName));
-    else
-        EXPECT_EQ(name, std::nullopt);
+    const std::optional<QString> expected =
+        c.storedName ? std::optional<QString>(QString::fromUtf8(c.storedName)) : std::nullopt;
+    EXPECT_EQ(name, expected);
     EXPECT_EQ(editor->Tag().isEmpty(), c.answer != common::Answer::Yes);
 }
 
