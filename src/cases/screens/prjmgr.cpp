@@ -1,4 +1,6 @@
 #include "cases/screens/prjmgr.h"
+#include "cases/screens/custedit.h"
+#include "cases/screens/prjset.h"
 
 #include "common/prompt.h"
 #include "frame/environment.h"
@@ -625,38 +627,12 @@ void prjmgr::addCustomer()
 {
     if (!frame::UserAvalible(kRightCustomers))
         return;
-    std::optional<QString> id =
+    const std::optional<QString> id =
         openNamed(QStringLiteral("cust_edit"), {{QStringLiteral("cust_id"), QString()}}, true);
-    if (!id && frame::ScreenRegistry::instance().isPlaceholder(QStringLiteral("cust_edit")))
-        id = appendCustomerHere();
     if (!id || id->trimmed().isEmpty())
         return;
     if (const std::optional<CustomerListRow> row = readCustomer(m_dataFolder, id->trimmed()))
         makeCurrentCustomer(addCustomerRow(*row, true, false));
-}
-
-// While the customer editor is not there to make it, the new customer's row is made here with
-// the new-customer defaults (its company that of the selected customer, else the first one).
-QString prjmgr::appendCustomerHere()
-{
-    // Without a selected customer the first company is taken.
-    const base::Result<RowValues> selected = customerRowValues(currentCustId());
-    const QString selectedPNo2 =
-        selected ? valueOf(*selected, QStringLiteral("p_no2")).toString().trimmed() : QString();
-    db::DataSession s;
-    QString err;
-    db::Table *customer = openDataTable(s, m_dataFolder, QStringLiteral("customer"), QString(), {}, &err);
-    if (!customer) {
-        common::Alert(err);
-        return QString();
-    }
-    db::OpenOptions ro;
-    ro.readOnly = true;
-    db::Table *tbco = openDataTable(s, m_dataFolder, QStringLiteral("tb_co"), QString(), ro);
-    const QString id = openCustomerRow(*customer, QString(), selectedPNo2, tbco);
-    if (id.isEmpty())
-        common::Alert(customer->lastError());
-    return id;
 }
 
 void prjmgr::editCustomer()
@@ -1194,9 +1170,15 @@ void registerCaseScreens(frame::ScreenRegistry &registry)
         QStringLiteral("prjmgr"),
         [](QWidget *parent) -> QWidget * { return new prjmgr(frame::properties().TablesDir, parent); },
         QStringLiteral("客戶案件管理"));
+    registry.add(
+        QStringLiteral("cust_edit"),
+        [](QWidget *parent) -> QWidget * { return new cust_edit(frame::properties().TablesDir, parent); },
+        QStringLiteral("客戶資料編輯"));
+    registry.add(
+        QStringLiteral("prj_set"), [](QWidget *parent) -> QWidget * { return new prj_set(parent); },
+        QStringLiteral("案件設定"));
     struct Placeholder { const char *name; QString title; };
     const Placeholder placeholders[] = {
-        {"cust_edit", QStringLiteral("客戶資料編輯")},
         {"cust_adv_find", QStringLiteral("客戶進階過濾")},
         {"cust_print", QStringLiteral("客戶及案件清單列印")},
         {"eventlist", QStringLiteral("電氣事故報告表")},
@@ -1208,12 +1190,12 @@ void registerCaseScreens(frame::ScreenRegistry &registry)
         {"cust_xls", QStringLiteral("轉出客戶資料 Excel 檔")},
         {"print_customer_label", QStringLiteral("列印 客戶標籤")},
         {"edit", QStringLiteral("檢測內容編輯")},
-        {"prj_set", QStringLiteral("案件設定")},
         {"prj_eq_sel", QStringLiteral("專案檢測儀器選用")},
         {"append4", QStringLiteral("案件轉入")},
         {"equipment", QStringLiteral("檢測儀器")},
         {"tdata_mgr", QStringLiteral("檢測資料管理")},
         {"qdata_mgr", QStringLiteral("報價資料管理")},
+        {"sel_emps", QStringLiteral("選取人員")},
     };
     for (const Placeholder &p : placeholders)
         if (!registry.contains(QLatin1String(p.name)))

@@ -137,7 +137,6 @@ private:
     void headerChanged(const QString &field, const db::Value &before);
     QString startFolder() const;
     std::optional<QString> openNamed(const QString &name, const QVariantMap &args, bool modal);
-    QString appendCustomerHere();
     // The stored row of the customer custId; fails when the table or the row cannot be read.
     base::Result<QList<std::pair<QString, db::Value>>> customerRowValues(const QString &custId) const;
     QTreeWidgetItem *currentCustomerItem() const;

@@ -556,18 +556,3 @@ TEST_F(PrjmgrTest, FirstCaseOfANewUser)
 }
 
 } // namespace
-
-TEST_F(PrjmgrTest, NewCustomerIsMadeHereWhileTheCustomerEditorIsAPlaceholder)
-{
-    cases::registerCaseScreens(frame::ScreenRegistry::instance());
-    ASSERT_TRUE(frame::ScreenRegistry::instance().isPlaceholder(QStringLiteral("cust_edit")));
-    // A placeholder screen gives no result.
-    screen->screenOpener = [](const QString &, const QVariantMap &, bool) { return std::optional<QString>(); };
-    click("Command_AddCust");
-    ASSERT_EQ(screen->lv_cust->topLevelItemCount(), 1);
-    db::Table &c = folder.table(QStringLiteral("customer"));
-    ASSERT_TRUE(c.goTop());
-    EXPECT_EQ(c.value(QStringLiteral("customer")).toString().trimmed(), QStringLiteral("未命名"));
-    EXPECT_EQ(screen->currentCustId(), c.value(QStringLiteral("cust_id")).toString().trimmed());
-    EXPECT_TRUE(screen->button(QLatin1String("BtnAddPrj"))->isEnabled());
-}
