@@ -25,8 +25,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace cases {
@@ -642,8 +644,17 @@ void cust_edit::FileRevert()
             removeNewCustomerLinks();
     }
     ui::Mirelform::FileRevert();
-    if (!m_new)
+    if (!m_new) {
         refresh();
+        return;
+    }
+    // A new customer's row is gone with the revert: the screen closes instead of editing it.
+    QTimer::singleShot(0, this, [this] {
+        if (QWidget *w = subWindow())
+            w->close();
+        else
+            close();
+    });
 }
 
 } // namespace cases

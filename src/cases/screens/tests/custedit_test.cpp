@@ -11,6 +11,7 @@
 #include "setup/updsystem.h"
 #include "ui/mireltextbox.h"
 
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -386,8 +387,12 @@ TEST_F(CustEditTest, RevertDropsTheChangesAndANewRow)
     editor.reset();
     open(QString());
     const QString fresh = editor->custId();
+    editor->show();
     editor->FileRevert();
     EXPECT_EQ(stored(folder, fresh, QStringLiteral("customer")), std::nullopt);
+    // Its row is gone: the screen closes rather than go on editing a deleted row.
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(editor->isVisible());
 }
 
 struct QuestionCase
