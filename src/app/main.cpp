@@ -94,10 +94,7 @@ frame::StartupHooks programHooks()
     h.checkDir = [checkDir] {
         if (checkDir) checkDir();
         const frame::AppProperties &p = frame::properties();
-        common::setGradingDataFolder(p.TablesDir);
         common::setHelperFolders(frame::userdir(), p.TempDir);
-        common::setPdfRoot(p.PdfDir);
-        common::setLookupDataFolder(p.TablesDir);
     };
     h.login = [login = frame::loginHook()] { return dataFolderReady && login(); };
     h.removeLeaveUser = [remove = frame::removeLeaveUserHook()] {

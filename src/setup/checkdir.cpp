@@ -1,6 +1,9 @@
 #include "setup/checkdir.h"
 
+#include "common/grading.h"
+#include "common/lookups.h"
 #include "common/messages.h"
+#include "common/pdffolders.h"
 #include "common/recordid.h"
 #include "db/big5.h"
 #include "db/session.h"
@@ -336,8 +339,11 @@ bool CheckDir(const FolderEnvironment &given)
     const QString tables = s.setUpTables(values[0]);
     bool dataFolderOk = true;
     if (QFileInfo(tables).isDir()) {   // a folder that could not be made is told below, once
-        // Every id from here on, the data folder's upgrade included, is the data folder's.
+        // Every id from here on, the data folder's upgrade included, is the data folder's, and
+        // so are the tables the shared procedures read.
         common::setRecordIdFolder(tables);
+        common::setGradingDataFolder(tables);
+        common::setLookupDataFolder(tables);
         dataFolderOk = env.checkDbf(tables, frame::programDataVersion()).ok();
     }
 
@@ -348,6 +354,7 @@ bool CheckDir(const FolderEnvironment &given)
                 s.unpack(a, path);
         }
     }
+    common::setPdfRoot(env.properties->PdfDir);
     if (s.problems().empty())
         return dataFolderOk;
     common::Alert(s.problems().text());

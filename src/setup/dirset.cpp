@@ -1,7 +1,6 @@
 #include "setup/dirset.h"
 
 #include "common/messages.h"
-#include "common/pdffolders.h"
 #include "common/prompt.h"
 #include "db/storedtext.h"
 #include "frame/environment.h"
@@ -136,7 +135,6 @@ bool DirSet::accept()
         ok = false;
     }
     ok = CheckDir(m_env) && ok;
-    common::setPdfRoot(m_env.properties->PdfDir);
     if (m_env.checkDir2) {
         // The add-on's own procedure: what goes wrong in it is recorded, and this screen goes on.
         try {

@@ -4,6 +4,8 @@
 #include "setup/updsystem.h"
 #include "setup/tests/setuptest.h"
 
+#include "common/lookups.h"
+#include "common/grading.h"
 #include "common/messages.h"
 #include "common/recordid.h"
 #include "db/session.h"
@@ -437,6 +439,18 @@ TEST_F(DirSetTest, IdsFromTheCheckOnComeFromTheGeneratorOfTheDataFolderChosen)
         EXPECT_EQ(idSlot(common::newId()), idSlot(ids.last()));
     }
     EXPECT_TRUE(leasedSlots(folder("first")).isEmpty()) << "the first folder's slot is given back";
+}
+
+TEST_F(DirSetTest, SharedProceduresReadTheTablesOfTheDataFolderChosen)
+{
+    for (const char *name : {"first", "second"}) {
+        SCOPED_TRACE(name);
+        setup::DirSet screen(env);
+        screen.box(0)->setText(folder(name));
+        ASSERT_TRUE(screen.accept());
+        EXPECT_EQ(QDir(common::gradingDataFolder()), QDir(folder(name)));
+        EXPECT_EQ(QDir(common::lookupDataFolder()), QDir(folder(name)));
+    }
 }
 
 TEST_F(DirSetTest, FailedWriteIsToldAndTheStoredFolderStays)
