@@ -4,8 +4,8 @@
 #include "setup/updsystem.h"
 #include "setup/tests/setuptest.h"
 
-#include "common/lookups.h"
 #include "common/grading.h"
+#include "common/lookups.h"
 #include "common/messages.h"
 #include "common/recordid.h"
 #include "db/session.h"
