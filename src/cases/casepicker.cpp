@@ -1,0 +1,144 @@
+#include "cases/casepicker.h"
+
+#include <array>
+
+namespace cases {
+
+namespace {
+
+const QString kAll = QStringLiteral("(全部)");
+
+std::function<QDate()> &clockSlot()
+{
+    static std::function<QDate()> clock;
+    return clock;
+}
+
+QString given(const QString &v)
+{
+    return v == kAll ? QString() : v;
+}
+
+QString trimRight(const QString &s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && s.at(n - 1).isSpace())
+        --n;
+    return s.left(n);
+}
+
+} // namespace
+
+PickerRange pickerDefaultRange(const QDate &today, bool withOpener)
+{
+    const QDate first(today.year(), today.month(), 1);
+    if (withOpener)
+        return {first, first.addMonths(1).addDays(-1)};
+    return {first.addMonths(-6), first.addDays(-1)};
+}
+
+void setPickerClock(std::function<QDate()> clock)
+{
+    clockSlot() = std::move(clock);
+}
+
+QDate pickerToday()
+{
+    const auto &clock = clockSlot();
+    return clock ? clock() : QDate::currentDate();
+}
+
+bool inPickerRange(const PickerRange &range, const QDate &d)
+{
+    if (range.from.isValid() && (!d.isValid() || d < range.from))
+        return false;
+    if (range.to.isValid() && (!d.isValid() || d > range.to))
+        return false;
+    return true;
+}
+
+PickerConditions pickerConditions(const QString &conditionsText)
+{
+    QStringList v = conditionsText.split(QChar(13));
+    while (v.size() < 10)
+        v.append(QString());
+    PickerConditions c;
+    c.custNoFrom = v[0];
+    c.custNoTo = v[1];
+    c.zipFrom = v[2];
+    c.zipTo = v[3];
+    c.tNo = v[4];
+    c.kind = given(v[5]);
+    c.salesEmp = v[6];
+    c.tTm = given(v[7]);
+    c.unitTpc = given(v[8]);
+    c.unitMgr = given(v[9]);
+    return c;
+}
+
+QString clearedConditionsText(const QString &unitTpc, const QString &unitMgr)
+{
+    const QStringList v = {QString(), QString(), QString(), QString(), QString(), kAll, QString(),
+                           kAll, unitTpc.isEmpty() ? kAll : unitTpc,
+                           unitMgr.isEmpty() ? kAll : unitMgr, QString(), QStringLiteral("0"),
+                           QStringLiteral("0")};
+    return v.join(QChar(13));
+}
+
+bool matchesPickerConditions(const PickerConditions &c, const PickerCustomer &customer,
+                             const std::function<bool(const QString &)> &hasSalesLink)
+{
+    if (!c.custNoFrom.isEmpty() && customer.custNo < c.custNoFrom)
+        return false;
+    if (!c.custNoTo.isEmpty() && customer.custNo.left(c.custNoTo.size()) > c.custNoTo)
+        return false;
+    if (!c.zipFrom.isEmpty() && customer.address < c.zipFrom)
+        return false;
+    if (!c.zipTo.isEmpty() && customer.address.left(c.zipTo.size()) > c.zipTo)
+        return false;
+    if (!c.tNo.isEmpty() && !customer.tNo.startsWith(c.tNo))
+        return false;
+    const std::array<std::pair<const QString *, const QString *>, 4> equal = {{
+        {&c.kind, &customer.kind},
+        {&c.tTm, &customer.tTm},
+        {&c.unitTpc, &customer.unitTpc},
+        {&c.unitMgr, &customer.unitMgr},
+    }};
+    for (const auto &[value, field] : equal)
+        if (!value->isEmpty() && trimRight(*field) != *value)
+            return false;
+    if (!c.salesEmp.isEmpty() && !(hasSalesLink && hasSalesLink(c.salesEmp)))
+        return false;
+    return true;
+}
+
+int preselectCustomer(const TransferCustomer &source, const QList<TransferCustomer> &rows)
+{
+    if (rows.isEmpty())
+        return -1;
+    std::array<int, 5> last = {-1, -1, -1, -1, -1};
+    for (int i = 0; i < rows.size(); ++i) {
+        const TransferCustomer &r = rows.at(i);
+        const bool sameName = r.name == source.name;
+        const bool sameAddress = r.address == source.address;
+        int cls = -1;
+        if (r.custId == source.custId)
+            cls = 0;
+        else if (r.tNo == source.tNo || r.pNo == source.pNo)
+            cls = 1;
+        else if (sameName && sameAddress)
+            cls = 2;
+        else if (sameName)
+            cls = 3;
+        else if (sameAddress)
+            cls = 4;
+        if (cls >= 0)
+            last[static_cast<size_t>(cls)] = i;
+    }
+    for (int i : last)
+        if (i >= 0)
+            return i;
+    return 0;
+}
+
+} // namespace cases
