@@ -1,5 +1,15 @@
 #include "cases/casepicker.h"
 
+#include "cases/datatable.h"
+#include "cases/records.h"
+#include "common/lookups.h"
+#include "common/rocdate.h"
+#include "db/session.h"
+#include "db/table.h"
+
+#include <QHash>
+#include <QSet>
+
 #include <array>
 
 namespace cases {
@@ -139,6 +149,115 @@ int preselectCustomer(const TransferCustomer &source, const QList<TransferCustom
         if (i >= 0)
             return i;
     return 0;
+}
+
+namespace {
+
+base::Result<db::Table *> openReadOnly(db::DataSession &session, const QString &folder,
+                                      const QString &name)
+{
+    db::OpenOptions ro;
+    ro.readOnly = true;
+    QString err;
+    db::Table *t = openDataTable(session, folder, name, QString(), ro, &err);
+    if (!t)
+        return base::fail(err.isEmpty() ? QStringLiteral("無法開啟資料表 %1").arg(name) : err);
+    return t;
+}
+
+struct CustomerInfo
+{
+    PickerCustomer fields;
+    QString place;
+};
+
+} // namespace
+
+base::Result<QList<PickerCaseRow>> pickerCases(const QString &dataFolder, const PickerQuery &query)
+{
+    const PickerConditions cond = pickerConditions(query.conditionsText);
+    db::DataSession session;
+    session.settings().deletedHidden = true;
+    auto customer = openReadOnly(session, dataFolder, QStringLiteral("customer"));
+    if (!customer.ok())
+        return customer.failure();
+    auto projects = openReadOnly(session, dataFolder, QStringLiteral("projects"));
+    if (!projects.ok())
+        return projects.failure();
+    if (!cond.salesEmp.isEmpty()) {
+        auto links = openReadOnly(session, dataFolder, QStringLiteral("quo_emps"));
+        if (!links.ok())
+            return links.failure();
+    }
+    QSet<QString> inLetter;
+    if (!query.letterKeys.isEmpty()) {
+        auto up = openReadOnly(session, dataFolder, QStringLiteral("upfiles"));
+        if (!up.ok())
+            return up.failure();
+        const QSet<QString> keys(query.letterKeys.begin(), query.letterKeys.end());
+        db::Table *t = *up;
+        for (bool ok = t->goTop(); ok && !t->eof(); ok = t->skip())
+            if (keys.contains(fieldText(*t, QStringLiteral("f_id"))))
+                inLetter.insert(fieldText(*t, QStringLiteral("prj_id")));
+    }
+
+    QHash<QString, CustomerInfo> customers;
+    {
+        db::Table *t = *customer;
+        for (bool ok = t->goTop(); ok && !t->eof(); ok = t->skip()) {
+            CustomerInfo info;
+            info.fields = {fieldText(*t, QStringLiteral("cust_id")),
+                           fieldText(*t, QStringLiteral("cust_no")),
+                           fieldText(*t, QStringLiteral("address")),
+                           fieldText(*t, QStringLiteral("t_no")),
+                           fieldText(*t, QStringLiteral("kind")),
+                           fieldText(*t, QStringLiteral("t_tm")),
+                           fieldText(*t, QStringLiteral("unit_tpc")),
+                           fieldText(*t, QStringLiteral("unit_mgr"))};
+            info.place = fieldText(*t, QStringLiteral("place"));
+            if (customers.contains(info.fields.custId))
+                continue;
+            const auto hasLink = [&](const QString &emp) {
+                return common::ChkQuoEmps(session, info.fields.custId, emp, QStringLiteral("C"));
+            };
+            if (matchesPickerConditions(cond, info.fields, hasLink))
+                customers.insert(info.fields.custId, info);
+        }
+    }
+
+    QList<PickerCaseRow> rows;
+    db::Table *p = *projects;
+    const QString dateField = query.byTestDate ? QStringLiteral("b_date") : QStringLiteral("fill_date");
+    for (bool ok = p->goTop(); ok && !p->eof(); ok = p->skip()) {
+        const auto c = customers.constFind(fieldText(*p, QStringLiteral("cust_id")));
+        if (c == customers.constEnd())
+            continue;
+        if (!inPickerRange(query.range, p->value(dateField).toDate()))
+            continue;
+        PickerCaseRow row;
+        row.prjId = fieldText(*p, QStringLiteral("prj_id"));
+        if (inLetter.contains(row.prjId))
+            continue;
+        row.custId = c->fields.custId;
+        row.columns = {c->fields.custNo,
+                       c->place,
+                       c->fields.unitTpc,
+                       c->fields.unitMgr,
+                       fieldText(*p, QStringLiteral("prj_no")),
+                       fieldText(*p, QStringLiteral("t_item")),
+                       common::dtoc9(p->value(QStringLiteral("fill_date")).toDate()).trimmed(),
+                       common::dtoc9(p->value(QStringLiteral("b_date")).toDate()).trimmed()};
+        rows.append(std::move(row));
+    }
+    return rows;
+}
+
+QString pickerCaseFile(const QString &dataFolder, const PickerCaseRow &row)
+{
+    QString folder = dataFolder;
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\')))
+        folder += QLatin1Char('/');
+    return folder + row.custId + row.prjId + QStringLiteral(".dbz");
 }
 
 } // namespace cases

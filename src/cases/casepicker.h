@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/result.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -84,6 +86,31 @@ struct TransferCustomer
     QString tNo;
     QString pNo;
 };
+
+// What the case list of the picker shows.
+struct PickerQuery
+{
+    PickerRange range;
+    bool byTestDate = false;     // the range applies to b_date instead of fill_date
+    QString conditionsText;      // thirteen values joined by carriage returns; empty: none
+    QStringList letterKeys;      // f_id of the opener's letter rows; their cases are left out
+};
+
+// One case of the list: eight columns, the customer number first, dates as ROC date texts.
+struct PickerCaseRow
+{
+    QString prjId;
+    QString custId;
+    QStringList columns; // cust_no, place, unit_tpc, unit_mgr, prj_no, t_item, fill_date, b_date
+};
+
+// The cases of dataFolder (customer, projects, and quo_emps or upfiles when needed, read
+// shared and read-only in a session of its own; rows marked deleted left out) that meet query,
+// in the stored order of projects. Fails when a table cannot be opened.
+base::Result<QList<PickerCaseRow>> pickerCases(const QString &dataFolder, const PickerQuery &query);
+
+// The case file a chosen row names: dataFolder + cust_id + prj_id + ".dbz".
+QString pickerCaseFile(const QString &dataFolder, const PickerCaseRow &row);
 
 // What the case picker needs of the screen that opens it to add cases to a submission letter.
 // The letter screen implements it; the picker never owns it.

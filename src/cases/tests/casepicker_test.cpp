@@ -1,4 +1,7 @@
 #include "cases/casepicker.h"
+#include "common/rocdate.h"
+
+#include "hubfixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -222,5 +225,113 @@ INSTANTIATE_TEST_SUITE_P(
                        {"X2", "丙", "台北市", "T8   ", "P8   "}},
                       1}),
     [](const auto &info) { return std::string(info.param.label); });
+
+} // namespace
+
+// --- the case list over a data folder --------------------------------------------------------
+
+namespace {
+
+QString S(const char *s)
+{
+    return QString::fromUtf8(s);
+}
+
+class PickerList : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        addCustomer("C000000001", "A100", "新竹區營業處", "經濟部");
+        addCustomer("C000000002", "A200", "台北區營業處", "經濟部");
+        addCase("P000000001", "C000000001", "1151201", QDate(2026, 12, 1), QDate(2026, 11, 5));
+        addCase("P000000002", "C000000001", "1151101", QDate(2026, 11, 20), QDate(2026, 12, 3));
+        addCase("P000000003", "C000000002", "1151102", QDate(2026, 11, 21), QDate());
+        folder.add(S("quo_emps"), {{S("quo_id"), S("C000000002")}, {S("emp_id"), S("E01")},
+                                   {S("type"), S("C")}});
+        folder.add(S("upfiles"), {{S("f_id"), S("F000000001")}, {S("u_id"), S("U1")},
+                                  {S("prj_id"), S("P000000002")}});
+    }
+    void addCustomer(const char *id, const char *no, const char *tpc, const char *mgr)
+    {
+        folder.add(S("customer"), {{S("cust_id"), S(id)}, {S("cust_no"), S(no)},
+                                   {S("place"), S("廠區")}, {S("unit_tpc"), S(tpc)},
+                                   {S("unit_mgr"), S(mgr)}});
+    }
+    void addCase(const char *id, const char *cust, const char *no, QDate fill, QDate test)
+    {
+        folder.add(S("projects"), {{S("prj_id"), S(id)}, {S("cust_id"), S(cust)},
+                                   {S("prj_no"), S(no)}, {S("fill_date"), fill},
+                                   {S("b_date"), test}});
+    }
+    QStringList ids(const cases::PickerQuery &q)
+    {
+        auto rows = cases::pickerCases(folder.path(), q);
+        EXPECT_TRUE(rows.ok()) << rows.error().toStdString();
+        QStringList out;
+        if (rows.ok())
+            for (const auto &r : *rows)
+                out << r.prjId;
+        return out;
+    }
+    hubTest::DataFolder folder;
+};
+
+TEST_F(PickerList, RangeOnFillDateOrTestDate)
+{
+    cases::PickerQuery q;
+    q.range = cases::pickerDefaultRange(QDate(2026, 12, 15), false);
+    EXPECT_EQ(ids(q), (QStringList{S("P000000002"), S("P000000003")}));
+    q.byTestDate = true;
+    EXPECT_EQ(ids(q), QStringList{S("P000000001")});
+    q.range = {QDate(2026, 12, 1), QDate()};
+    EXPECT_EQ(ids(q), QStringList{S("P000000002")});
+    q.byTestDate = false;
+    EXPECT_EQ(ids(q), QStringList{S("P000000001")});
+    q.range = {QDate(), QDate(2026, 11, 20)};
+    EXPECT_EQ(ids(q), QStringList{S("P000000002")});
+}
+
+TEST_F(PickerList, ColumnsAndCaseFile)
+{
+    cases::PickerQuery q;
+    q.range = {QDate(2026, 12, 1), QDate(2026, 12, 1)};
+    auto rows = cases::pickerCases(folder.path(), q);
+    ASSERT_TRUE(rows.ok());
+    ASSERT_EQ(rows->size(), 1);
+    const auto &r = rows->first();
+    EXPECT_EQ(r.columns, (QStringList{S("A100"), S("廠區"), S("新竹區營業處"), S("經濟部"),
+                                      S("1151201"), QString(), common::dtoc9(QDate(2026, 12, 1)).trimmed(),
+                                      common::dtoc9(QDate(2026, 11, 5)).trimmed()}));
+    EXPECT_EQ(cases::pickerCaseFile(S("/d/"), r), S("/d/C000000001P000000001.dbz"));
+}
+
+TEST_F(PickerList, OpenerConditionsAndLetterRows)
+{
+    cases::PickerQuery q;
+    q.conditionsText = cases::clearedConditionsText(S("新竹區營業處"), {});
+    q.letterKeys = {S("F000000001")};
+    EXPECT_EQ(ids(q), QStringList{S("P000000001")});
+}
+
+TEST_F(PickerList, SalesLinkAndCustomerNumbers)
+{
+    QStringList v = cases::clearedConditionsText().split(QChar(13));
+    v[6] = S("E01");
+    cases::PickerQuery q;
+    q.conditionsText = v.join(QChar(13));
+    EXPECT_EQ(ids(q), QStringList{S("P000000003")});
+    v = cases::clearedConditionsText().split(QChar(13));
+    v[0] = S("A100");
+    v[1] = S("A199");
+    q.conditionsText = v.join(QChar(13));
+    EXPECT_EQ(ids(q), (QStringList{S("P000000001"), S("P000000002")}));
+}
+
+TEST(PickerListFailure, MissingFolderFails)
+{
+    QTemporaryDir dir;
+    EXPECT_FALSE(cases::pickerCases(dir.path() + S("/none/"), {}).ok());
+}
 
 } // namespace
