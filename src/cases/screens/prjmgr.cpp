@@ -1,6 +1,7 @@
 #include "cases/screens/prjmgr.h"
 #include "cases/screens/custedit.h"
 #include "cases/screens/prjset.h"
+#include "cases/screens/selprj.h"
 
 #include "common/prompt.h"
 #include "frame/environment.h"
@@ -1177,6 +1178,10 @@ void registerCaseScreens(frame::ScreenRegistry &registry)
     registry.add(
         QStringLiteral("prj_set"), [](QWidget *parent) -> QWidget * { return new prj_set(parent); },
         QStringLiteral("案件設定"));
+    registry.add(
+        QStringLiteral("sel_prj"),
+        [](QWidget *parent) -> QWidget * { return new sel_prj(frame::properties().TablesDir, parent); },
+        QStringLiteral("選取要抄入的客戶案件"));
     struct Placeholder { const char *name; QString title; };
     const Placeholder placeholders[] = {
         {"cust_adv_find", QStringLiteral("客戶進階過濾")},
