@@ -6,6 +6,7 @@
 #include "common/recordid.h"
 #include "frame/globals.h"
 
+#include <QHeaderView>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -63,6 +64,24 @@ TEST_F(SelCustTest, PreselectsBySameIdThenElectricityNumber)
     EXPECT_TRUE(b.Btn_Ok->isEnabled());
     b.chooseExisting();
     EXPECT_EQ(b.Tag(), S("C000000001"));
+}
+
+TEST_F(SelCustTest, HeadingClickSortsByThatColumn)
+{
+    add("C000000001", "B2", "乙", "1");
+    add("C000000002", "A9", "丙", "2");
+    add("C000000003", "C1", "甲", "3");
+    cases::sel_cust d(folder.path(), {S("N"), S("N"), S("N"), S("N"), S("N")});
+    const auto column = [&](int c) {
+        QStringList out;
+        for (int i = 0; i < d.lv->topLevelItemCount(); ++i)
+            out << d.lv->topLevelItem(i)->text(c);
+        return out;
+    };
+    EXPECT_EQ(column(0), (QStringList{S("B2"), S("A9"), S("C1")}));
+    EXPECT_EQ(current(d), S("B2"));
+    emit d.lv->header()->sectionClicked(0);
+    EXPECT_EQ(column(0), (QStringList{S("A9"), S("B2"), S("C1")}));
 }
 
 TEST_F(SelCustTest, EmptyTableLeavesOkDisabledAndNewGivesANewId)
