@@ -1,0 +1,157 @@
+#include "cases/accidents.h"
+
+#include "common/rocdate.h"
+#include "common/tablehelpers.h"
+
+#include <algorithm>
+
+namespace cases {
+
+QStringList accidentDateCaptions()
+{
+    return {QStringLiteral("填表日期"), QStringLiteral("事故發生日期"), QStringLiteral("預定修復日期")};
+}
+
+QDate accidentFromDefault(const QDate &today)
+{
+    if (!today.isValid())
+        return {};
+    return QDate(today.month() <= 2 ? today.year() - 1 : today.year(), 1, 1);
+}
+
+static QDate chosenDate(AccidentDate on, const AccidentRow &row)
+{
+    switch (on) {
+    case AccidentDate::Happened: return row.date;
+    case AccidentDate::Repair: return row.rpDate;
+    case AccidentDate::Filled: break;
+    }
+    return row.fillDate;
+}
+
+bool matchesAccidentFilter(const AccidentFilter &filter, const AccidentRow &row)
+{
+    const QDate d = chosenDate(filter.on, row);
+    if (filter.from.isValid() && (!d.isValid() || d < filter.from))
+        return false;
+    if (filter.to.isValid() && (!d.isValid() || d > filter.to))
+        return false;
+    const QString text = filter.search.trimmed();
+    if (text.isEmpty())
+        return true;
+    return row.equipment.contains(text) || row.status.contains(text) || row.resion.contains(text)
+           || row.result.contains(text);
+}
+
+QList<AccidentRow> filterAccidents(const QList<AccidentRow> &rows, const AccidentFilter &filter)
+{
+    QList<AccidentRow> kept;
+    for (const AccidentRow &row : rows)
+        if (matchesAccidentFilter(filter, row))
+            kept.append(row);
+    sortAccidents(kept, 0, false);
+    return kept;
+}
+
+QStringList accidentColumns(const AccidentRow &row)
+{
+    return {common::dtoc9(row.fillDate), common::dtoc9(row.date), row.equipment, row.status,
+            row.resion, common::dtoc9(row.rpDate), row.result};
+}
+
+static int compareColumn(const AccidentRow &a, const AccidentRow &b, int column)
+{
+    auto dates = [](const QDate &x, const QDate &y) {
+        const qint64 jx = x.isValid() ? x.toJulianDay() : 0, jy = y.isValid() ? y.toJulianDay() : 0;
+        return jx < jy ? -1 : (jx > jy ? 1 : 0);
+    };
+    switch (column) {
+    case 0: return dates(a.fillDate, b.fillDate);
+    case 1: return dates(a.date, b.date);
+    case 5: return dates(a.rpDate, b.rpDate);
+    default: break;
+    }
+    const QString x = accidentColumns(a).value(column), y = accidentColumns(b).value(column);
+    return x.compare(y);
+}
+
+void sortAccidents(QList<AccidentRow> &rows, int column, bool ascending)
+{
+    std::stable_sort(rows.begin(), rows.end(), [&](const AccidentRow &a, const AccidentRow &b) {
+        const int c = compareColumn(a, b, column);
+        return ascending ? c < 0 : c > 0;
+    });
+}
+
+void AccidentSort::click(int clicked)
+{
+    if (clicked == column) {
+        ascending = !ascending;
+        return;
+    }
+    column = clicked;
+    ascending = true;
+}
+
+void AccidentRange::setFrom(const QDate &d)
+{
+    from = d;
+    if (from.isValid() && to.isValid() && from > to)
+        to = QDate();
+}
+
+void AccidentRange::setTo(const QDate &d)
+{
+    to = d;
+    if (from.isValid() && to.isValid() && to < from)
+        from = QDate();
+}
+
+static QString digitsOf(const QString &typed)
+{
+    QString digits;
+    for (const QChar c : typed)
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            digits.append(c);
+    return digits;
+}
+
+// Four digits from a typed time: a short entry is zero-filled on the right, as the mask's
+// places are filled from the left.
+static QString fourDigits(const QString &typed)
+{
+    QString digits = digitsOf(typed).left(4);
+    if (digits.isEmpty())
+        return {};
+    return digits.leftJustified(4, QLatin1Char('0'));
+}
+
+QString accidentTimeStored(const QString &typed)
+{
+    return fourDigits(typed);
+}
+
+QString repairTimeStored(const QString &typed)
+{
+    const QString digits = fourDigits(typed);
+    if (digits.isEmpty())
+        return {};
+    return digits.left(2) + QLatin1Char(':') + digits.mid(2);
+}
+
+QString timeMaskText(const QString &stored)
+{
+    const QString digits = digitsOf(stored).left(4);
+    if (digits.isEmpty())
+        return {};
+    const QString four = digits.leftJustified(4, QLatin1Char('0'));
+    return four.left(2) + QLatin1Char(':') + four.mid(2);
+}
+
+QString accidentPdfName(const QString &custNo, const QString &place)
+{
+    return common::VFN(custNo.trimmed()) + QLatin1Char('-') + common::VFN(place.trimmed())
+           + QStringLiteral("-電氣事故報告.PDF");
+}
+
+} // namespace cases
