@@ -1,5 +1,9 @@
 #include "cases/accidents.h"
 
+#include "cases/datatable.h"
+#include "cases/records.h"
+#include "db/table.h"
+
 #include "common/rocdate.h"
 #include "common/tablehelpers.h"
 
@@ -152,6 +156,51 @@ QString accidentPdfName(const QString &custNo, const QString &place)
 {
     return common::VFN(custNo.trimmed()) + QLatin1Char('-') + common::VFN(place.trimmed())
            + QStringLiteral("-電氣事故報告.PDF");
+}
+
+static AccidentRow accidentRow(const db::Table &t)
+{
+    AccidentRow row;
+    row.id = fieldText(t, QStringLiteral("id"));
+    row.fillDate = t.value(QStringLiteral("fill_date")).toDate();
+    row.date = t.value(QStringLiteral("date")).toDate();
+    row.rpDate = t.value(QStringLiteral("rp_date")).toDate();
+    row.equipment = fieldText(t, QStringLiteral("equipment"));
+    row.status = fieldText(t, QStringLiteral("status"));
+    row.resion = fieldText(t, QStringLiteral("resion"));
+    row.result = fieldText(t, QStringLiteral("result"));
+    return row;
+}
+
+base::Result<QList<AccidentRow>> readAccidents(const QString &dataFolder, const QString &custId)
+{
+    db::DataSession session;
+    session.settings().deletedHidden = true;
+    db::OpenOptions ro;
+    ro.readOnly = true;
+    QString err;
+    db::Table *t = openDataTable(session, dataFolder, QStringLiteral("events"), QString(), ro, &err);
+    if (!t)
+        return base::fail(err);
+    QList<AccidentRow> rows;
+    for (bool ok = t->goTop(); ok && !t->eof(); ok = t->skip())
+        if (fieldText(*t, QStringLiteral("cust_id")) == custId.trimmed())
+            rows.append(accidentRow(*t));
+    return rows;
+}
+
+base::Status deleteAccident(const QString &dataFolder, const QString &id)
+{
+    const QString refused = QStringLiteral("無法刪除，請稍後再試!");
+    db::DataSession session;
+    session.settings().deletedHidden = true;
+    db::Table *t = openDataTable(session, dataFolder, QStringLiteral("events"));
+    if (!t)
+        return base::fail(refused);
+    for (bool ok = t->goTop(); ok && !t->eof(); ok = t->skip())
+        if (fieldText(*t, QStringLiteral("id")) == id.trimmed() && !t->deleteRecord())
+            return base::fail(refused);
+    return base::ok();
 }
 
 } // namespace cases

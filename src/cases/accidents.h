@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/result.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -7,7 +9,7 @@
 
 // The electrical accident reports of a customer as their list screen shows them: the filter
 // bar, the list rows and their order, the two stored time forms and the report's PDF name.
-// No widgets and no table access: the screens feed these with the rows they read.
+// No widgets: the screens show what these read and write.
 namespace cases {
 
 // The date a report list filters on, numbered as the date choice's indexes.
@@ -79,5 +81,13 @@ QString timeMaskText(const QString &stored);
 // The report's PDF file name: customer number, "-", place (each trimmed and made a valid file
 // name part), "-", "電氣事故報告.PDF".
 QString accidentPdfName(const QString &custNo, const QString &place);
+
+// The reports of customer custId in the events table of dataFolder, read afresh, shared and
+// read-only, rows marked deleted left out, in stored order. Fails when the table cannot be read.
+base::Result<QList<AccidentRow>> readAccidents(const QString &dataFolder, const QString &custId);
+
+// Marks report id of dataFolder deleted. Fails with "無法刪除，請稍後再試!" when the table
+// cannot be opened or the row is held elsewhere; the row then stays. A missing id succeeds.
+base::Status deleteAccident(const QString &dataFolder, const QString &id);
 
 } // namespace cases

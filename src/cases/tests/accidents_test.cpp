@@ -1,4 +1,9 @@
 #include "cases/accidents.h"
+#include "cases/datatable.h"
+#include "cases/records.h"
+
+#include "hubfixtures.h"
+#include "recordfixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -160,6 +165,84 @@ TEST(AccidentPdfName, DataPartsMadeValidFileNames)
               QStringLiteral("A001-台北／信義：一廠-電氣事故報告.PDF"));
     EXPECT_EQ(cases::accidentPdfName(QStringLiteral("B*2"), QString()),
               QStringLiteral("B＊2--電氣事故報告.PDF"));
+}
+
+// An events table with two reports of customer C1 (one marked deleted) and one of C2.
+struct EventsFolder
+{
+    hubTest::DataFolder folder;
+    EventsFolder()
+    {
+        db::Table &t = folder.table(QStringLiteral("events"));
+        auto add = [&](const char *id, const char *cust, const QDate &fill, bool deleted) {
+            EXPECT_GT(casesTest::addRow(t, {{"id", db::Value(QString::fromLatin1(id))},
+                                            {"cust_id", db::Value(QString::fromLatin1(cust))},
+                                            {"fill_date", db::Value(fill)},
+                                            {"equipment", db::Value(QStringLiteral("變壓器"))}},
+                                        deleted),
+                      0);
+        };
+        add("E1", "C1", QDate(2025, 3, 1), false);
+        add("E2", "C1", QDate(2025, 4, 1), true);
+        add("E3", "C2", QDate(2025, 5, 1), false);
+        add("E4", "C1", QDate(2025, 6, 1), false);
+    }
+    QStringList ids(const char *cust)
+    {
+        QStringList out;
+        const auto rows = cases::readAccidents(folder.path(), QString::fromLatin1(cust));
+        EXPECT_TRUE(rows.ok()) << rows.error().toStdString();
+        if (rows.ok())
+            for (const AccidentRow &r : *rows)
+                out << r.id;
+        return out;
+    }
+};
+
+TEST(AccidentTable, ReadsTheCustomersLiveReports)
+{
+    EventsFolder fx;
+    EXPECT_EQ(fx.ids("C1"), (QStringList{"E1", "E4"}));
+    EXPECT_EQ(fx.ids("C2"), (QStringList{"E3"}));
+    const auto rows = cases::readAccidents(fx.folder.path(), QStringLiteral("C1"));
+    ASSERT_TRUE(rows.ok());
+    EXPECT_EQ(rows->at(0).fillDate, QDate(2025, 3, 1));
+    EXPECT_EQ(rows->at(0).equipment, QStringLiteral("變壓器"));
+}
+
+TEST(AccidentTable, MissingTableIsAFailure)
+{
+    QTemporaryDir empty;
+    EXPECT_FALSE(cases::readAccidents(empty.path(), QStringLiteral("C1")).ok());
+}
+
+TEST(AccidentTable, DeleteMarksOnlyThatReport)
+{
+    EventsFolder fx;
+    EXPECT_TRUE(cases::deleteAccident(fx.folder.path(), QStringLiteral("E1")).ok());
+    EXPECT_EQ(fx.ids("C1"), (QStringList{"E4"}));
+    EXPECT_EQ(fx.ids("C2"), (QStringList{"E3"}));
+}
+
+TEST(AccidentTable, HeldRowIsRefusedAndStays)
+{
+    EventsFolder fx;
+    db::DataSession other;
+    db::Table *t = cases::openDataTable(other, fx.folder.path(), QStringLiteral("events"));
+    ASSERT_NE(t, nullptr);
+    int held = 0;
+    for (bool more = t->goTop(); more && !t->eof(); more = t->skip())
+        if (cases::fieldText(*t, QStringLiteral("id")) == QStringLiteral("E4"))
+            held = t->recno();
+    ASSERT_GT(held, 0);
+    ASSERT_TRUE(t->store().lockRecord(held));
+    const base::Status st = cases::deleteAccident(fx.folder.path(), QStringLiteral("E4"));
+    ASSERT_FALSE(st.ok());
+    EXPECT_EQ(st.error(), QStringLiteral("無法刪除，請稍後再試!"));
+    EXPECT_EQ(fx.ids("C1"), (QStringList{"E1", "E4"}));
+    t->store().unlockRecord(held);
+    EXPECT_TRUE(cases::deleteAccident(fx.folder.path(), QStringLiteral("E4")).ok());
+    EXPECT_EQ(fx.ids("C1"), (QStringList{"E1"}));
 }
 
 } // namespace
