@@ -1,5 +1,6 @@
 #include "cases/screens/custedit.h"
 
+#include "cases/commitrow.h"
 #include "cases/customerrecord.h"
 #include "cases/datatable.h"
 #include "cases/records.h"
@@ -603,19 +604,8 @@ bool cust_edit::FileSave()
         setUpdated(false);
         return true;
     }
-    QList<int> conflicts;
-    if (!c->commit(&conflicts)) {
-        if (conflicts.isEmpty()) {
-            common::Alert(c->lastError());
-            return false;
-        }
-        if (!common::Confirm(QStringLiteral("此客戶資料已被其他使用者修改, 是否仍要存檔覆蓋?")))
-            return false;
-        if (!c->commit(nullptr, true)) {
-            common::Alert(c->lastError());
-            return false;
-        }
-    }
+    if (!commitRowAsking(*c, QStringLiteral("此客戶資料已被其他使用者修改, 是否仍要存檔覆蓋?")))
+        return false;
     m_new = false;
     setTag(m_custId);
     return ui::Mirelform::FileSave();

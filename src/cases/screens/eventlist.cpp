@@ -252,21 +252,27 @@ void eventlist::editReport()
 
 void eventlist::DeleteData()
 {
+    deleteSelected();
+}
+
+bool eventlist::deleteSelected()
+{
     QTreeWidgetItem *item = m_list->currentItem();
     const QString id = selectedId();
     if (id.isEmpty()) {
         common::Alert(QStringLiteral("請先選取要刪除的電氣事故報告"));
-        return;
+        return false;
     }
     if (!common::Confirm(QStringLiteral("是否確定要刪除此筆電氣事故報告?")))
-        return;
+        return false;
     const base::Status st = deleteAccident(m_dataFolder, id);
     if (!st.ok()) {
         common::Alert(st.error());
-        return;
+        return false;
     }
     delete item;
     updateEdit();
+    return true;
 }
 
 } // namespace cases

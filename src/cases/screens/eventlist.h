@@ -41,6 +41,9 @@ public:
     void addReport();
     void editReport();
     void DeleteData() override;
+    // The delete of the selected report with its question and messages; true when it was
+    // deleted and its row removed.
+    bool deleteSelected();
 
     QString custId() const { return m_custId; }
     QComboBox *dateChoice() const { return m_dateChoice; }

@@ -1,5 +1,6 @@
 #include "cases/screens/prjmgr.h"
 #include "cases/screens/custedit.h"
+#include "cases/screens/eventedit.h"
 #include "cases/screens/eventlist.h"
 #include "cases/screens/prjset.h"
 #include "cases/screens/selprj.h"
@@ -1187,11 +1188,14 @@ void registerCaseScreens(frame::ScreenRegistry &registry)
         QStringLiteral("eventlist"),
         [](QWidget *parent) -> QWidget * { return new eventlist(frame::properties().TablesDir, parent); },
         QStringLiteral("電氣事故報告"));
+    registry.add(
+        QStringLiteral("event_edit"),
+        [](QWidget *parent) -> QWidget * { return new event_edit(frame::properties().TablesDir, parent); },
+        QStringLiteral("電氣事故報告 編輯"));
     struct Placeholder { const char *name; QString title; };
     const Placeholder placeholders[] = {
         {"cust_adv_find", QStringLiteral("客戶進階過濾")},
         {"cust_print", QStringLiteral("客戶及案件清單列印")},
-        {"event_edit", QStringLiteral("電氣事故報告 編輯")},
         {"check", QStringLiteral("巡檢管理")},
         {"cont_m", QStringLiteral("契約容量")},
         {"contract", QStringLiteral("合約書")},
