@@ -187,4 +187,34 @@ INSTANTIATE_TEST_SUITE_P(
                       DeleteCase{"SavedReportDeleted", false, {common::Answer::Ok}, false, 1}),
     [](const auto &info) { return std::string(info.param.name); });
 
+struct QuestionCase
+{
+    const char *name;
+    common::Answer answer;
+    bool closes;
+    const char *time;   // stored afterwards
+};
+
+class EventEditSaveQuestion : public ::testing::TestWithParam<QuestionCase> {};
+
+TEST_P(EventEditSaveQuestion, ClosingAChangedEditorAsks)
+{
+    const QuestionCase &c = GetParam();
+    EditWorld w;
+    cases::event_edit edit(w.folder.path());
+    edit.setProperty("event_id", QStringLiteral("E1"));
+    ASSERT_TRUE(edit.openReport().ok());
+    edit.timeBox()->setText(QStringLiteral("1200"));
+    edit.storeTimes();
+    common::ScriptedPrompter prompter({c.answer});
+    EXPECT_EQ(edit.queryClose(), c.closes);
+    EXPECT_EQ(prompter.texts(), QStringList{QStringLiteral("是否存檔")});
+    EXPECT_EQ(stored(w.folder.path(), "E1", "time"), QString::fromLatin1(c.time));
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, EventEditSaveQuestion,
+                         ::testing::Values(QuestionCase{"Yes", common::Answer::Yes, true, "1200"},
+                                           QuestionCase{"No", common::Answer::No, true, "0830"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 } // namespace
