@@ -1,5 +1,6 @@
 #include "cases/screens/prjmgr.h"
 #include "cases/screens/custedit.h"
+#include "cases/screens/custadvfind.h"
 #include "cases/screens/eventedit.h"
 #include "cases/screens/eventlist.h"
 #include "cases/screens/prjset.h"
@@ -1178,6 +1179,10 @@ void registerCaseScreens(frame::ScreenRegistry &registry)
         [](QWidget *parent) -> QWidget * { return new cust_edit(frame::properties().TablesDir, parent); },
         QStringLiteral("客戶資料編輯"));
     registry.add(
+        QStringLiteral("cust_adv_find"),
+        [](QWidget *parent) -> QWidget * { return new cust_adv_find(frame::properties().TablesDir, parent); },
+        QStringLiteral("客戶進階過濾"));
+    registry.add(
         QStringLiteral("prj_set"), [](QWidget *parent) -> QWidget * { return new prj_set(parent); },
         QStringLiteral("案件設定"));
     registry.add(
@@ -1194,7 +1199,6 @@ void registerCaseScreens(frame::ScreenRegistry &registry)
         QStringLiteral("電氣事故報告 編輯"));
     struct Placeholder { const char *name; QString title; };
     const Placeholder placeholders[] = {
-        {"cust_adv_find", QStringLiteral("客戶進階過濾")},
         {"cust_print", QStringLiteral("客戶及案件清單列印")},
         {"check", QStringLiteral("巡檢管理")},
         {"cont_m", QStringLiteral("契約容量")},
