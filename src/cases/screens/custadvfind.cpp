@@ -46,14 +46,6 @@ void setListText(QComboBox *list, const QString &text)
 
 } // namespace
 
-QString clearedCustomerConditions()
-{
-    QStringList v(kConditionCount);
-    v[5] = v[7] = v[8] = v[9] = kAll;
-    v[11] = v[12] = QStringLiteral("0");
-    return v.join(QChar(13));
-}
-
 cust_adv_find::cust_adv_find(const QString &dataFolder, QWidget *parent)
     : ui::Mirelform(QStringLiteral("CUST_ADV_FIND"), parent), m_dataFolder(dataFolder)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cases/customerconditions.h"
 #include "ui/mirelform.h"
 
 #include <QString>
@@ -11,13 +12,8 @@ class QLineEdit;
 
 namespace cases {
 
-// The conditions text of the advanced customer filter: thirteen values joined by CR, in the
-// order cust_no_from, cust_no_to, zip_from, zip_to, t_no, kind, sales (an emp_id), t_tm,
-// unit_tpc, unit_mgr, u_address, calc_type ("1"/"0"), check_event ("1"/"0").
-QString clearedCustomerConditions();
-
 // The modal dialog `cust_adv_find` ("客戶進階過濾"). It filters nothing: it shows the
-// conditions of its property "conditions", disables the controls named (comma-separated) in
+// conditions text (see clearedCustomerConditions) of its property "conditions", disables the controls named (comma-separated) in
 // its property "locked", and unloads with the conditions built from its controls on "確定", or
 // with an empty Tag on "取消" / Esc. The value lists come from `customer`, `quo_emps` and
 // `employee` of dataFolder; a table that cannot be read leaves its list on "(全部)" alone.

@@ -1,5 +1,6 @@
 #include "cases/screens/prjmgr.h"
 #include "cases/screens/custedit.h"
+#include "cases/customerconditions.h"
 #include "cases/screens/custadvfind.h"
 #include "cases/screens/eventedit.h"
 #include "cases/screens/eventlist.h"
@@ -589,11 +590,19 @@ void prjmgr::search()
 
 void prjmgr::advancedSearch()
 {
-    // The advanced filter returns its conditions as one text; an empty one (cancelled) changes
-    // nothing. Until the filter screen exists nothing comes back.
-    const std::optional<QString> result = openNamed(QStringLiteral("cust_adv_find"), {}, true);
+    // The filter opens cleared every time; an empty result (cancelled) changes nothing.
+    const std::optional<QString> result = openNamed(
+        QStringLiteral("cust_adv_find"), {{QStringLiteral("conditions"), clearedCustomerConditions()}}, true);
     if (!result || result->isEmpty())
         return;
+    const auto state = static_cast<CustomerState>(c_type->currentIndex() + 1);
+    const base::Result<QList<CustomerListRow>> rows =
+        advancedSearchCustomers(m_dataFolder, parseCustomerConditions(*result, state));
+    if (!rows.ok()) {
+        common::Alert(rows.error());
+        return;
+    }
+    fillCustomerList(*rows);
 }
 
 void prjmgr::ItemClick(QTreeWidgetItem *row)

@@ -1,5 +1,6 @@
 #include "cases/casecommands.h"
 #include "cases/casefilestore.h"
+#include "cases/customerconditions.h"
 #include "cases/screens/prjmgr.h"
 
 #include "hubfixtures.h"
@@ -553,6 +554,45 @@ TEST_F(PrjmgrTest, FirstCaseOfANewUser)
         GTEST_SKIP() << "unzip is not installed";
     EXPECT_TRUE(members.contains(QStringLiteral("CUSTOMER.DBF")));
     EXPECT_TRUE(members.contains(QStringLiteral("PROJECTS.DBF")));
+}
+
+TEST_F(PrjmgrTest, AdvancedSearchAppliesTheFilterWithTheStateChoice)
+{
+    const struct { const char *no; const char *kind; int cancel; } customers[] = {
+        {"Z0", "化工廠", 0}, {"B1", "大樓", 0}, {"A1", "工廠", 0}, {"C1", "工廠", 1}};
+    db::Table &t = folder.table(QStringLiteral("customer"));
+    for (const auto &c : customers) {
+        folder.addCustomer(QLatin1String(c.no), QStringLiteral("客戶"), c.cancel);
+        ASSERT_TRUE(t.setValues({{QStringLiteral("kind"), QString::fromUtf8(c.kind)}}));
+    }
+    screen->search();
+    ASSERT_EQ(customerNumbers(), (QStringList{QStringLiteral("Z0"), QStringLiteral("B1"), QStringLiteral("A1")}));
+    screen->ItemClick(screen->lv_cust->topLevelItem(0));
+    const QString remembered = screen->currentCustId();
+
+    QStringList given = cases::clearedCustomerConditions().split(QChar(13));
+    given[5] = QStringLiteral("工廠");
+    QStringList openedWith;
+    QString answer = given.join(QChar(13));
+    answers[QStringLiteral("cust_adv_find")] = [&](const QVariantMap &args) {
+        openedWith << args.value(QStringLiteral("conditions")).toString();
+        return answer;
+    };
+    click("Command_adv");
+    // Ordered by cust_no; the remembered customer stays current.
+    EXPECT_EQ(customerNumbers(), (QStringList{QStringLiteral("A1"), QStringLiteral("Z0")}));
+    EXPECT_EQ(screen->countText(), QStringLiteral("2"));
+    EXPECT_EQ(screen->currentCustId(), remembered);
+
+    screen->c_type->setCurrentIndex(2);   // "全部", without the quick search
+    click("Command_adv");
+    EXPECT_EQ(customerNumbers(), (QStringList{QStringLiteral("A1"), QStringLiteral("C1"), QStringLiteral("Z0")}));
+
+    answer.clear();   // cancelled: nothing changes
+    click("Command_adv");
+    EXPECT_EQ(customerNumbers(), (QStringList{QStringLiteral("A1"), QStringLiteral("C1"), QStringLiteral("Z0")}));
+    // The filter opens cleared every time.
+    EXPECT_EQ(openedWith, QStringList(3, cases::clearedCustomerConditions()));
 }
 
 } // namespace
