@@ -114,14 +114,9 @@ TEST_F(CustAdvFindTest, ListsHoldDistinctValuesWithoutDeletedRows)
 {
     open(cases::clearedCustomerConditions());
     // A blank kind is an entry of its own; the deleted customer's values are left out.
-    const QStringList kinds = items("kind");
-    ASSERT_EQ(kinds.size(), 4);
-    EXPECT_EQ(kinds[0], QStringLiteral("(全部)"));
-    EXPECT_TRUE(kinds.contains(QString()));
-    EXPECT_TRUE(kinds.contains(QStringLiteral("工廠")));
-    EXPECT_TRUE(kinds.contains(QStringLiteral("大樓")));
-    EXPECT_EQ(items("unit_tpc").size(), 3);
-    EXPECT_FALSE(items("unit_tpc").contains(QStringLiteral("刪除處")));
+    EXPECT_EQ(items("kind"), (QStringList{QStringLiteral("(全部)"), QString(), QStringLiteral("大樓"), QStringLiteral("工廠")}));
+    // Ascending by Big5 bytes (北 A55F before 南 ABEE).
+    EXPECT_EQ(items("unit_tpc"), (QStringList{QStringLiteral("(全部)"), QStringLiteral("北區處"), QStringLiteral("南區處")}));
     // Sales: type "C" links only, one entry per employee, in the order of the ids, names trimmed.
     EXPECT_EQ(items("sales"), (QStringList{QStringLiteral("(全部)"), QStringLiteral("李業務"), QStringLiteral("王業務")}));
 }
