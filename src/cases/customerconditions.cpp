@@ -22,14 +22,6 @@ QByteArray big5(const QString &s) { return db::toBig5(s); }
 
 } // namespace
 
-QString clearedCustomerConditions()
-{
-    QStringList v(13);
-    v[5] = v[7] = v[8] = v[9] = kAll;
-    v[11] = v[12] = QStringLiteral("0");
-    return v.join(QChar(13));
-}
-
 CustomerConditions parseCustomerConditions(const QString &text, CustomerState state)
 {
     QStringList v = text.split(QChar(13));

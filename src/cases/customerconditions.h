@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/result.h"
+#include "cases/casepicker.h"
 #include "cases/customerlist.h"
 
 #include <QList>
@@ -13,9 +14,8 @@ namespace cases {
 
 // The conditions text of the advanced customer filter: thirteen values joined by CR, in the
 // order cust_no_from, cust_no_to, zip_from, zip_to, t_no, kind, sales (an emp_id), t_tm,
-// unit_tpc, unit_mgr, u_address, calc_type ("1"/"0"), check_event ("1"/"0"). The cleared one
-// gives no condition.
-QString clearedCustomerConditions();
+// unit_tpc, unit_mgr, u_address, calc_type ("1"/"0"), check_event ("1"/"0");
+// clearedConditionsText() (cases/casepicker.h) gives no condition.
 
 // The conditions text split into its values; missing trailing values count as not given.
 struct CustomerConditions

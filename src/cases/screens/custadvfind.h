@@ -13,7 +13,7 @@ class QLineEdit;
 namespace cases {
 
 // The modal dialog `cust_adv_find` ("客戶進階過濾"). It filters nothing: it shows the
-// conditions text (see clearedCustomerConditions) of its property "conditions", disables the controls named (comma-separated) in
+// conditions text (see clearedConditionsText) of its property "conditions", disables the controls named (comma-separated) in
 // its property "locked", and unloads with the conditions built from its controls on "確定", or
 // with an empty Tag on "取消" / Esc. The value lists come from `customer`, `quo_emps` and
 // `employee` of dataFolder; a table that cannot be read leaves its list on "(全部)" alone.

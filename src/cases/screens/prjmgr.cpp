@@ -592,7 +592,7 @@ void prjmgr::advancedSearch()
 {
     // The filter opens cleared every time; an empty result (cancelled) changes nothing.
     const std::optional<QString> result = openNamed(
-        QStringLiteral("cust_adv_find"), {{QStringLiteral("conditions"), clearedCustomerConditions()}}, true);
+        QStringLiteral("cust_adv_find"), {{QStringLiteral("conditions"), clearedConditionsText()}}, true);
     if (!result || result->isEmpty())
         return;
     const auto state = static_cast<CustomerState>(c_type->currentIndex() + 1);

@@ -22,7 +22,7 @@ struct ConditionCase
 
 QString conditionsWith(int index, const QString &value)
 {
-    QStringList v = cases::clearedCustomerConditions().split(QChar(13));
+    QStringList v = cases::clearedConditionsText().split(QChar(13));
     v[index] = value;
     return v.join(QChar(13));
 }
@@ -126,7 +126,7 @@ TEST_F(CustomerLinkConditionTest, StateChoiceOrderAndDeletedRows)
     };
     for (const auto &c : cases_) {
         const auto rows = cases::advancedSearchCustomers(
-            folder.path(), cases::parseCustomerConditions(cases::clearedCustomerConditions(), c.state));
+            folder.path(), cases::parseCustomerConditions(cases::clearedConditionsText(), c.state));
         ASSERT_TRUE(rows.ok()) << rows.error().toStdString();
         EXPECT_EQ(numbers(*rows), c.listed) << int(c.state);
     }
@@ -134,7 +134,7 @@ TEST_F(CustomerLinkConditionTest, StateChoiceOrderAndDeletedRows)
 
 TEST(CustomerConditionsText, ClearedTextHasThirteenValuesAndNoCondition)
 {
-    const QStringList v = cases::clearedCustomerConditions().split(QChar(13));
+    const QStringList v = cases::clearedConditionsText().split(QChar(13));
     ASSERT_EQ(v.size(), 13);
     EXPECT_EQ(v[5], u("(全部)"));
     EXPECT_EQ(v[12], u("0"));

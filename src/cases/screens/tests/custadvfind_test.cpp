@@ -102,7 +102,7 @@ protected:
 
 TEST_F(CustAdvFindTest, WindowSettings)
 {
-    open(cases::clearedCustomerConditions());
+    open(cases::clearedConditionsText());
     EXPECT_FALSE(dialog->minMaxButtons());
     EXPECT_EQ(dialog->toolbarcontrolstring, QStringLiteral("|PRTS"));
     auto *ok = dialog->findChild<QPushButton *>(QStringLiteral("Command1"));
@@ -112,7 +112,7 @@ TEST_F(CustAdvFindTest, WindowSettings)
 
 TEST_F(CustAdvFindTest, ListsHoldDistinctValuesWithoutDeletedRows)
 {
-    open(cases::clearedCustomerConditions());
+    open(cases::clearedConditionsText());
     // A blank kind is an entry of its own; the deleted customer's values are left out.
     EXPECT_EQ(items("kind"), (QStringList{QStringLiteral("(全部)"), QString(), QStringLiteral("大樓"), QStringLiteral("工廠")}));
     // Ascending by Big5 bytes (北 A55F before 南 ABEE).
@@ -123,11 +123,11 @@ TEST_F(CustAdvFindTest, ListsHoldDistinctValuesWithoutDeletedRows)
 
 TEST_F(CustAdvFindTest, ClearedConditionsComeBackUnchanged)
 {
-    open(cases::clearedCustomerConditions());
+    open(cases::clearedConditionsText());
     EXPECT_TRUE(control<QLineEdit>("cust_no_from")->text().isEmpty());
     EXPECT_EQ(control<QComboBox>("kind")->currentIndex(), 0);
     EXPECT_FALSE(control<QCheckBox>("calc_type")->isChecked());
-    EXPECT_EQ(dialog->conditions(), cases::clearedCustomerConditions());
+    EXPECT_EQ(dialog->conditions(), cases::clearedConditionsText());
     EXPECT_EQ(dialog->conditions().split(QChar(13)).size(), 13);
 }
 
@@ -146,19 +146,19 @@ TEST_F(CustAdvFindTest, GivenConditionsRoundTrip)
 
 TEST_F(CustAdvFindTest, ConfirmAndCancelSetTheResult)
 {
-    open(cases::clearedCustomerConditions());
+    open(cases::clearedConditionsText());
     control<QLineEdit>("t_no")->setText(QStringLiteral("123"));
     dialog->findChild<QPushButton *>(QStringLiteral("Command1"))->click();
-    QStringList expected = cases::clearedCustomerConditions().split(QChar(13));
+    QStringList expected = cases::clearedConditionsText().split(QChar(13));
     expected[4] = QStringLiteral("123");
     EXPECT_EQ(dialog->Tag(), joined(expected));
 
-    open(cases::clearedCustomerConditions());
+    open(cases::clearedConditionsText());
     control<QLineEdit>("t_no")->setText(QStringLiteral("123"));
     dialog->findChild<QPushButton *>(QStringLiteral("Command2"))->click();
     EXPECT_TRUE(dialog->Tag().isEmpty());
 
-    open(cases::clearedCustomerConditions());
+    open(cases::clearedConditionsText());
     dialog->setTag(QStringLiteral("x"));
     control<QLineEdit>("t_no")->setText(QStringLiteral("123"));
     press(control<QLineEdit>("t_no"), Qt::Key_Escape);
@@ -167,7 +167,7 @@ TEST_F(CustAdvFindTest, ConfirmAndCancelSetTheResult)
 
 TEST_F(CustAdvFindTest, LockedListsKeepTheirGivenValues)
 {
-    QStringList given = cases::clearedCustomerConditions().split(QChar(13));
+    QStringList given = cases::clearedConditionsText().split(QChar(13));
     given[8] = QStringLiteral("北區處");
     open(joined(given), QStringLiteral("unit_tpc,unit_mgr"));
     EXPECT_FALSE(control<QComboBox>("unit_tpc")->isEnabled());
@@ -189,7 +189,7 @@ class CustAdvFindZipTest : public CustAdvFindTest, public ::testing::WithParamIn
 
 TEST_P(CustAdvFindZipTest, PostalBoxesTakeFiveDigitsOnly)
 {
-    open(cases::clearedCustomerConditions());
+    open(cases::clearedConditionsText());
     for (const char *name : {"zip_from", "zip_to"}) {
         QLineEdit *box = control<QLineEdit>(name);
         box->setFocus();

@@ -570,7 +570,7 @@ TEST_F(PrjmgrTest, AdvancedSearchAppliesTheFilterWithTheStateChoice)
     screen->ItemClick(screen->lv_cust->topLevelItem(0));
     const QString remembered = screen->currentCustId();
 
-    QStringList given = cases::clearedCustomerConditions().split(QChar(13));
+    QStringList given = cases::clearedConditionsText().split(QChar(13));
     given[5] = QStringLiteral("工廠");
     QStringList openedWith;
     QString answer = given.join(QChar(13));
@@ -592,7 +592,7 @@ TEST_F(PrjmgrTest, AdvancedSearchAppliesTheFilterWithTheStateChoice)
     click("Command_adv");
     EXPECT_EQ(customerNumbers(), (QStringList{QStringLiteral("A1"), QStringLiteral("C1"), QStringLiteral("Z0")}));
     // The filter opens cleared every time.
-    EXPECT_EQ(openedWith, QStringList(3, cases::clearedCustomerConditions()));
+    EXPECT_EQ(openedWith, QStringList(3, cases::clearedConditionsText()));
 }
 
 } // namespace
