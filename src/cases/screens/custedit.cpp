@@ -13,6 +13,7 @@
 #include "db/table.h"
 #include "frame/globals.h"
 #include "frame/rights.h"
+#include "ui/boundcontrols.h"
 #include "ui/mirelcheckbox.h"
 #include "ui/mireldatex.h"
 #include "ui/mireleditbox.h"
@@ -39,9 +40,9 @@ namespace {
 constexpr int kRightContract = 7;
 constexpr int kRightCustomers = 18;
 
-enum class Kind { Text, Word, Date, Memo };
+using Kind = ui::BoundKind;
 
-struct FieldSpec
+struct FieldRow
 {
     const char *caption;   // empty: shares the row of the previous caption
     const char *field;
@@ -50,7 +51,7 @@ struct FieldSpec
 };
 
 // The customer's own fields, in screen order.
-const FieldSpec kFields[] = {
+const FieldRow kFields[] = {
     {"客戶編號", "cust_no", Kind::Text, nullptr},
     {"客戶名稱", "customer", Kind::Text, nullptr},
     {"客戶簡稱", "c_alias", Kind::Text, nullptr},
@@ -183,51 +184,27 @@ void cust_edit::build()
     };
     const auto newLine = [&] { slot = ((slot + kPairs - 1) / kPairs) * kPairs; };
 
-    for (const FieldSpec &f : kFields) {
+    for (const FieldRow &f : kFields) {
         const QString field = QLatin1String(f.field);
         const QString source = QStringLiteral("customer.") + field;
-        QWidget *control = nullptr;
-        switch (f.kind) {
-        case Kind::Text: {
-            auto *box = new ui::Mireltextbox(body());
-            box->setControlSource(source);
-            if (copiesOrSums(field))
-                box->onUservalid = [this, box, field] {
-                    afterEdit(field, box->oldvalue);
-                    return true;
-                };
-            control = box;
-            break;
-        }
-        case Kind::Word: {
-            auto *box = new ui::t_combo(body());
-            box->tmp_field = QLatin1String(f.list);
-            box->setControlSource(source);
-            if (field == QLatin1String("t_tm")) {
-                m_tTm = box;
-                box->onUservalid = [this, box] {
-                    db::Table *c = customerTable();
-                    if (c && !m_readOnly && !c->setValue(QStringLiteral("t_tm"), db::Value(ui::cleanText(box->shownText()))))
-                        common::Alert(c->lastError());
-                    runTechnicianLookup();
-                };
-            }
-            control = box;
-            break;
-        }
-        case Kind::Date: {
-            auto *box = new ui::Mireldatex(body());
-            box->setControlSource(source);
-            control = box;
-            break;
-        }
-        case Kind::Memo: {
-            auto *box = new ui::Mireleditbox(body());
-            box->setControlSource(source);
-            box->setMinimumHeight(44);
-            control = box;
-            break;
-        }
+        QWidget *control = ui::makeBoundControl(f.kind, source, body(), QLatin1String(f.list));
+        if (f.kind == Kind::Word && field == QLatin1String("t_tm")) {
+            auto *box = static_cast<ui::t_combo *>(control);
+            m_tTm = box;
+            box->onUservalid = [this, box] {
+                db::Table *c = customerTable();
+                if (c && !m_readOnly && !c->setValue(QStringLiteral("t_tm"), db::Value(ui::cleanText(box->shownText()))))
+                    common::Alert(c->lastError());
+                runTechnicianLookup();
+            };
+        } else if (f.kind == Kind::Text && copiesOrSums(field)) {
+            auto *text = static_cast<ui::Mireltextbox *>(control);
+            text->onUservalid = [this, text, field] {
+                afterEdit(field, text->oldvalue);
+                return true;
+            };
+        } else if (f.kind == Kind::Memo) {
+            control->setMinimumHeight(44);
         }
         control->setObjectName(field);
         const QString caption = QString::fromUtf8(f.caption);

@@ -8,6 +8,7 @@
 #include "common/messages.h"
 #include "common/recordid.h"
 #include "db/table.h"
+#include "ui/boundcontrols.h"
 #include "ui/mireldatex.h"
 #include "ui/mireleditbox.h"
 #include "ui/mireltextbox.h"
@@ -24,9 +25,11 @@ namespace cases {
 
 namespace {
 
-enum class Kind { Text, Word, Date, Memo, Time };
+// The bound kinds, and the time box of this screen (a masked line edit).
+enum class Kind { Text = int(ui::BoundKind::Text), Word = int(ui::BoundKind::Word), Date = int(ui::BoundKind::Date),
+                  Memo = int(ui::BoundKind::Memo), Time };
 
-struct FieldSpec
+struct FieldRow
 {
     const char *field;
     const char *caption;
@@ -34,7 +37,7 @@ struct FieldSpec
 };
 
 // In screen order, two fields a line; a memo takes a whole line.
-const FieldSpec kFields[] = {
+const FieldRow kFields[] = {
     {"fill_date", "填表日期(&M)", Kind::Date},
     {"place", "事故發生地點", Kind::Text},
     {"date", "事故發生日期", Kind::Date},
@@ -74,45 +77,20 @@ void event_edit::build()
 {
     auto *grid = new QGridLayout(body());
     int row = 0, col = 0;
-    for (const FieldSpec &f : kFields) {
+    for (const FieldRow &f : kFields) {
         const QString field = QLatin1String(f.field);
         const QString source = QStringLiteral("events.") + field;
         QWidget *control = nullptr;
-        switch (f.kind) {
-        case Kind::Text: {
-            auto *box = new ui::Mireltextbox(body());
-            box->setControlSource(source);
-            control = box;
-            break;
-        }
-        case Kind::Word: {
-            auto *box = new ui::t_combo(body());
-            box->tmp_field = QStringLiteral("weather");
-            box->setControlSource(source);
-            control = box;
-            break;
-        }
-        case Kind::Date: {
-            auto *box = new ui::Mireldatex(body());
-            box->setControlSource(source);
-            control = box;
-            break;
-        }
-        case Kind::Memo: {
-            auto *box = new ui::Mireleditbox(body());
-            box->setControlSource(source);
-            box->setMinimumHeight(60);
-            control = box;
-            break;
-        }
-        case Kind::Time: {
+        if (f.kind == Kind::Time) {
             auto *box = new QLineEdit(body());
             box->setInputMask(QStringLiteral("99:99"));
             connect(box, &QLineEdit::editingFinished, this, [this] { storeTimes(); });
             (field == QLatin1String("time") ? m_time : m_rpTime) = box;
             control = box;
-            break;
-        }
+        } else {
+            control = ui::makeBoundControl(ui::BoundKind(f.kind), source, body(), QStringLiteral("weather"));
+            if (f.kind == Kind::Memo)
+                control->setMinimumHeight(60);
         }
         control->setObjectName(field);
         auto *label = new QLabel(QString::fromUtf8(f.caption), body());
