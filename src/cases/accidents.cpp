@@ -2,6 +2,7 @@
 
 #include "cases/datatable.h"
 #include "cases/records.h"
+#include "db/copy.h"
 #include "db/table.h"
 
 #include "common/rocdate.h"
@@ -201,6 +202,70 @@ base::Status deleteAccident(const QString &dataFolder, const QString &id)
         if (fieldText(*t, QStringLiteral("id")) == id.trimmed() && !t->deleteRecord())
             return base::fail(refused);
     return base::ok();
+}
+
+base::Result<std::unique_ptr<AccidentPrint>> AccidentPrint::open(const QString &dataFolder, const QString &id)
+{
+    std::unique_ptr<AccidentPrint> print(new AccidentPrint);
+    db::DataSession &s = print->m_session;
+    s.settings().deletedHidden = true;
+    db::OpenOptions ro;
+    ro.readOnly = true;
+    for (const char *name : {"tb_co", "customer", "system", "events"}) {
+        QString err;
+        if (!openDataTable(s, dataFolder, QString::fromLatin1(name), QString(), ro, &err))
+            return base::fail(err);
+    }
+    db::Table *events = s.table(QStringLiteral("events"));
+    bool found = false;
+    for (bool ok = events->goTop(); ok && !events->eof(); ok = events->skip())
+        if (fieldText(*events, QStringLiteral("id")) == id.trimmed()) {
+            found = true;
+            break;
+        }
+    if (!found)
+        return base::fail(QStringLiteral("找不到此筆電氣事故報告"));
+    QString err;
+    db::Table *work = s.createCursorLike(QStringLiteral("PrintWork"), *events, false, &err);
+    if (!work || !db::appendRow(*work, *events, &err))
+        return base::fail(err);
+    print->positionCustomer();
+    return print;
+}
+
+// Stands t on the first row whose field equals key (both trimmed); past the end when none.
+static bool standOn(db::Table &t, const QString &field, const QString &key)
+{
+    for (bool ok = t.goTop(); ok && !t.eof(); ok = t.skip())
+        if (fieldText(t, field) == key)
+            return true;
+    t.goBottom();
+    t.skip();
+    return false;
+}
+
+void AccidentPrint::positionCustomer()
+{
+    db::Table *work = printWork();
+    db::Table *customer = m_session.table(QStringLiteral("customer"));
+    db::Table *company = m_session.table(QStringLiteral("tb_co"));
+    if (!work || !customer || !company)
+        return;
+    work->goTop();
+    const QString custId = work->eof() ? QString() : fieldText(*work, QStringLiteral("cust_id"));
+    const bool known = !custId.isEmpty() && standOn(*customer, QStringLiteral("cust_id"), custId);
+    const QString pno2 = known ? fieldText(*customer, QStringLiteral("p_no2")) : QString();
+    if (pno2.isEmpty() || !standOn(*company, QStringLiteral("p_no2"), pno2))
+        company->goTop();
+}
+
+QString AccidentPrint::pdfName() const
+{
+    const db::Table *customer = m_session.table(QStringLiteral("customer"));
+    if (!customer || customer->eof())
+        return accidentPdfName(QString(), QString());
+    return accidentPdfName(fieldText(*customer, QStringLiteral("cust_no")),
+                           fieldText(*customer, QStringLiteral("place")));
 }
 
 } // namespace cases

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "base/result.h"
+#include "db/session.h"
 
 #include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 // The electrical accident reports of a customer as their list screen shows them: the filter
 // bar, the list rows and their order, the two stored time forms and the report's PDF name.
@@ -89,5 +92,34 @@ base::Result<QList<AccidentRow>> readAccidents(const QString &dataFolder, const 
 // Marks report id of dataFolder deleted. Fails with "無法刪除，請稍後再試!" when the table
 // cannot be opened or the row is held elsewhere; the row then stays. A missing id succeeds.
 base::Status deleteAccident(const QString &dataFolder, const QString &id);
+
+// The print data of one accident report: in a session of its own, the tables its report form
+// reads (tb_co, customer, system and events of the data folder, shared and read-only, under
+// those names) and the cursor PrintWork holding the report's row with all its fields, which
+// drives the form. Closing the object closes them all.
+class AccidentPrint
+{
+public:
+    // Fails with the table's message when one cannot be opened, and with
+    // "找不到此筆電氣事故報告" when report id is no longer there.
+    [[nodiscard]] static base::Result<std::unique_ptr<AccidentPrint>> open(const QString &dataFolder,
+                                                                          const QString &id);
+
+    db::DataSession &session() { return m_session; }
+    // The report's row; stands on it unless a report run walked it.
+    db::Table *printWork() const { return m_session.table(QStringLiteral("PrintWork")); }
+
+    // Stands customer on the report's customer (past its end when it is not there) and tb_co
+    // on that customer's company (p_no2), or on the first company when none matches, so the
+    // form's customer and company fields read them. PrintWork is left on its first row.
+    void positionCustomer();
+
+    // accidentPdfName of the positioned customer's number and place.
+    QString pdfName() const;
+
+private:
+    AccidentPrint() = default;
+    db::DataSession m_session;
+};
 
 } // namespace cases

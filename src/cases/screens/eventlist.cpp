@@ -1,10 +1,14 @@
 #include "cases/screens/eventlist.h"
 
 #include "cases/screens/prjmgr.h"
+#include "common/images.h"
 #include "common/messages.h"
+#include "frame/globals.h"
+#include "report/tabledatasource.h"
 #include "ui/mireldatex.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -273,6 +277,50 @@ bool eventlist::deleteSelected()
     delete item;
     updateEdit();
     return true;
+}
+
+QString eventlist::reportLayoutPath()
+{
+    return QDir(frame::properties().ReportsDir).filePath(QStringLiteral("events.layout"));
+}
+
+void eventlist::Report()
+{
+    const QString id = selectedId();
+    if (id.isEmpty()) {
+        common::Alert(QStringLiteral("請先選取要列印的填表日期"));
+        return;
+    }
+    base::Result<std::unique_ptr<AccidentPrint>> print = AccidentPrint::open(m_dataFolder, id);
+    if (!print.ok()) {
+        common::Alert(print.error());
+        return;
+    }
+    m_print = std::move(*print);
+    m_printSource = std::make_unique<report::TableDataSource>(m_print->session(), QStringLiteral("PrintWork"));
+    common::PrintJob job;
+    job.layoutPath = reportLayoutPath();
+    job.data = m_printSource.get();
+    job.pdfFileName = m_print->pdfName();
+    job.options.globals = &common::programGlobals();
+    job.parent = this;
+    m_commands = std::make_unique<common::PrintCommands>(job);
+    const QString title = QStringLiteral("電氣事故報告表");
+    if (printDialogOpener)
+        printDialogOpener(*this, title);
+    else
+        common::openPrintDialog(*this, title, this);
+    m_commands.reset();
+    m_printSource.reset();
+    m_print.reset();
+}
+
+void eventlist::report_x(const QString &word)
+{
+    if (!m_commands || !m_print)
+        return;
+    m_print->positionCustomer();
+    m_lastPrint = m_commands->run(word);
 }
 
 } // namespace cases

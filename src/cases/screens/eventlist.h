@@ -3,10 +3,13 @@
 #include "ui/mirelform.h"
 
 #include "cases/accidents.h"
+#include "common/screens/printdialog.h"
+#include "report/tabledatasource.h"
 
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QComboBox;
 class QLineEdit;
@@ -20,9 +23,10 @@ namespace cases {
 
 // The modeless screen `eventlist` ("電氣事故報告 [name]"): the electrical accident reports of
 // one customer of the data folder, filtered by a date range and a search text, with new, edit
-// and delete. The customer comes from openList, or from the properties cust_id and cust_name
-// set before the first show.
-class eventlist final : public ui::Mirelform
+// and delete, and the print of the selected report on the form `events` through the print
+// dialog. The customer comes from openList, or from the properties cust_id and cust_name set
+// before the first show.
+class eventlist final : public ui::Mirelform, public common::PrintOpener
 {
     Q_OBJECT
 public:
@@ -41,6 +45,26 @@ public:
     void addReport();
     void editReport();
     void DeleteData() override;
+    // The print of the selected report: its print data are made (AccidentPrint), the print
+    // dialog "電氣事故報告表" runs, and everything is closed once it has closed. Without a
+    // selected row it says "請先選取要列印的填表日期".
+    void Report() override;
+    // One word of the print dialog for the report being printed: customer and company are
+    // positioned again, then the word runs; the PDF goes into the PDF folder under
+    // AccidentPrint::pdfName. Does nothing outside Report.
+    void report_x(const QString &word) override;
+    using common::PrintOpener::report_x;
+
+    // The dialog run by Report; by default openPrintDialog.
+    std::function<void(common::PrintOpener &opener, const QString &title)> printDialogOpener;
+    // While Report runs: the print data and the commands of the words; null otherwise.
+    AccidentPrint *printData() const { return m_print.get(); }
+    common::PrintCommands *printCommands() const { return m_commands.get(); }
+    // The outcome of the last word (its failure has been shown).
+    const base::Status &lastPrintStatus() const { return m_lastPrint; }
+    // The report form: events.layout of the reports folder.
+    static QString reportLayoutPath();
+
     // The delete of the selected report with its question and messages; true when it was
     // deleted and its row removed.
     bool deleteSelected();
@@ -80,6 +104,10 @@ private:
     QTreeWidget *m_list = nullptr;
     QPushButton *m_add = nullptr;
     QPushButton *m_edit = nullptr;
+    std::unique_ptr<AccidentPrint> m_print;
+    std::unique_ptr<report::TableDataSource> m_printSource;
+    std::unique_ptr<common::PrintCommands> m_commands;
+    base::Status m_lastPrint = base::ok();
 };
 
 } // namespace cases
