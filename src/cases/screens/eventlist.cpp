@@ -309,7 +309,7 @@ void eventlist::Report()
     if (printDialogOpener)
         printDialogOpener(*this, title);
     else
-        common::openPrintDialog(*this, title, this);
+        common::openPrintDialog(*this, title);
     m_commands.reset();
     m_printSource.reset();
     m_print.reset();

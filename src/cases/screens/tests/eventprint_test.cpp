@@ -17,11 +17,14 @@
 #include "report/tabledatasource.h"
 #include "setup/updsystem.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -345,6 +348,31 @@ TEST_F(EventListPrint, PreviewsTheSelectedReportAndClosesEverythingAfterwards)
     EXPECT_EQ(screen.printCommands(), nullptr);
     EXPECT_TRUE(prompter.prompts().isEmpty()) << prompter.texts().join(u'\n').toStdString();
     screen.report_x(QString::fromLatin1(common::kPreviewWord));   // after the dialog: nothing
+}
+
+TEST_F(EventListPrint, TheSharedDialogOpensAsAWindowOfItsOwn)
+{
+    cases::eventlist screen(w.folder.path());
+    screen.openList(QStringLiteral("C1"), QStringLiteral("甲"), QDate(2025, 5, 1));
+    QString caption;
+    bool inside = true;
+    QTimer::singleShot(0, [&] {
+        for (QWidget *widget : QApplication::allWidgets())
+            if (auto *d = qobject_cast<common::PrintScreen *>(widget)) {
+                caption = d->windowTitle();
+                inside = screen.isAncestorOf(d) || !d->isVisible();
+                EXPECT_NE(screen.printData(), nullptr);
+                if (d->isVisible())
+                    QTest::keyClick(d, Qt::Key_Escape);
+                else
+                    d->close();
+                break;
+            }
+    });
+    screen.Report();
+    EXPECT_EQ(caption, QStringLiteral("電氣事故報告表 列印"));
+    EXPECT_FALSE(inside);
+    EXPECT_EQ(screen.printData(), nullptr);
 }
 
 TEST_F(EventListPrint, PdfIsNamedByCustomerAndPlaceAndHoldsTheReport)
