@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
@@ -319,6 +320,23 @@ TEST_F(EventListPrint, WithoutASelectedRowSaysSo)
     EXPECT_EQ(prompter.texts(), QStringList{QStringLiteral("請先選取要列印的填表日期")});
 }
 
+TEST_F(EventListPrint, AMissingTableIsSaidAndNothingOpens)
+{
+    cases::eventlist screen(w.folder.path());
+    screen.openList(QStringLiteral("C1"), QStringLiteral("甲"), QDate(2025, 5, 1));
+    ASSERT_FALSE(screen.selectedId().isEmpty());
+    w.folder.session.closeAll();
+    ASSERT_TRUE(QFile::remove(cases::dataTablePath(w.folder.path(), QStringLiteral("customer"))));
+    bool opened = false;
+    screen.printDialogOpener = [&](common::PrintOpener &, const QString &) { opened = true; };
+    common::ScriptedPrompter prompter;
+    screen.Report();
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(screen.printData(), nullptr);
+    ASSERT_EQ(prompter.texts().size(), 1);
+    EXPECT_TRUE(prompter.texts().at(0).contains(QStringLiteral("customer"))) << prompter.texts().at(0).toStdString();
+}
+
 TEST_F(EventListPrint, PreviewsTheSelectedReportAndClosesEverythingAfterwards)
 {
     cases::eventlist screen(w.folder.path());
@@ -348,6 +366,31 @@ TEST_F(EventListPrint, PreviewsTheSelectedReportAndClosesEverythingAfterwards)
     EXPECT_EQ(screen.printCommands(), nullptr);
     EXPECT_TRUE(prompter.prompts().isEmpty()) << prompter.texts().join(u'\n').toStdString();
     screen.report_x(QString::fromLatin1(common::kPreviewWord));   // after the dialog: nothing
+}
+
+TEST_F(EventListPrint, PrintsTheReportOnThePrinterChosen)
+{
+    cases::eventlist screen(w.folder.path());
+    screen.openList(QStringLiteral("C1"), QStringLiteral("甲"), QDate(2025, 5, 1));
+    const QString file = w.folder.temp() + QStringLiteral("printed.pdf");
+    QStringList printed;
+    screen.printDialogOpener = [&](common::PrintOpener &opener, const QString &) {
+        screen.printCommands()->setPrinterChoice([&](QWidget *) {
+            auto printer = std::make_unique<QPrinter>();
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(file);
+            return printer;
+        });
+        opener.report_x(QString::fromLatin1(common::kPrintWord));
+        EXPECT_EQ(screen.printCommands()->printed().pages.size(), 1);
+        printed = texts(screen.printCommands()->printed());
+    };
+    common::ScriptedPrompter prompter;
+    screen.Report();
+    EXPECT_TRUE(screen.lastPrintStatus().ok());
+    EXPECT_TRUE(printed.contains(QStringLiteral("外殼破裂漏油")));
+    EXPECT_TRUE(printed.contains(QStringLiteral("09:30")));
+    EXPECT_TRUE(QFileInfo(file).size() > 0);
 }
 
 TEST_F(EventListPrint, TheSharedDialogOpensAsAWindowOfItsOwn)
