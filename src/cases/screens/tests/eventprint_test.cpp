@@ -9,7 +9,9 @@
 #include "common/prompt.h"
 #include "common/tablehelpers.h"
 #include "db/query.h"
+#include "designer/designdocument.h"
 #include "designer/designerwindow.h"
+#include "reportview/previewwidget.h"
 #include "frame/globals.h"
 #include "platform/ghostscript.h"
 #include "report/layout.h"
@@ -391,6 +393,37 @@ TEST_F(EventListPrint, PrintsTheReportOnThePrinterChosen)
     EXPECT_TRUE(printed.contains(QStringLiteral("外殼破裂漏油")));
     EXPECT_TRUE(printed.contains(QStringLiteral("09:30")));
     EXPECT_TRUE(QFileInfo(file).size() > 0);
+}
+
+TEST_F(EventListPrint, ModifyOpensTheFormInTheDesignerOverTheReport)
+{
+    QTemporaryDir reports;
+    ASSERT_TRUE(reports.isValid());
+    ASSERT_TRUE(QFile::copy(layoutFile(), reports.filePath(QStringLiteral("events.layout"))));
+    frame::properties().ReportsDir = reports.path();
+    cases::eventlist screen(w.folder.path());
+    screen.openList(QStringLiteral("C1"), QStringLiteral("甲"), QDate(2025, 5, 1));
+    QString opened;
+    QStringList previewed;
+    screen.printDialogOpener = [&](common::PrintOpener &opener, const QString &) {
+        QTimer::singleShot(0, [&] {
+            for (QWidget *widget : QApplication::topLevelWidgets())
+                if (auto *d = qobject_cast<designer::DesignerWindow *>(widget); d && d->isVisible()) {
+                    opened = d->document()->path();
+                    if (d->preview() && d->previewWidget())
+                        previewed = texts(d->previewWidget()->document());
+                    d->close();
+                }
+        });
+        opener.report_x(QString::fromLatin1(common::kModifyWord));
+    };
+    common::ScriptedPrompter prompter;
+    screen.Report();
+    EXPECT_TRUE(screen.lastPrintStatus().ok());
+    EXPECT_EQ(QFileInfo(opened).canonicalFilePath(),
+              QFileInfo(reports.filePath(QStringLiteral("events.layout"))).canonicalFilePath());
+    EXPECT_TRUE(previewed.contains(QStringLiteral("變壓器")));
+    EXPECT_TRUE(previewed.contains(QStringLiteral("服務公司")));
 }
 
 TEST_F(EventListPrint, TheSharedDialogOpensAsAWindowOfItsOwn)
