@@ -26,9 +26,9 @@ sel_cust::sel_cust(const QString &dataFolder, const TransferCustomer &source, QW
     setWritesThrough(true);
     auto *layout = new QVBoxLayout(body());
     auto *form = new QFormLayout;
-    customer = new QLineEdit(source.name.trimmed(), body());
+    customer = new QLineEdit(body());
     customer->setReadOnly(true);
-    address = new QLineEdit(source.address.trimmed(), body());
+    address = new QLineEdit(body());
     address->setReadOnly(true);
     form->addRow(QStringLiteral("客戶名稱"), customer);
     form->addRow(QStringLiteral("公司地址"), address);
@@ -65,10 +65,33 @@ sel_cust::sel_cust(const QString &dataFolder, const TransferCustomer &source, QW
     });
     connect(lv, &QTreeWidget::itemClicked, this, &sel_cust::renewOk);
     connect(lv, &QTreeWidget::itemDoubleClicked, this, &sel_cust::chooseExisting);
-    fillList();
+    setSource(source);
+}
+
+sel_cust::sel_cust(const QString &dataFolder, QWidget *parent) : sel_cust(dataFolder, TransferCustomer(), parent)
+{
+    m_fromProperties = true;
 }
 
 sel_cust::~sel_cust() = default;
+
+void sel_cust::setSource(const TransferCustomer &source)
+{
+    m_source = source;
+    customer->setText(source.name.trimmed());
+    address->setText(source.address.trimmed());
+    fillList();
+}
+
+void sel_cust::showEvent(QShowEvent *event)
+{
+    if (m_fromProperties) {
+        m_fromProperties = false;
+        const auto text = [this](const char *name) { return property(name).toString(); };
+        setSource({text("cust_id"), text("customer"), text("address"), text("t_no"), text("p_no")});
+    }
+    ui::Mirelform::showEvent(event);
+}
 
 void sel_cust::fillList()
 {
