@@ -19,7 +19,14 @@
 namespace cases {
 
 sel_cust::sel_cust(const QString &dataFolder, const TransferCustomer &source, QWidget *parent)
-    : ui::Mirelform(QStringLiteral("SEL_CUST"), parent), m_dataFolder(dataFolder), m_source(source)
+    : sel_cust(dataFolder, parent)
+{
+    m_fromProperties = false;
+    setSource(source);
+}
+
+sel_cust::sel_cust(const QString &dataFolder, QWidget *parent)
+    : ui::Mirelform(QStringLiteral("SEL_CUST"), parent), m_dataFolder(dataFolder), m_fromProperties(true)
 {
     setObjectName(QStringLiteral("sel_cust"));
     setWindowTitle(QStringLiteral("要抄入到哪個客戶資料中"));
@@ -65,12 +72,7 @@ sel_cust::sel_cust(const QString &dataFolder, const TransferCustomer &source, QW
     });
     connect(lv, &QTreeWidget::itemClicked, this, &sel_cust::renewOk);
     connect(lv, &QTreeWidget::itemDoubleClicked, this, &sel_cust::chooseExisting);
-    setSource(source);
-}
-
-sel_cust::sel_cust(const QString &dataFolder, QWidget *parent) : sel_cust(dataFolder, TransferCustomer(), parent)
-{
-    m_fromProperties = true;
+    renewOk();
 }
 
 sel_cust::~sel_cust() = default;
