@@ -139,6 +139,15 @@ base::Result<TransferResult> transferCase(db::DataSession &session, db::Table &p
     });
     if (!written.ok())
         return base::fail(native(result.caseFile) + QStringLiteral(": ") + written.error());
+    // The writer grades the case: its row takes the grade the file holds.
+    CaseIdentity filed;
+    QString why;
+    if (!store.readIdentity(result.caseFile, filed, &why))
+        return txn.rollbackWith(base::fail(native(result.caseFile) + QStringLiteral(": ") + why)).failure();
+    if (!filed.projects.isEmpty())
+        for (const QString &field : {QStringLiteral("result"), QStringLiteral("b_date2")})
+            if (projects.fieldIndex(field) >= 0)
+                setValueOf(projectRow, field, valueOf(filed.projects.first(), field));
     if (result.newCustomer)
         if (const base::Result<int> added = txn.appendValues(*customers, customerRow); !added.ok())
             return txn.rollbackWith(added.failure()).failure();

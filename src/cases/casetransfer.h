@@ -52,7 +52,8 @@ struct TransferResult
 // row (blank when none) with cust_id custId, a new prj_id and temp_old = temp - 1; its case
 // number and every other field are kept. The new case file (custId + the new prj_id + ".dbz")
 // is written by store.writeCopy from source.caseFile first, with the target customer row and the
-// case row as its identity members; the rows are added to `customer` (opened in session for
+// case row as its identity members, and the case row takes the grade (result, b_date2) the
+// written file holds (store.readIdentity); the rows are added to `customer` (opened in session for
 // the call) and projects only once it is in place, in one transaction, and a failure to add them
 // removes the file again. A failure leaves the tables and the data folder as they were; its
 // message says why. projects stands on the new row afterwards, in the order it had. gate is

@@ -12,6 +12,7 @@
 #include "platform/ziparchive.h"
 
 #include <QDir>
+#include <QDate>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -49,7 +50,8 @@ QString writeSourceFile(DataFolder &folder)
     identity("customer", {{S("cust_id"), kSourceCust}, {S("cust_no"), S("S01")}, {S("customer"), S("來源公司")},
                           {S("address"), S("新竹市光復路")}, {S("t_no"), S("0123456789")}});
     identity("projects", {{S("cust_id"), kSourceCust}, {S("prj_id"), kSourcePrj}, {S("prj_no"), S("114010001")},
-                          {S("temp"), 25}, {S("t_item"), S("高壓")}});
+                          {S("temp"), 25}, {S("t_item"), S("高壓")}, {S("result"), S("X")},
+                          {S("b_date2"), QDate(2025, 1, 2)}});
     const QString dbz = folder.outside() + QStringLiteral("SOURCE.DBZ");
     cases::CaseFileFolders folders{folder.path(), folder.temp()};
     const base::Status saved = cases::savetodbz(s, dbz, folders);
@@ -246,7 +248,12 @@ TEST_F(TransferTest, SameFileTwiceGivesTwoCasesWithTheirOwnIdsAndTheSameNumber)
         const cases::RowValues fileCustomer = memberRow(folder, done->caseFile, "CUSTOMER");
         EXPECT_EQ(text(fileCustomer, "cust_id"), target);
         EXPECT_EQ(text(fileCustomer, "customer"), S("目標公司"));
-        EXPECT_EQ(text(memberRow(folder, done->caseFile, "PROJECTS"), "prj_id"), done->prjId);
+        const cases::RowValues fileCase = memberRow(folder, done->caseFile, "PROJECTS");
+        EXPECT_EQ(text(fileCase, "prj_id"), done->prjId);
+        // The case row holds the grade of the written file.
+        EXPECT_NE(text(fileCase, "result"), S("X"));
+        EXPECT_EQ(text(row, "result"), text(fileCase, "result"));
+        EXPECT_FALSE(cases::valueOf(row, S("b_date2")).toDate().isValid());
 
         const QList<LoadedItem> items = loadItems(folder, done->caseFile);
         ASSERT_EQ(items.size(), 1);
