@@ -8,6 +8,7 @@
 #include "common/prompt.h"
 #include "common/recordid.h"
 #include "common/tablehelpers.h"
+#include "db/dbffile.h"
 #include "frame/globals.h"
 #include "frame/screens/screenregistry.h"
 #include "setup/updsystem.h"
@@ -174,6 +175,27 @@ INSTANTIATE_TEST_SUITE_P(
                       StopCase{"DamagedFile", "damaged", "b", {S("無法轉入.")}, {S("sel_prj")}},
                       StopCase{"CustomerChoiceCancelled", "exported", "", {}, {S("sel_prj"), S("sel_cust")}}),
     [](const auto &info) { return std::string(info.param.label); });
+
+TEST_F(Append4Test, CaseTableHeldElsewhereSaysSoAndLeavesNoFile)
+{
+    answers[S("sel_prj")] = exported;
+    answers[S("sel_cust")] = common::newId();
+    const QStringList files = QDir(folder.path()).entryList({QStringLiteral("*.DBZ")}, QDir::Files);
+    const int customers = folder.live(S("customer"));
+    const int cases = folder.live(S("projects"));
+    db::DataSession other;
+    db::Table *held = cases::openDataTable(other, folder.path(), S("projects"));
+    auto *file = held ? dynamic_cast<db::DbfFile *>(&held->store()) : nullptr;
+    ASSERT_TRUE(file && file->lockTable());
+    const QStringList said = transfer();
+    file->unlockTable();
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said.first().startsWith(S("無法轉入.\n"))) << said.first().toStdString();
+    EXPECT_EQ(folder.live(S("customer")), customers);
+    EXPECT_EQ(folder.live(S("projects")), cases);
+    EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("*.DBZ")}, QDir::Files), files);
+    EXPECT_EQ(column(screen->lv_cust), (QStringList{S("A01"), S("B01")}));
+}
 
 TEST_F(Append4Test, CustomerChoiceOpenedByNameReadsTheSourceFromItsArguments)
 {
