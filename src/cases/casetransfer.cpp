@@ -53,11 +53,12 @@ RowValues knownFields(const db::Table &t, const RowValues &row)
     return out;
 }
 
-// The first row of t whose field (trailing blanks removed) is value; 0 when none.
+// The first row of t not marked deleted whose field (trailing blanks removed) is value; 0 when
+// none.
 int findRow(db::Table &t, const QString &field, const QString &value)
 {
     for (bool more = t.goTop(); more && !t.eof(); more = t.skip())
-        if (fieldText(t, field) == value)
+        if (!t.isDeleted() && fieldText(t, field) == value)
             return t.recno();
     return 0;
 }
