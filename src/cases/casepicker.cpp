@@ -4,6 +4,7 @@
 #include "cases/records.h"
 #include "common/lookups.h"
 #include "common/rocdate.h"
+#include "db/big5.h"
 #include "db/session.h"
 #include "db/table.h"
 
@@ -98,13 +99,17 @@ QString clearedConditionsText(const QString &unitTpc, const QString &unitMgr)
 bool matchesPickerConditions(const PickerConditions &c, const PickerCustomer &customer,
                              const std::function<bool(const QString &)> &hasSalesLink)
 {
-    if (!c.custNoFrom.isEmpty() && customer.custNo < c.custNoFrom)
+    // The bounds compare Big5 bytes, as the tables' orders do.
+    const auto below = [](const QString &field, const QString &bound) {
+        return !bound.isEmpty() && db::toBig5(field) < db::toBig5(bound);
+    };
+    const auto above = [](const QString &field, const QString &bound) {
+        const QByteArray b = db::toBig5(bound);
+        return !bound.isEmpty() && db::toBig5(field).left(b.size()) > b;
+    };
+    if (below(customer.custNo, c.custNoFrom) || above(customer.custNo, c.custNoTo))
         return false;
-    if (!c.custNoTo.isEmpty() && customer.custNo.left(c.custNoTo.size()) > c.custNoTo)
-        return false;
-    if (!c.zipFrom.isEmpty() && customer.address < c.zipFrom)
-        return false;
-    if (!c.zipTo.isEmpty() && customer.address.left(c.zipTo.size()) > c.zipTo)
+    if (below(customer.address, c.zipFrom) || above(customer.address, c.zipTo))
         return false;
     if (!c.tNo.isEmpty() && !customer.tNo.startsWith(c.tNo))
         return false;

@@ -70,9 +70,10 @@ struct PickerCustomer
 
 // True when customer meets every given condition. hasSalesLink answers whether the customer
 // has a staff link of type "C" to an employee; it is asked only when that condition is given.
-// The values are compared as data: no character in them has any other meaning. An upper bound
-// compares the field's first characters up to the bound's length, so that "30012 新竹市" is
-// not above "30012" and "A199X" is not above "A199".
+// The values are compared as data: no character in them has any other meaning. The bounds
+// compare Big5 bytes, as the tables' orders do; an upper bound compares the field's first bytes
+// up to the bound's length, so that "30012 新竹市" is not above "30012" and "A199X" is not
+// above "A199".
 bool matchesPickerConditions(const PickerConditions &c, const PickerCustomer &customer,
                              const std::function<bool(const QString &empId)> &hasSalesLink);
 

@@ -1,10 +1,12 @@
 #include "cases/screens/prjmgr.h"
+#include "cases/screens/append4.h"
 #include "cases/screens/custedit.h"
 #include "cases/customerconditions.h"
 #include "cases/screens/custadvfind.h"
 #include "cases/screens/eventedit.h"
 #include "cases/screens/eventlist.h"
 #include "cases/screens/prjset.h"
+#include "cases/screens/selcust.h"
 #include "cases/screens/selprj.h"
 
 #include "common/prompt.h"
@@ -1108,7 +1110,7 @@ void prjmgr::chooseInstruments()
 
 void prjmgr::transferCases()
 {
-    openNamed(QStringLiteral("append4"), {}, true);
+    append4(*this);
 }
 
 void prjmgr::approvalChanged(QTreeWidgetItem *row)
@@ -1199,6 +1201,10 @@ void registerCaseScreens(frame::ScreenRegistry &registry)
         [](QWidget *parent) -> QWidget * { return new sel_prj(frame::properties().TablesDir, parent); },
         QStringLiteral("選取要抄入的客戶案件"));
     registry.add(
+        QStringLiteral("sel_cust"),
+        [](QWidget *parent) -> QWidget * { return new sel_cust(frame::properties().TablesDir, parent); },
+        QStringLiteral("要抄入到哪個客戶資料中"));
+    registry.add(
         QStringLiteral("eventlist"),
         [](QWidget *parent) -> QWidget * { return new eventlist(frame::properties().TablesDir, parent); },
         QStringLiteral("電氣事故報告"));
@@ -1218,7 +1224,6 @@ void registerCaseScreens(frame::ScreenRegistry &registry)
         {"print_customer_label", QStringLiteral("列印 客戶標籤")},
         {"edit", QStringLiteral("檢測內容編輯")},
         {"prj_eq_sel", QStringLiteral("專案檢測儀器選用")},
-        {"append4", QStringLiteral("案件轉入")},
         {"equipment", QStringLiteral("檢測儀器")},
         {"tdata_mgr", QStringLiteral("檢測資料管理")},
         {"qdata_mgr", QStringLiteral("報價資料管理")},

@@ -19,16 +19,23 @@
 namespace cases {
 
 sel_cust::sel_cust(const QString &dataFolder, const TransferCustomer &source, QWidget *parent)
-    : ui::Mirelform(QStringLiteral("SEL_CUST"), parent), m_dataFolder(dataFolder), m_source(source)
+    : sel_cust(dataFolder, parent)
+{
+    m_fromProperties = false;
+    setSource(source);
+}
+
+sel_cust::sel_cust(const QString &dataFolder, QWidget *parent)
+    : ui::Mirelform(QStringLiteral("SEL_CUST"), parent), m_dataFolder(dataFolder), m_fromProperties(true)
 {
     setObjectName(QStringLiteral("sel_cust"));
     setWindowTitle(QStringLiteral("要抄入到哪個客戶資料中"));
     setWritesThrough(true);
     auto *layout = new QVBoxLayout(body());
     auto *form = new QFormLayout;
-    customer = new QLineEdit(source.name.trimmed(), body());
+    customer = new QLineEdit(body());
     customer->setReadOnly(true);
-    address = new QLineEdit(source.address.trimmed(), body());
+    address = new QLineEdit(body());
     address->setReadOnly(true);
     form->addRow(QStringLiteral("客戶名稱"), customer);
     form->addRow(QStringLiteral("公司地址"), address);
@@ -65,10 +72,28 @@ sel_cust::sel_cust(const QString &dataFolder, const TransferCustomer &source, QW
     });
     connect(lv, &QTreeWidget::itemClicked, this, &sel_cust::renewOk);
     connect(lv, &QTreeWidget::itemDoubleClicked, this, &sel_cust::chooseExisting);
-    fillList();
+    renewOk();
 }
 
 sel_cust::~sel_cust() = default;
+
+void sel_cust::setSource(const TransferCustomer &source)
+{
+    m_source = source;
+    customer->setText(source.name.trimmed());
+    address->setText(source.address.trimmed());
+    fillList();
+}
+
+void sel_cust::showEvent(QShowEvent *event)
+{
+    if (m_fromProperties) {
+        m_fromProperties = false;
+        const auto text = [this](const char *name) { return property(name).toString(); };
+        setSource({text("cust_id"), text("customer"), text("address"), text("t_no"), text("p_no")});
+    }
+    ui::Mirelform::showEvent(event);
+}
 
 void sel_cust::fillList()
 {

@@ -20,6 +20,9 @@ class sel_cust final : public ui::Mirelform
     Q_OBJECT
 public:
     sel_cust(const QString &dataFolder, const TransferCustomer &source, QWidget *parent = nullptr);
+    // As the registry opens it: the source is read at the first show from the properties
+    // "cust_id", "customer", "address", "t_no" and "p_no" (the fields as stored).
+    explicit sel_cust(const QString &dataFolder, QWidget *parent = nullptr);
     ~sel_cust() override;
 
     // Lists the customers again and preselects one. A read failure is shown.
@@ -34,11 +37,16 @@ public:
     QPushButton *Btn_Ok = nullptr;
     QPushButton *Btn_Cancel = nullptr;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void renewOk();
+    void setSource(const TransferCustomer &source);
 
     QString m_dataFolder;
     TransferCustomer m_source;
+    bool m_fromProperties = false;
 };
 
 } // namespace cases

@@ -135,6 +135,11 @@ INSTANTIATE_TEST_SUITE_P(
         ConditionCase{"CustNoTo", 1, "A199", base(), with([](auto &c) { c.custNo = "A2"; })},
         ConditionCase{"CustNoToCoversLongerNumbers", 1, "A150", base(),
                       with([](auto &c) { c.custNo = "A151"; })},
+        // Unicode orders these pairs the other way round.
+        ConditionCase{"CustNoFromInBig5Order", 0, "人", with([](auto &c) { c.custNo = "乾"; }),
+                      with([](auto &c) { c.custNo = "一"; })},
+        ConditionCase{"CustNoToInBig5Order", 1, "乾", with([](auto &c) { c.custNo = "人"; }),
+                      with([](auto &c) { c.custNo = "龍"; })},
         ConditionCase{"ZipFromOnAddressText", 2, "300", base(),
                       with([](auto &c) { c.address = "2 台北"; })},
         ConditionCase{"ZipToOnAddressText", 3, "30012", base(),

@@ -2,7 +2,7 @@
 #include "cases/screens/custedit.h"
 #include "cases/screens/prjmgr.h"
 
-#include "hubfixtures.h"
+#include "screenfolder.h"
 
 #include "common/messages.h"
 #include "common/tablehelpers.h"
@@ -42,11 +42,7 @@ class CustEditTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        frame::resetGlobals();
-        common::setHelperFolders(folder.dir.path() + QStringLiteral("/app"), folder.temp());
-        QDir().mkpath(folder.dir.path() + QStringLiteral("/app"));
-        QString err;
-        ASSERT_TRUE(setup::updsystem(folder.path(), QString(), &err)) << err.toStdString();
+        ASSERT_NO_FATAL_FAILURE(hubTest::prepareScreenFolder(folder));
         // The companies of the test, nothing else.
         db::Table &co = folder.table(QStringLiteral("tb_co"));
         for (bool more = co.goTop(); more && !co.eof(); more = co.skip())

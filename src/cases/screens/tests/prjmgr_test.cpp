@@ -3,7 +3,7 @@
 #include "cases/customerconditions.h"
 #include "cases/screens/prjmgr.h"
 
-#include "hubfixtures.h"
+#include "screenfolder.h"
 
 #include "common/messages.h"
 #include "common/tablehelpers.h"
@@ -35,12 +35,7 @@ class PrjmgrTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        frame::resetGlobals();
-        common::setHelperFolders(folder.dir.path() + QStringLiteral("/app"), folder.temp());
-        QDir().mkpath(folder.dir.path() + QStringLiteral("/app"));
-        // The settings table the program's start makes in every data folder.
-        QString err;
-        ASSERT_TRUE(setup::updsystem(folder.path(), QString(), &err)) << err.toStdString();
+        ASSERT_NO_FATAL_FAILURE(hubTest::prepareScreenFolder(folder));
         screen = std::make_unique<cases::prjmgr>(folder.path());
         screen->today = [] { return QDate(2025, 12, 15); };
         screen->screenOpener = [this](const QString &name, const QVariantMap &args, bool modal) -> std::optional<QString> {
