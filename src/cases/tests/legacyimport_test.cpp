@@ -5,6 +5,7 @@
 #include "cases/casefilestore.h"
 
 #include "hubfixtures.h"
+#include "legacyfolder.h"
 
 #include "catalog/catalog.h"
 #include "common/prompt.h"
@@ -23,43 +24,12 @@ namespace {
 
 using hubTest::DataFolder;
 using hubTest::Row;
+using legacyTest::kCase1;
+using legacyTest::kCase2;
+using legacyTest::kLegacyCust;
+using legacyTest::kRoot;
+using legacyTest::olderLayout;
 
-const QString kRoot = QString::fromLatin1(common::kRootId);
-const QString kLegacyCust = QStringLiteral("_LEGACY001");
-const QString kCase1 = QStringLiteral("_CASE00001");
-const QString kCase2 = QStringLiteral("_CASE00002");
-const QString kCase3 = QStringLiteral("P-3");          // not of the record-id form
-
-db::FieldDef field(const char *name, char type, int width, int dec = 0)
-{
-    db::FieldDef f;
-    f.name = QString::fromLatin1(name).toUpper();
-    f.type = type;
-    f.width = width;
-    f.decimals = dec;
-    return f;
-}
-
-// The present layout of a table of the catalogue as version 3 had it: fields dropped, fields
-// replaced by one of another type, and a field of its own added.
-db::Structure olderLayout(const QString &table, const QStringList &dropped, const QList<db::FieldDef> &changed = {})
-{
-    QList<db::FieldDef> fields;
-    for (db::FieldDef f : catalog::Catalog::instance().table(table)->structure(2, 2).userFields()) {
-        if (dropped.contains(f.name, Qt::CaseInsensitive))
-            continue;
-        for (const db::FieldDef &c : changed)
-            if (c.name == f.name)
-                f = c;
-        fields << f;
-    }
-    fields << field("QX3_ONLY", 'C', 8);
-    return db::Structure(fields);
-}
-
-// A version-3 folder: one customer, three cases (the third with an id of the old form), items
-// of all of them in one T_MAIN, one tree, the breaker and transformer details, two accident
-// reports; every other detail table missing.
 class LegacyFolderFixture : public ::testing::Test
 {
 protected:
@@ -67,52 +37,14 @@ protected:
     {
         ASSERT_TRUE(data.ok);
         legacy = data.outside() + QStringLiteral("qx3/");
-        QDir().mkpath(legacy);
-        write(QStringLiteral("customer"), QStringLiteral("customer.dbf"), olderLayout(QStringLiteral("customer"), {"c_alias"}),
-              {{{"cust_id", kLegacyCust}, {"cust_no", QStringLiteral("A001")}, {"customer", QStringLiteral("舊版客戶")},
-                {"qx3_only", QStringLiteral("x")}}});
-        write(QStringLiteral("projects"), QStringLiteral("PROJECTS.DBF"),
-              olderLayout(QStringLiteral("projects"), {"t_item"}, {field("temp", 'C', 5)}),
-              {{{"prj_id", kCase1}, {"cust_id", kLegacyCust}, {"prj_no", QStringLiteral("1130001")}, {"temp", QStringLiteral("28")}},
-               {{"prj_id", kCase2}, {"cust_id", kLegacyCust}, {"prj_no", QStringLiteral("1130002")}},
-               {{"prj_id", kCase3}, {"cust_id", kLegacyCust}, {"prj_no", QStringLiteral("1130003")}}});
-        write(QStringLiteral("T_MAIN"), QStringLiteral("T_Main.dbf"), olderLayout(QStringLiteral("T_MAIN"), {"order2"}),
-              {item("_ITEM00001", "_NODE00001", kCase1, 21), item("_ITEM00002", "_NODE00001", kCase1, 1),
-               item("_ITEM00003", "_NODE00002", kCase2, 21), item("_ITEM00004", "_NODE00002", kCase3, 1)});
-        write(QStringLiteral("ONELINE"), QStringLiteral("ONELINE.DBF"), olderLayout(QStringLiteral("ONELINE"), {}),
-              {{{"id", kRoot}, {"id_type", 0}, {"name", QStringLiteral("TPC")}},
-               {{"id", QStringLiteral("_NODE00001")}, {"id_priv", kRoot}, {"id_type", 2}, {"name", QStringLiteral("總盤")}},
-               {{"id", QStringLiteral("_NODE00002")}, {"id_priv", kRoot}, {"id_type", 2}, {"name", QStringLiteral("分盤")}},
-               {{"id", QStringLiteral("_NODE00003")}, {"id_priv", kRoot}, {"id_type", 2}, {"name", QStringLiteral("空盤")}}});
-        write(QStringLiteral("T_TR"), QStringLiteral("T_TR.DBF"), olderLayout(QStringLiteral("T_TR"), {"eqs"}),
-              {{{"eq_id", QStringLiteral("_ITEM00001")}, {"tr_type", QStringLiteral("油浸")}},
-               {{"eq_id", QStringLiteral("_ITEM00003")}, {"tr_type", QStringLiteral("乾式")}},
-               {{"eq_id", QStringLiteral("_ITEM00003")}, {"tr_type", QStringLiteral("模鑄")}}});
-        write(QStringLiteral("T_BK"), QStringLiteral("t_bk.DBF"), olderLayout(QStringLiteral("T_BK"), {}),
-              {{{"eq_id", QStringLiteral("_ITEM00002")}}, {{"eq_id", QStringLiteral("_ITEM00004")}}});
-        write(QStringLiteral("events"), QStringLiteral("EVENTS.DBF"), olderLayout(QStringLiteral("events"), {"eff_kw"}),
-              {{{"id", QStringLiteral("_EVENT0001")}, {"cust_id", kLegacyCust}, {"place", QStringLiteral("機房")}},
-               {{"id", QStringLiteral("_EVENT0002")}, {"cust_id", kLegacyCust}, {"place", QStringLiteral("屋頂")}}});
+        legacyTest::writeLegacyFolder(legacy);
         folders.tablesDir = data.path();
         folders.tempDir = data.temp();
     }
 
-    static Row item(const char *eqId, const char *node, const QString &prjId, int type)
-    {
-        return {{"eq_id", QString::fromLatin1(eqId)}, {"id", QString::fromLatin1(node)}, {"prj_id", prjId},
-                {"t_type", type}};
-    }
-
     void write(const QString &table, const QString &file, const db::Structure &layout, const QList<Row> &rows)
     {
-        const QString path = legacy + file;
-        QString err;
-        ASSERT_TRUE(db::DbfFile::create(path, layout, true, &err)) << table.toStdString() << err.toStdString();
-        db::DataSession s;
-        db::Table *t = s.open(path, table, &err);
-        ASSERT_NE(t, nullptr) << err.toStdString();
-        for (const Row &r : rows)
-            ASSERT_TRUE(t->appendValues(r)) << table.toStdString() << t->lastError().toStdString();
+        legacyTest::writeTable(legacy, table, file, layout, rows);
     }
 
     base::Result<cases::LegacyImportResult> run(const db::StepGate &gate = {})
