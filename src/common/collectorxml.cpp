@@ -116,6 +116,9 @@ QString position(const QXmlStreamReader &r)
     return QStringLiteral("（第 %1 行第 %2 欄）").arg(r.lineNumber()).arg(r.columnNumber());
 }
 
+// Deeper nesting than any collector writes is refused, so that no file can exhaust the stack.
+constexpr size_t kMaxDepth = 64;
+
 base::Result<std::unique_ptr<Node>> parse(QIODevice &in, const QString &file)
 {
     QXmlStreamReader r(&in);
@@ -128,6 +131,8 @@ base::Result<std::unique_ptr<Node>> parse(QIODevice &in, const QString &file)
                 return base::fail(QStringLiteral("收集器檔案「%1」宣告了實體，不予讀取%2").arg(file, position(r)));
             break;
         case QXmlStreamReader::StartElement: {
+            if (open.size() > kMaxDepth)
+                return base::fail(QStringLiteral("收集器檔案「%1」的元素層次過深%2").arg(file, position(r)));
             auto n = std::make_unique<Node>();
             n->name = r.name().toString();
             n->attributes = r.attributes();

@@ -30,8 +30,10 @@ base::Status CreateCollectXml(db::DataSession &session, const QString &cursor, c
 // child node's text as result, level 1), followed by the "subitem" elements of its first
 // "subitems" at level 2. Other elements are skipped; values are cut to the widths between
 // characters, and characters Big5 cannot hold become "?". No DTD or external entity is read: a
-// file that declares entities is refused. A file that cannot be read or is not well-formed
-// leaves the cursor empty and fails with the parser's line and column. Shows no message.
+// file that declares entities, or nests elements deeper than 64 levels, is refused. A file that
+// cannot be read, is refused or is not well-formed leaves the cursor empty and fails with the
+// parser's line and column. The current place runs on in document order, also from one record
+// into the next. Shows no message.
 base::Status ReadCollectorXml(db::DataSession &session, const QString &file, const QString &cursor);
 
 } // namespace common

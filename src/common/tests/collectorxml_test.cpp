@@ -256,6 +256,18 @@ const RefusedCase kRefused[] = {
      "實體"},
 };
 
+TEST(CollectorReadFile, NestingDeeperThanAnyCollectorWritesIsRefused)
+{
+    QTemporaryDir dir;
+    db::DataSession s;
+    const QString path = dir.filePath(QStringLiteral("deep.xml"));
+    writeBytes(path, QByteArray("<a>").repeated(5000) + QByteArray("</a>").repeated(5000));
+    const base::Status r = common::ReadCollectorXml(s, path, QStringLiteral("chk"));
+    ASSERT_FALSE(r.ok());
+    EXPECT_TRUE(r.error().contains(QStringLiteral("過深"))) << r.error().toStdString();
+    EXPECT_EQ(s.table(QStringLiteral("chk"))->recordCount(), 0);
+}
+
 class CollectorRefused : public ::testing::TestWithParam<RefusedCase>
 {
 protected:
