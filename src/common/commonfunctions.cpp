@@ -4,6 +4,7 @@
 #include "common/messages.h"
 #include "common/reportchoice.h"
 #include "common/rocdate.h"
+#include "common/suggesttags.h"
 
 #include "expr/expression.h"
 
@@ -60,6 +61,8 @@ void setDispatchDateSource(DispatchDateSource source)
 
 void registerCommonFunctions(expr::Registry &r)
 {
+    registerSuggestFunctions(r);
+
     // Messages and bits.
     r.add("Alert", [](CallArgs &a) { return Value(Alert(text(a, 0))); }, 1, 1);
     r.add("Confirm", [](CallArgs &a) { return Value(Confirm(text(a, 0))); }, 1, 1);

@@ -15,7 +15,8 @@ namespace common {
 // when it is passed by reference (@var); Set_T_Place sets the variables t_place_l1 and
 // t_place_l2 of the context and gives ""; GoRecno needs a context that is also a
 // RecordPositioner and fails the call otherwise. The report choice and print cursor
-// procedures (registerReportChoiceFunctions) come with them.
+// procedures (registerReportChoiceFunctions) and the suggestion tags (registerSuggestFunctions,
+// CutFirstSuggest by reference) come with them.
 void registerCommonFunctions(expr::Registry &registry);
 
 // GoRecno of the layouts needs a context that is also an expr::RecordPositioner.

@@ -19,6 +19,7 @@
 #include "cases/customerlist.h"
 #include "cases/customerrecord.h"
 #include "cases/datatable.h"
+#include "cases/legacyimport.h"
 #include "cases/projectrecord.h"
 #include "common/messages.h"
 #include "common/tablehelpers.h"
@@ -280,6 +281,7 @@ void prjmgr::buildCustomerSide()
         {"Command_Report3", QStringLiteral("申請表格"), QStringLiteral("列印 用電場所申請表格")},
         {"Command_cust_xls", QStringLiteral("Excel"), QStringLiteral("轉出客戶 Excel 檔案")},
         {"Command_PrintLabel", QStringLiteral("標籤"), QStringLiteral("列印 客戶標籤")},
+        {"Command_Qx3", QStringLiteral("舊版資料轉入"), QStringLiteral("轉入 QX3 的客戶及檢測案件")},
     };
     for (const ButtonDef &b : customerButtons)
         custButtons->addWidget(makeButton(m_customerSide, b.name, b.caption, b.tip));
@@ -316,6 +318,7 @@ void prjmgr::buildCustomerSide()
     connect(button(QStringLiteral("Command_AddCust")), &QPushButton::clicked, this, &prjmgr::addCustomer);
     connect(button(QStringLiteral("Command_EditCust")), &QPushButton::clicked, this, &prjmgr::editCustomer);
     connect(button(QStringLiteral("Command_CopyCust")), &QPushButton::clicked, this, &prjmgr::copyCustomer);
+    connect(button(QStringLiteral("Command_Qx3")), &QPushButton::clicked, this, &prjmgr::importLegacy);
     for (const char *name : {"CommandEvent", "CommandCheck", "CommandCostCalc", "Command_contract", "Command_se",
                              "Command_Report3", "Command_cust_xls", "Command_PrintLabel"}) {
         const QString n = QLatin1String(name);
@@ -679,6 +682,27 @@ void prjmgr::copyCustomer()
     makeCurrentCustomer(addCustomerRow(*row, true, false));
 }
 
+void prjmgr::importLegacy()
+{
+    db::Table *p = projects();
+    if (!p || !frame::UserAvalible(kRightCustomers))
+        return;
+    if (ui::Mirelform *active = ui::activeScreen(); active && active != this)
+        return;
+    CaseFileFolders folders;
+    folders.tablesDir = m_dataFolder;
+    folders.tempDir = frame::properties().TempDir.isEmpty() ? common::helperTempDir() : frame::properties().TempDir;
+    folders.baseId = frame::globals().base_id;
+    append3(session(), *p, m_dataFolder, folders, [this](const QString &custId) {
+        const std::optional<CustomerListRow> row = readCustomer(m_dataFolder, custId);
+        if (!row)
+            return;
+        QTreeWidgetItem *item = addCustomerRow(*row, false, true);
+        m_count->setText(QString::number(lv_cust->topLevelItemCount()));
+        makeCurrentCustomer(item);
+    });
+}
+
 void prjmgr::DeleteData()
 {
     QTreeWidgetItem *item = currentCustomerItem();
@@ -876,7 +900,7 @@ void prjmgr::renewButtons()
         {"BtnAddPrj", haveCases && customer},        {"BtnEditPrj", hasCase},        {"BtnDelPrj", hasCase},
         {"command_copy_test", hasCase}, {"command_paste_test", haveCases && customer && !copyed_prj_id.isEmpty()},
         {"BtnExportDbz", hasCase},      {"Command1", hasCase},          {"BtnEqSel", hasCase},
-        {"BtnImportDbz", haveCases},    {"BtnImport", haveCases},
+        {"BtnImportDbz", haveCases},    {"BtnImport", haveCases},       {"Command_Qx3", haveCases},
     };
     for (const auto &[name, on] : states)
         if (QPushButton *b = button(QLatin1String(name)))

@@ -72,6 +72,7 @@ public:
     void addCustomer();            // "新增客戶"
     void editCustomer();           // "編輯客戶資料" / a double click
     void copyCustomer();           // copy of the current customer with its cases
+    void importLegacy();           // "舊版資料轉入": a version-3 folder (right 18, the active screen)
     void DeleteData() override;    // deletes the current customer
     void Report() override;        // the customer and case list reports
     // The buttons that open customer-level screens, by object name ("CommandEvent", ...).

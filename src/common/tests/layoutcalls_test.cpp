@@ -124,6 +124,9 @@ const CallCase kCalls[] = {
     {"GetPgCt", "GetPgCt('頁次:1  序:3', 2)", "頁次:1"},
     {"save_page_info", "iif(save_page_info(.T., 4, 'code'), code, 'no')", "4"},
     {"GetErrs", "'[' + GetErrs(1, 0) + ']'", "[]"},
+    {"SuggestGet", "SuggestGet('<S01>甲</S01><s02>乙</s02>', ' 02 ')", "乙"},
+    {"SuggestAdd", "SuggestAdd('<S01>甲</S01>', '02', '乙')", "<S01>甲</S01><S02>乙</S02>"},
+    {"CutFirstSuggest", "strtran(CutFirstSuggest(@sg), chr(13), '|') + '|' + sg", "01|甲|<S02>乙</S02>"},
 };
 
 using commontest::cursor;
@@ -183,6 +186,7 @@ protected:
         globals.set(QStringLiteral("place"), Value("一樓,配電室"));
         globals.set(QStringLiteral("line"), Value("中文甲乙"));
         globals.set(QStringLiteral("d"), Value(0));
+        globals.set(QStringLiteral("sg"), Value("<S01>甲</S01><S02>乙</S02>"));
     }
     void TearDown() override
     {

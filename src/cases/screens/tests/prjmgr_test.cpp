@@ -4,6 +4,8 @@
 #include "cases/screens/prjmgr.h"
 
 #include "screenfolder.h"
+#include "hubfixtures.h"
+#include "legacyfolder.h"
 
 #include "common/messages.h"
 #include "common/tablehelpers.h"
@@ -591,3 +593,44 @@ TEST_F(PrjmgrTest, AdvancedSearchAppliesTheFilterWithTheStateChoice)
 }
 
 } // namespace
+
+// --- the import of a version-3 folder ---------------------------------------------------------
+
+class PrjmgrLegacyTest : public PrjmgrTest
+{
+protected:
+    QString legacyFolder()
+    {
+        const QString path = folder.outside() + QStringLiteral("qx3/");
+        legacyTest::writeLegacyFolder(path);
+        return path;
+    }
+};
+
+TEST_F(PrjmgrLegacyTest, ImportListsAndSelectsTheNewCustomerWithItsCases)
+{
+    folder.addCustomer(QStringLiteral("B1"), QStringLiteral("已有"));
+    click("Command_search");
+    ASSERT_EQ(customerNumbers(), QStringList{QStringLiteral("B1")});
+    common::ScriptedPrompter prompts;
+    prompts.addChoice({legacyFolder()});
+    click("Command_Qx3");
+    EXPECT_EQ(prompts.texts(), QStringList{QStringLiteral("轉入完成. ( 3/3)")});
+    EXPECT_EQ(customerNumbers(), (QStringList{QStringLiteral("B1"), QStringLiteral("A001")}));
+    EXPECT_EQ(screen->currentCustId(), legacyTest::kLegacyCust);
+    EXPECT_EQ(screen->lv_cust->currentItem()->text(1), QStringLiteral("舊版客戶"));
+    EXPECT_EQ(caseNumbers(), (QStringList{QStringLiteral("1130001"), QStringLiteral("1130002"), QStringLiteral("1130003")}));
+    EXPECT_EQ(screen->countText(), QStringLiteral("2"));
+}
+
+TEST_F(PrjmgrLegacyTest, WithoutTheCustomerRightNothingIsAsked)
+{
+    frame::globals().checkuser = true;
+    frame::globals().userflag = 0;
+    common::ScriptedPrompter prompts;
+    prompts.addChoice({legacyFolder()});
+    click("Command_Qx3");
+    EXPECT_TRUE(prompts.choices().isEmpty());
+    EXPECT_EQ(prompts.texts(), QStringList{QStringLiteral("沒有權限! 無法使用此功能")});
+    EXPECT_EQ(folder.count(QStringLiteral("customer")), 0);
+}
