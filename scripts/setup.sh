@@ -13,7 +13,7 @@ PKGS=(
   fonts-noto-cjk
   xvfb xauth
   poppler-utils zip unzip
-  python3 python3-dbfread pgdbf python3-xlrd
+  python3 python3-dbfread pgdbf python3-xlrd python3-aiosmtpd openssl
   clang libclang-rt-14-dev
 )
 

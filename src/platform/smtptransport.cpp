@@ -296,8 +296,15 @@ QString sendMail(const SmtpServer &server, const MailMessage &message)
     curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(upload.data.size()));
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, long(server.timeoutSeconds));
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(server.timeoutSeconds < 30 ? server.timeoutSeconds : 30));
-    curl_easy_setopt(curl, CURLOPT_USE_SSL,
-                     server.security == SmtpServer::Security::StartTls ? long(CURLUSESSL_ALL) : long(CURLUSESSL_NONE));
+    // Credentials never travel in clear: with an account TLS is required, without one it is
+    // taken whenever the server offers it.
+    const bool tlsRequired = server.security != SmtpServer::Security::None || server.authenticate;
+    curl_easy_setopt(curl, CURLOPT_USE_SSL, tlsRequired ? long(CURLUSESSL_ALL) : long(CURLUSESSL_TRY));
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    const QByteArray caFile = QFile::encodeName(server.caFile);
+    if (!caFile.isEmpty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
     if (server.authenticate) {
         curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
         curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());

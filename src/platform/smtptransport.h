@@ -27,16 +27,20 @@ struct MailMessage
     QList<MailAttachment> attachments;
 };
 
+// How the connection is secured. None still switches to TLS by STARTTLS whenever the server
+// offers it, and requires it when the account is sent; StartTls requires STARTTLS; Ssl speaks
+// TLS from the first byte. Certificates are checked against caFile, else the system's store.
 struct SmtpServer
 {
     enum class Security { None, StartTls, Ssl };
     QString host;
     int port = 25;
-    bool authenticate = false; // user and password are sent only when set
+    bool authenticate = false; // user and password are sent only when set, and only over TLS
     QString user;
     QString password;
     Security security = Security::None;
-    int timeoutSeconds = 120; // whole transfer
+    QString caFile;            // PEM certificates to trust instead of the system's store
+    int timeoutSeconds = 120;  // whole transfer
 };
 
 // The message as MIME text (CRLF lines): UTF-8 headers in RFC 2047 words, attachment names also

@@ -241,8 +241,9 @@ TEST(SmtpTransport, DeliversAMessageThatAMailParserReadsBack)
     EXPECT_EQ(files[1].toArray()[0].toString(), QStringLiteral("plain.txt"));
 }
 
-TEST(SmtpTransport, AuthenticatesWithTheAccountWhenAsked)
+TEST(SmtpTransport, NeverSendsTheAccountOverAConnectionWithoutTls)
 {
+    // The server offers AUTH but no STARTTLS.
     LoopbackSmtp server;
     SmtpServer s = loopback(server.port());
     s.authenticate = true;
@@ -253,17 +254,11 @@ TEST(SmtpTransport, AuthenticatesWithTheAccountWhenAsked)
     m.to = {QStringLiteral("b@example.com")};
     const QString error = platform::sendMail(s, m);
     server.finish();
-    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-    // Whatever mechanism the client chose, the account and password travel in base64.
-    QByteArray sent;
-    for (const auto &c : server.commands()) {
-        QByteArray line = QByteArray::fromStdString(c);
-        if (line.startsWith("AUTH PLAIN ") || line.startsWith("AUTH LOGIN "))
-            line = line.mid(11);
-        sent += QByteArray::fromBase64(line) + '|';
-    }
-    EXPECT_TRUE(sent.contains(QByteArray("\0帳號\0p@ss word", 1 + 6 + 1 + 9)) || sent.contains("帳號|p@ss word|"))
-        << sent.toStdString();
+    EXPECT_TRUE(error.startsWith(QStringLiteral("錯誤代碼:"))) << error.toStdString();
+    EXPECT_FALSE(hasCommand(server.commands(), "AUTH"));
+    EXPECT_FALSE(hasCommand(server.commands(), "MAIL"));
+    for (const auto &c : server.commands())
+        EXPECT_EQ(c.find("p@ss"), std::string::npos) << c;
 }
 
 TEST(SmtpTransport, FailuresComeBackAsTheErrorText)
