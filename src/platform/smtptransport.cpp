@@ -158,11 +158,6 @@ QByteArray bodyPart(const MailMessage &m)
            + "\r\nContent-Transfer-Encoding: base64\r\n\r\n" + base64Lines(bytes);
 }
 
-QString errorText(long code, const QString &message, const QString &details)
-{
-    return QStringLiteral("錯誤代碼:%1\r錯誤訊息:%2\r錯誤詳述:%3").arg(code, 10).arg(message, details);
-}
-
 struct Upload
 {
     QByteArray data;
@@ -181,6 +176,11 @@ size_t readUpload(char *buffer, size_t size, size_t count, void *user)
 }
 
 } // namespace
+
+QString mailErrorText(long code, const QString &message, const QString &details)
+{
+    return QStringLiteral("錯誤代碼:%1\r錯誤訊息:%2\r錯誤詳述:%3").arg(code, 10).arg(message, details);
+}
 
 QString mailAddress(const QString &address)
 {
@@ -255,18 +255,18 @@ QString sendMail(const SmtpServer &server, const MailMessage &message)
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 
     if (message.to.isEmpty() && message.cc.isEmpty())
-        return errorText(-1, QStringLiteral("沒有收件人"), QString());
+        return mailErrorText(-1, QStringLiteral("沒有收件人"), QString());
     QString buildError;
     Upload upload;
     upload.data = buildMimeMessage(message, &buildError);
     if (upload.data.isEmpty())
-        return errorText(-1, QStringLiteral("無法建立郵件"), buildError);
+        return mailErrorText(-1, QStringLiteral("無法建立郵件"), buildError);
     if (server.host.trimmed().isEmpty() || hasLineBreak(server.host) || server.host.contains(QLatin1Char('/')))
-        return errorText(-1, QStringLiteral("郵件伺服器錯誤"), withoutLineBreaks(server.host));
+        return mailErrorText(-1, QStringLiteral("郵件伺服器錯誤"), withoutLineBreaks(server.host));
 
     CURL *curl = curl_easy_init();
     if (!curl)
-        return errorText(-1, QStringLiteral("無法啟動郵件傳送"), QString());
+        return mailErrorText(-1, QStringLiteral("無法啟動郵件傳送"), QString());
 
     QString host = server.host.trimmed();
     if (host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('[')))
@@ -314,7 +314,7 @@ QString sendMail(const SmtpServer &server, const MailMessage &message)
     curl_slist_free_all(rcpt);
     curl_easy_cleanup(curl);
     if (code != CURLE_OK)
-        return errorText(long(code), QString::fromUtf8(curl_easy_strerror(code)), QString::fromUtf8(details));
+        return mailErrorText(long(code), QString::fromUtf8(curl_easy_strerror(code)), QString::fromUtf8(details));
     return QString();
 }
 

@@ -51,8 +51,10 @@ struct SmtpServer
 // The bare address of "Name <addr>" or "addr".
 [[nodiscard]] QString mailAddress(const QString &address);
 
-// Sends one message. Empty on success; otherwise the text
-// "錯誤代碼:" + code in ten places, CR, "錯誤訊息:" + message, CR, "錯誤詳述:" + details.
+// "錯誤代碼:" + code right-aligned in ten places, CR, "錯誤訊息:" + message, CR, "錯誤詳述:" + details.
+[[nodiscard]] QString mailErrorText(long code, const QString &message, const QString &details);
+
+// Sends one message. Empty on success; otherwise mailErrorText() of the failure.
 [[nodiscard]] QString sendMail(const SmtpServer &server, const MailMessage &message);
 
 } // namespace platform

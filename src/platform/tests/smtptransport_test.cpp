@@ -1,4 +1,5 @@
 #include "platform/smtptransport.h"
+#include "mailparse.h"
 #include "tools.h"
 
 #include <QCryptographicHash>
@@ -172,27 +173,6 @@ QString writeTemp(const QTemporaryDir &dir, const QString &name, const QByteArra
     return path;
 }
 
-// The message as Python's e-mail parser reads it.
-QJsonObject parsedByPython(const QByteArray &mime)
-{
-    const QString python = platform::testing::pythonWith(QStringLiteral("email.policy"));
-    if (python.isEmpty())
-        return {};
-    const auto out = platform::testing::runTool(
-        python,
-        {QStringLiteral("-c"),
-         QStringLiteral("import sys, json, email, email.policy, hashlib\n"
-                        "m = email.message_from_bytes(sys.stdin.buffer.read(), policy=email.policy.default)\n"
-                        "b = m.get_body(('plain', 'html'))\n"
-                        "print(json.dumps({'subject': str(m['subject']), 'from': str(m['from']), 'to': str(m['to']),\n"
-                        "  'cc': str(m['cc']), 'receipt': str(m['Disposition-Notification-To']),\n"
-                        "  'body': b.get_content(), 'type': b.get_content_type(), 'charset': b.get_content_charset(),\n"
-                        "  'files': [[p.get_filename(), hashlib.md5(p.get_payload(decode=True)).hexdigest()]\n"
-                        "            for p in m.iter_attachments()]}))\n")},
-        mime);
-    return out ? QJsonDocument::fromJson(*out).object() : QJsonObject();
-}
-
 TEST(SmtpTransport, DeliversAMessageThatAMailParserReadsBack)
 {
     QTemporaryDir tmp;
@@ -221,7 +201,7 @@ TEST(SmtpTransport, DeliversAMessageThatAMailParserReadsBack)
         EXPECT_TRUE(hasCommand(cmds, rcpt)) << rcpt;
     EXPECT_FALSE(hasCommand(cmds, "AUTH")) << "no account is sent without authentication";
 
-    const QJsonObject parsed = parsedByPython(QByteArray::fromStdString(server.data()));
+    const QJsonObject parsed = platform::testing::parsedByPython(QByteArray::fromStdString(server.data()));
     if (parsed.isEmpty())
         GTEST_SKIP() << "no Python e-mail parser";
     EXPECT_EQ(parsed[QStringLiteral("subject")].toString(), m.subject);
