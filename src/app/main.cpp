@@ -9,6 +9,7 @@
 #include "common/screens/contractreminders.h"
 #include "common/screens/pdfmerge.h"
 #include "common/screens/printdialog.h"
+#include "common/screens/setsmtp.h"
 #include "common/statusline.h"
 #include "common/messages.h"
 #include "common/grading.h"
@@ -156,6 +157,12 @@ int main(int argc, char **argv)
     cases::registerCaseScreens(frame::ScreenRegistry::instance());
     common::registerPdfScreens();
     common::registerPrintScreens();
+    common::registerMailScreens(frame::ScreenRegistry::instance(),
+                                {[] {
+                                     auto *manager = qobject_cast<cases::prjmgr *>(ui::findScreen(QStringLiteral("prjmgr")));
+                                     return manager ? manager->currentCaseFile() : QString();
+                                 },
+                                 [] { return setup::GetRegValue(QStringLiteral("SupportMail")).trimmed(); }});
     ui::registerToolbarScreens(frame::ScreenRegistry::instance());
     common::setStatusLine([](const QString &text) {
         for (QWidget *w : QApplication::topLevelWidgets())

@@ -268,7 +268,6 @@ void registerToolbarScreens(frame::ScreenRegistry &registry)
         {"co_check", QStringLiteral("巡檢單")},
         {"co_timecode_staff", QStringLiteral("員工工時登錄")},
         {"co_timecode_qp", QStringLiteral("個案工時檢核")},
-        {"datahelp", QStringLiteral("案件傳送求助")},
     };
     for (const Placeholder &p : placeholders)
         if (!registry.contains(QLatin1String(p.name)))

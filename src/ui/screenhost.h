@@ -34,6 +34,7 @@ QMdiSubWindow *showScreen(QWidget *screen);
 // not fit) and moves it so that it lies inside it.
 void keepInArea(QMdiSubWindow *sub);
 // A new screen of that name from the registry, shown in a sub-window; null without an MDI area.
+// A command of the registry is run and gives null.
 QWidget *openScreen(const QString &name);
 // runform: brings the open screen of that name to the front in its normal state (neither
 // minimised nor maximised), or opens it. Returns the screen.

@@ -56,6 +56,8 @@ QWidget *MainWindow::runform(const QString &name)
         return open;
     }
     QWidget *screen = ScreenRegistry::instance().create(name);
+    if (!screen)
+        return nullptr;   // a command: nothing to show
     QMdiSubWindow *sub = m_mdi->addSubWindow(screen);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->show();

@@ -29,7 +29,8 @@ public:
     QMdiArea *mdiArea() const { return m_mdi; }
 
     // Opens the screen name in a sub-window, or brings the open one to the front in its normal
-    // state, neither minimised nor maximised (runform).
+    // state, neither minimised nor maximised (runform). A command of the registry is run and
+    // gives null.
     QWidget *runform(const QString &name);
     // The open screen of that name (case ignored), or null.
     QWidget *findScreen(const QString &name) const;

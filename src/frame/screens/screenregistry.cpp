@@ -25,7 +25,18 @@ void ScreenRegistry::add(const QString &name, Factory factory, const QString &ti
 
 void ScreenRegistry::addPlaceholder(const QString &name, const QString &title)
 {
-    m_entries[name.toLower()] = Entry{Factory(), title};
+    m_entries[name.toLower()] = Entry{Factory(), title, Command()};
+}
+
+void ScreenRegistry::addCommand(const QString &name, Command command, const QString &title)
+{
+    m_entries[name.toLower()] = Entry{Factory(), title, std::move(command)};
+}
+
+bool ScreenRegistry::isCommand(const QString &name) const
+{
+    const auto it = m_entries.constFind(name.toLower());
+    return it != m_entries.cend() && it->command;
 }
 
 bool ScreenRegistry::contains(const QString &name) const
@@ -36,7 +47,7 @@ bool ScreenRegistry::contains(const QString &name) const
 bool ScreenRegistry::isPlaceholder(const QString &name) const
 {
     const auto it = m_entries.constFind(name.toLower());
-    return it == m_entries.cend() || !it->factory;
+    return it == m_entries.cend() || (!it->factory && !it->command);
 }
 
 QString ScreenRegistry::title(const QString &name) const
@@ -46,7 +57,10 @@ QString ScreenRegistry::title(const QString &name) const
 
 QStringList ScreenRegistry::names() const
 {
-    QStringList out = m_entries.keys();
+    QStringList out;
+    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it)
+        if (!it->command)
+            out << it.key();
     out.sort();
     return out;
 }
@@ -55,6 +69,11 @@ QWidget *ScreenRegistry::create(const QString &name, QWidget *parent) const
 {
     const QString key = name.toLower();
     const auto it = m_entries.constFind(key);
+    if (it != m_entries.cend() && it->command) {
+        const Command command = it->command;   // the command may register names meanwhile
+        command();
+        return nullptr;
+    }
     QWidget *w = nullptr;
     if (it != m_entries.cend() && it->factory)
         w = it->factory(parent);

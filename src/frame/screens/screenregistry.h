@@ -15,6 +15,7 @@ class ScreenRegistry final
 {
 public:
     using Factory = std::function<QWidget *(QWidget *parent)>;
+    using Command = std::function<void()>;
 
     // The program's registry, with placeholders for the screens start-up opens.
     static ScreenRegistry &instance();
@@ -23,14 +24,19 @@ public:
     void add(const QString &name, Factory factory, const QString &title = QString());
     // Registers a placeholder standing for the screen name with its caption title.
     void addPlaceholder(const QString &name, const QString &title);
+    // Registers a procedure under name (replacing what was there): opening the name runs it,
+    // and no window is made.
+    void addCommand(const QString &name, Command command, const QString &title = QString());
+    bool isCommand(const QString &name) const;
     bool contains(const QString &name) const;
     bool isPlaceholder(const QString &name) const;
     QString title(const QString &name) const;
-    // Every registered name (in lower case, placeholders included), sorted.
+    // Every registered screen name (in lower case, placeholders included, commands not), sorted.
     QStringList names() const;
 
     // A new window of the screen name with objectName() == name in lower case: the factory's
     // window, or a placeholder for an unknown or placeholder screen. The caller owns it.
+    // For a command: runs it and gives null.
     QWidget *create(const QString &name, QWidget *parent = nullptr) const;
 
 private:
@@ -38,6 +44,7 @@ private:
     {
         Factory factory;    // empty for a placeholder
         QString title;
+        Command command;    // set for a command
     };
     QHash<QString, Entry> m_entries;
 };

@@ -2,6 +2,7 @@
 // the real CJK font: each caption fits its widget and each control can be reached.
 
 #include "common/screens/pdfmerge.h"
+#include "common/screens/setsmtp.h"
 #include "cases/screens/prjmgr.h"
 
 #include "hubfixtures.h"
@@ -224,6 +225,7 @@ private:
         setup::registerScreens(frame::ScreenRegistry::instance());
         cases::registerCaseScreens(frame::ScreenRegistry::instance());
         common::registerPdfScreens();
+        common::registerMailScreens(frame::ScreenRegistry::instance(), {});
         ui::registerToolbarScreens(frame::ScreenRegistry::instance());
     }
 };
