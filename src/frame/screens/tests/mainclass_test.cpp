@@ -344,6 +344,27 @@ TEST(ScreenRegistryTest, PlaceholderUntilAFactoryIsRegistered)
     EXPECT_TRUE(unknown->findChild<QLabel *>()->text().contains(QStringLiteral("letter")));
 }
 
+TEST(ScreenRegistryTest, ACommandRunsWhenOpenedAndMakesNoWindow)
+{
+    frame::ScreenRegistry &r = frame::ScreenRegistry::instance();
+    int runs = 0;
+    r.addPlaceholder(QStringLiteral("helpmail"), QStringLiteral("求助"));
+    r.addCommand(QStringLiteral("HelpMail"), [&runs] { ++runs; }, QStringLiteral("求助"));
+    EXPECT_TRUE(r.isCommand(QStringLiteral("helpmail")));
+    EXPECT_FALSE(r.isPlaceholder(QStringLiteral("helpmail")));
+    EXPECT_FALSE(r.names().contains(QStringLiteral("helpmail"))) << "only screens are listed";
+    {
+        frame::MainWindow w;
+        EXPECT_EQ(w.runform(QStringLiteral("helpmail")), nullptr);
+        EXPECT_EQ(runs, 1);
+        EXPECT_TRUE(w.mdiArea()->subWindowList().isEmpty());
+    }
+    EXPECT_EQ(r.create(QStringLiteral("HELPMAIL")), nullptr);
+    EXPECT_EQ(runs, 2);
+    r.addPlaceholder(QStringLiteral("helpmail"), QStringLiteral("求助"));
+    EXPECT_FALSE(r.isCommand(QStringLiteral("helpmail")));
+}
+
 TEST(MainWindowTest, RunformOpensOnceAndBringsTheOpenScreenToFront)
 {
     frame::MainWindow w;
