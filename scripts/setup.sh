@@ -11,7 +11,7 @@ PKGS=(
   libgs-dev libzip-dev libcurl4-openssl-dev libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk
-  xvfb xauth
+  xvfb xauth xdg-utils
   poppler-utils zip unzip
   python3 python3-dbfread pgdbf python3-xlrd python3-aiosmtpd openssl
   clang libclang-rt-14-dev
