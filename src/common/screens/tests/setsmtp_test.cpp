@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -87,6 +88,10 @@ TEST_F(SetSmtp, TheDialogAndItsBoxes)
         EXPECT_EQ(box->text().size(), 40) << box->objectName().toStdString();
     }
     EXPECT_EQ(screen->passwordBox()->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(screen->passwordBox()->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr,
+                                                         screen->passwordBox()),
+              int('*'));
+    EXPECT_EQ(screen->passwordBox()->displayText().left(3), QStringLiteral("***"));
     EXPECT_EQ(screen->portBox()->value(), 25);
     EXPECT_EQ(screen->securityBox()->currentIndex(), 0);
     EXPECT_TRUE(prompts.texts().isEmpty());
