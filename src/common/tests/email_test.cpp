@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using common::SmtpSettings;
 using platform::testing::LocalMailServer;
 using platform::testing::MailServerOptions;
@@ -219,23 +221,30 @@ struct PlainCase
     const char *name;
     QString body;
     QString files;
+    bool html = false;
 };
+
+void PrintTo(const PlainCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class MailWithout : public MailServerTest, public ::testing::WithParamInterface<PlainCase>
 {
 };
 
-TEST_P(MailWithout, SendsAPlainMessageWithoutAttachments)
+TEST_P(MailWithout, SendsTheBodyAloneWithoutAttachments)
 {
     ASSERT_TRUE(start({}));
     writeSettings(settingsFor(false, 0));
-    const QString result = send(GetParam().body, GetParam().files);
+    const QString result = common::email(QStringLiteral("sender@example.com"), QStringLiteral("site@example.com"),
+                                         QStringLiteral("subject"), GetParam().body, GetParam().html, GetParam().files);
     ASSERT_TRUE(result.isEmpty()) << result.toStdString();
     ASSERT_EQ(server->messages().size(), 1);
     const QJsonObject m = parsed(server->messages()[0]);
     if (m.isEmpty())
         GTEST_SKIP() << "no Python mail parser";
-    EXPECT_EQ(m[QStringLiteral("type")].toString(), QStringLiteral("text/plain"));
+    EXPECT_EQ(m[QStringLiteral("type")].toString(), GetParam().html ? QStringLiteral("text/html") : QStringLiteral("text/plain"));
     EXPECT_TRUE(m[QStringLiteral("files")].toArray().isEmpty());
     const QByteArray raw = QByteArray::fromHex(m[QStringLiteral("bodyHex")].toString().toLatin1());
     QStringDecoder big5("Big5");
@@ -245,7 +254,8 @@ TEST_P(MailWithout, SendsAPlainMessageWithoutAttachments)
 INSTANTIATE_TEST_SUITE_P(Messages, MailWithout,
                          ::testing::Values(PlainCase{"EmptyAttachmentList", QStringLiteral("本文"), QString()},
                                            PlainCase{"OnlyEmptyLines", QStringLiteral("本文"), QStringLiteral("\r\r")},
-                                           PlainCase{"EmptyBody", QString(), QString()}),
+                                           PlainCase{"EmptyBody", QString(), QString()},
+                                           PlainCase{"HtmlBody", QStringLiteral("<p>巡檢單</p>"), QString(), true}),
                          [](const ::testing::TestParamInfo<PlainCase> &info) { return std::string(info.param.name); });
 
 TEST_F(MailServerTest, ARefusingServerGivesTheErrorText)
@@ -365,6 +375,11 @@ struct DamagedIni
     QByteArray content;
     int line;   // the line the failure names
 };
+
+void PrintTo(const DamagedIni &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class SmtpIniDamaged : public SmtpIni, public ::testing::WithParamInterface<DamagedIni>
 {

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using common::ComposerCommand;
 using common::ScriptedPrompter;
 using commonTest::Row;
@@ -26,6 +28,11 @@ struct TextCase
     QString tel;
     QString expected;
 };
+
+void PrintTo(const TextCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class SupportMailText : public ::testing::TestWithParam<TextCase>
 {
@@ -145,6 +152,11 @@ struct StopCase
     bool fileThere;
     QStringList shown;   // after the question; "%1" stands for the case file
 };
+
+void PrintTo(const StopCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class DataHelpStops : public DataHelp, public ::testing::WithParamInterface<StopCase>
 {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using platform::TextProtector;
 
 namespace {
@@ -16,6 +18,11 @@ struct RoundTrip
     const char *name;
     QString text;
 };
+
+void PrintTo(const RoundTrip &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class ProtectedTextRoundTrip : public ::testing::TestWithParam<RoundTrip>
 {
@@ -78,6 +85,11 @@ struct LegacyLine
     QByteArray stored;   // the plain bytes an older file held in Base64
     QString value;
 };
+
+void PrintTo(const LegacyLine &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class ProtectedTextLegacy : public ::testing::TestWithParam<LegacyLine>
 {
