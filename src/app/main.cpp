@@ -10,6 +10,7 @@
 #include "common/screens/pdfmerge.h"
 #include "common/screens/printdialog.h"
 #include "common/statusline.h"
+#include "editor/screens/edit.h"
 #include "common/messages.h"
 #include "common/grading.h"
 #include "common/recordid.h"
@@ -154,6 +155,7 @@ int main(int argc, char **argv)
     ui::setContextMenuOpener(ui::openTextContextMenu);
 
     cases::registerCaseScreens(frame::ScreenRegistry::instance());
+    editor::registerEditorScreens(frame::ScreenRegistry::instance());
     common::registerPdfScreens();
     common::registerPrintScreens();
     ui::registerToolbarScreens(frame::ScreenRegistry::instance());

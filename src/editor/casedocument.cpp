@@ -68,7 +68,7 @@ CaseDocument::CaseDocument(db::DataSession &session, cases::CaseFileFolders fold
 
 CaseDocument::~CaseDocument()
 {
-    close();
+    closeCase();
 }
 
 QString CaseDocument::upperFileName(const QString &path)
@@ -242,7 +242,7 @@ base::Status CaseDocument::save()
     return base::ok();
 }
 
-void CaseDocument::close()
+void CaseDocument::closeCase()
 {
     m_lock.release();
     if (!dbz.isEmpty() && !m_folders.tempDir.isEmpty()) {

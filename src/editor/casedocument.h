@@ -45,9 +45,9 @@ public:
     // is refused.
     [[nodiscard]] base::Status save();
     // Lets go of the case: the lock, the unpacking folder, the report images.
-    void close();
+    void closeCase();
 
-    db::DataSession &session() const { return m_session; }
+    db::DataSession &caseSession() const { return m_session; }
     const cases::CaseFileFolders &folders() const { return m_folders; }
     QString dbz;        // the case file, its name upper-cased
     QString cust_id;    // the first 10 characters of its stem

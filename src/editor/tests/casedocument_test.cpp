@@ -38,7 +38,7 @@ public:
 private:
     QString here()
     {
-        db::Table *m = session().table(QStringLiteral("T_MAIN"));
+        db::Table *m = caseSession().table(QStringLiteral("T_MAIN"));
         return m->value(QStringLiteral("eq_id")).toString().trimmed() + QLatin1Char(':');
     }
 };
@@ -281,7 +281,7 @@ TEST_F(CaseDocumentTest, ACaseHeldByAnotherEditorOpensReadOnlyAndRefusesItsSave)
     const base::Result<bool> taken = next.take(dbz);
     ASSERT_TRUE(taken.ok());
     EXPECT_FALSE(*taken);
-    doc->close();
+    doc->closeCase();
     const base::Result<bool> after = next.take(dbz);
     ASSERT_TRUE(after.ok());
     EXPECT_TRUE(*after);
@@ -326,7 +326,7 @@ TEST_F(CaseDocumentTest, CloseRemovesTheUnpackingFolder)
     auto reopened = openDocument(again);
     const QString staging = cases::caseStagingFolder(folders.tempDir, reopened->dbz);
     QDir().mkpath(staging);
-    reopened->close();
+    reopened->closeCase();
     EXPECT_FALSE(QFileInfo::exists(staging));
 }
 

@@ -3,6 +3,7 @@
 
 #include "common/screens/pdfmerge.h"
 #include "cases/screens/prjmgr.h"
+#include "editor/screens/edit.h"
 
 #include "hubfixtures.h"
 
@@ -223,6 +224,7 @@ private:
         EXPECT_TRUE(setup::updsystem(folder.path(), QString(), &err)) << err.toStdString();
         setup::registerScreens(frame::ScreenRegistry::instance());
         cases::registerCaseScreens(frame::ScreenRegistry::instance());
+        editor::registerEditorScreens(frame::ScreenRegistry::instance());
         common::registerPdfScreens();
         ui::registerToolbarScreens(frame::ScreenRegistry::instance());
     }
