@@ -89,8 +89,10 @@ base::Status CaseDocument::openTables()
         if (!cases::openDataTable(m_session, m_folders.tablesDir, QLatin1String(w.name), QString(), options, &err))
             return base::fail(err);
     }
+    // The relations are set once the case is loaded: filling related cursors row by row
+    // would move every detail cursor at each row.
     QString err;
-    if (!cases::newcursor(m_session, m_folders.tablesDir, &err) || !cases::relateDetails(m_session, &err))
+    if (!cases::newcursor(m_session, m_folders.tablesDir, &err))
         return base::fail(err);
     return base::ok();
 }
@@ -153,6 +155,11 @@ base::Result<OpenedCase> CaseDocument::open(const QString &path)
         out.messages << said;
         out.changed = true;
     }
+    QString err;
+    if (!cases::relateDetails(m_session, &err))
+        return base::fail(err);
+    if (tempChanged)
+        recomputeAll();
     if (readOnly)
         out.changed = false;
     out.readOnly = readOnly;
@@ -175,7 +182,6 @@ base::Result<bool> CaseDocument::applyCaseChanges()
         for (bool on = main->goTop(); on && !main->eof(); on = main->skip())
             if (const base::Status w = written(*main, main->setValues(values)); !w.ok())
                 return w.failure();
-        recomputeAll();
         changed = true;
     }
     if (integer(*projects, "flag") & 3) {

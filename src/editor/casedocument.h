@@ -36,8 +36,8 @@ public:
     // Opens the case of the case file dbz: the data-folder tables system, tb_co (read-only),
     // tb_dic, projects and customer (shared, unbuffered), the working cursors related to T_MAIN,
     // the case row and the customer row made current, the company's report images, the case
-    // file loaded, the temperature and date changes of the case manager applied and rows
-    // without a way to the root hung on it. An existing case file that cannot be read, a
+    // file loaded, the temperature and date changes of the case manager applied, rows without
+    // a way to the root hung on it, and after a temperature change every item recomputed. An existing case file that cannot be read, a
     // missing table or a missing case row is a failure naming it, before anything is written.
     [[nodiscard]] base::Result<OpenedCase> open(const QString &dbz);
     // Writes the case file: the case row's temp_old and date flags settled, the pages numbered,

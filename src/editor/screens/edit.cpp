@@ -581,7 +581,7 @@ void edit::NodeClick(const QString &id)
 {
     refreshButtons(id);
     activeobj = oneline;
-    if (ui::Mireltoolbar *tb = ui::mainToolbar(); tb && ui::activeScreen() == this)
+    if (ui::Mireltoolbar *tb = ui::mainToolbar())
         tb->Refresh(QStringLiteral("D|"));
     if (id.isEmpty())
         return;
