@@ -169,6 +169,7 @@ void edit::build()
     splitter->addWidget(buildListSide());
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 2);
+    splitter->setSizes({440, 480});
     v->addWidget(splitter, 1);
     buildPages();
     v->addWidget(pageframe, 0);
@@ -195,7 +196,6 @@ QWidget *edit::buildTreeSide()
         b->setText(d.text);
         b->setToolTip(d.tip);
         b->setStatusTip(d.status);
-        b->setAutoRaise(true);
         connect(b, &QToolButton::clicked, this, d.run);
         h->addWidget(b);
     }
@@ -346,6 +346,11 @@ void edit::buildPages()
     }
     pageframe->setFixedHeight(96);
     pageframe->setCurrentWidget(Page_tpc);
+}
+
+QSize edit::sizeHint() const
+{
+    return QSize(940, 600).expandedTo(minimumSize());
 }
 
 QToolButton *edit::button(const QString &name) const

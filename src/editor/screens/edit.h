@@ -56,6 +56,9 @@ public:
     [[nodiscard]] base::Status openCase();
     bool isOpened() const { return m_opened; }
 
+    // The size the editor opens with before it has a stored one.
+    QSize sizeHint() const override;
+
     bool FileSave() override;
     void FileRevert() override;
     bool queryClose() override;

@@ -368,6 +368,36 @@ TEST_F(EditTest, FailedSaveKeepsTheEditorOnBothClosePaths)
     EXPECT_TRUE(e->close());
 }
 
+// Older case data: load nodes keep their parent collapsed, and clicking one shows the supply page
+// bound to its own row.
+TEST_F(EditTest, LoadNodesOfOlderDataAndTheExpandRule)
+{
+    common::ScriptedPrompter sink;
+    editor::edit *e = openEditor();
+    const QString mp = e->currentid;
+    db::Table *t = e->session().table(QStringLiteral("ONELINE"));
+    for (int i = 1; i <= 2; ++i)
+        ASSERT_TRUE(t->appendValues({{QStringLiteral("id"), QStringLiteral("LOAD%1").arg(i, 6, 10, QLatin1Char('0'))},
+                                     {QStringLiteral("id_priv"), mp}, {QStringLiteral("id_type"), 3},
+                                     {QStringLiteral("ckt_no"), i}, {QStringLiteral("name"), QStringLiteral("L%1").arg(i)},
+                                     {QStringLiteral("voltage"), 380 * i}, {QStringLiteral("ph_wire"), QStringLiteral("1f2w")}}));
+    e->buildTree();
+    EXPECT_TRUE(rootOf(e)->isExpanded());
+    EXPECT_FALSE(e->oneline->node(mp)->isExpanded());
+    click(e, QStringLiteral("LOAD000002"));
+    EXPECT_EQ(e->pageframe->currentWidget(), e->Page_tpc);
+    EXPECT_EQ(e->lineEdit(QStringLiteral("voltage"))->text(), QStringLiteral("0.76"));
+    EXPECT_EQ(e->phWireBox()->currentText(), QStringLiteral("1f2w"));
+    EXPECT_FALSE(e->button(QStringLiteral("trs"))->isEnabled());
+    EXPECT_FALSE(e->button(QStringLiteral("pnl"))->isEnabled());
+    EXPECT_TRUE(e->button(QStringLiteral("CommandCopy"))->isEnabled());
+
+    click(e, mp);
+    e->addNode(2);
+    e->buildTree();
+    EXPECT_TRUE(e->oneline->node(mp)->isExpanded());
+}
+
 TEST_F(EditTest, UnchangedEditorClosesWithoutAQuestion)
 {
     common::ScriptedPrompter sink;
