@@ -116,11 +116,13 @@ Side makeSide(QWidget *parent, const char *barName)
 
 } // namespace
 
-void onelinetree::startDrag(Qt::DropActions actions)
+void onelinetree::startDrag(Qt::DropActions)
 {
     if (startHandler && !startHandler(idOf(currentItem())))
         return;
-    ui::treex::startDrag(actions);
+    // A copy for the view: the editor moves the rows and builds the tree again itself, so the
+    // view must not remove the dragged node after the drop.
+    ui::treex::startDrag(Qt::CopyAction);
 }
 
 edit::edit(const QString &dataFolder, QWidget *parent)
