@@ -81,7 +81,10 @@ QIcon nodeIcon(int kind, bool root)
     f.setBold(true);
     p.setFont(f);
     p.drawText(pm.rect(), Qt::AlignCenter, QLatin1String(look.letter));
-    return QIcon(pm);
+    p.end();
+    QIcon icon(pm);
+    icon.addPixmap(pm, QIcon::Selected);   // the selected node keeps its colours
+    return icon;
 }
 
 QLabel *keyLabel(const QString &text, QWidget *buddy, QWidget *parent)
