@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -252,6 +254,24 @@ TEST_F(CaseDocumentTest, FailedSaveKeepsTheFileAndTheCaseRow)
     EXPECT_EQ(hubTest::readFile(doc->dbz), good);
     EXPECT_EQ(caseValue(QStringLiteral("temp_old")).toDouble(), 29);
     EXPECT_EQ(int(caseValue(QStringLiteral("flag")).toDouble()), 1);
+}
+
+// A data folder the user may not write: the save fails and the case row keeps its values. An
+// administrator writes there all the same, so the test needs an ordinary user.
+TEST_F(CaseDocumentTest, ReadOnlyDataFolderFailsTheSave)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "the administrator writes into read-only folders";
+    setCase({{QStringLiteral("temp"), 30}, {QStringLiteral("temp_old"), 29}});
+    db::DataSession s;
+    auto doc = openDocument(s);
+    const QFileDevice::Permissions before = QFile::permissions(folder.path());
+    ASSERT_TRUE(QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const base::Status saved = doc->save();
+    (void)QFile::setPermissions(folder.path(), before);
+    EXPECT_FALSE(saved.ok());
+    EXPECT_FALSE(QFileInfo::exists(doc->dbz));
+    EXPECT_EQ(caseValue(QStringLiteral("temp_old")).toDouble(), 29);
 }
 
 TEST_F(CaseDocumentTest, ACaseHeldByAnotherEditorOpensReadOnlyAndRefusesItsSave)
