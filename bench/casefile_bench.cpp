@@ -11,6 +11,7 @@
 #include "db/memorystore.h"
 #include "db/session.h"
 #include "db/table.h"
+#include "iterationtimer.h"
 #include "platform/ziparchive.h"
 
 #include <QCoreApplication>
@@ -27,44 +28,13 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using Values = QList<std::pair<QString, db::Value>>;
 
 constexpr int kItems = 500;
 const QString kCust = QStringLiteral("_CUST00001");
 const QString kPrj = QStringLiteral("_PRJ000001");
 
-std::map<std::string, double> g_best;
-
-// Times iterations by hand and keeps the best of the run under key.
-class IterationTimer
-{
-public:
-    IterationTimer(benchmark::State &state, std::string key) : m_state(state), m_key(std::move(key)) {}
-    ~IterationTimer()
-    {
-        if (m_best > 0 && (!g_best.count(m_key) || m_best < g_best[m_key]))
-            g_best[m_key] = m_best;
-    }
-    void start() { m_t0 = Clock::now(); }
-    void stop()
-    {
-        const double s = std::chrono::duration<double>(Clock::now() - m_t0).count();
-        m_state.SetIterationTime(s);
-        m_best = m_best == 0 ? s : std::min(m_best, s);
-    }
-    void ratioTo(const std::string &floor) const
-    {
-        if (g_best.count(floor) && g_best[floor] > 0)
-            m_state.counters["x_floor"] = m_best / g_best[floor];
-    }
-
-private:
-    benchmark::State &m_state;
-    std::string m_key;
-    Clock::time_point m_t0;
-    double m_best = 0;
-};
+using benchtimer::IterationTimer;
 
 // A data folder and a case of kItems items over every kind of detail table, in working cursors.
 struct Fixture

@@ -11,6 +11,7 @@
 #include "common/screens/printdialog.h"
 #include "common/screens/setsmtp.h"
 #include "common/statusline.h"
+#include "editor/screens/edit.h"
 #include "common/messages.h"
 #include "common/grading.h"
 #include "common/recordid.h"
@@ -155,6 +156,7 @@ int main(int argc, char **argv)
     ui::setContextMenuOpener(ui::openTextContextMenu);
 
     cases::registerCaseScreens(frame::ScreenRegistry::instance());
+    editor::registerEditorScreens(frame::ScreenRegistry::instance());
     common::registerPdfScreens();
     common::registerPrintScreens();
     common::registerMailScreens(frame::ScreenRegistry::instance(),

@@ -96,6 +96,12 @@ QString treex::idOf(const QTreeWidgetItem *item)
     return item ? item->data(0, Qt::UserRole).toString() : QString();
 }
 
+void treex::setNodeText(QTreeWidgetItem *item, const QString &text)
+{
+    item->setText(0, text);
+    item->setData(0, kOldTextRole, text);
+}
+
 QTreeWidgetItem *treex::node(const QString &id) const
 {
     for (QTreeWidgetItemIterator it(const_cast<treex *>(this)); *it; ++it)
@@ -261,8 +267,11 @@ void treex::labelEdited(QTreeWidgetItem *item, int column)
         common::Alert(writeRefusal(*t));
         return;
     }
-    const QSignalBlocker quiet(this);
-    item->setData(0, kOldTextRole, text);
+    {
+        const QSignalBlocker quiet(this);
+        item->setData(0, kOldTextRole, text);
+    }
+    emit labelWritten(idOf(item), text);
 }
 
 } // namespace ui

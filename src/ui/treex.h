@@ -43,10 +43,16 @@ public:
     void measureFactors();
     // The highlighted drop target; null when none.
     QTreeWidgetItem *dropHighlight() const { return m_dropTarget; }
+    // Clears the drop highlight (before the screen removes nodes itself).
+    void clearDropHighlight() { setDropTarget(nullptr); }
+    // Sets a node's text as the one its row holds, so that only the user's edit is written.
+    static void setNodeText(QTreeWidgetItem *item, const QString &text);
 
 signals:
     // The node-click handling: the screen shows node id.
     void nodeClicked(const QString &id);
+    // A label edit was written into name of node id's row.
+    void labelWritten(const QString &id, const QString &text);
 
 protected:
     void dragEnterEvent(QDragEnterEvent *e) override;

@@ -956,19 +956,8 @@ void prjmgr::editCase()
         return;
     if (!prepareCaseForEditor(*p))
         common::Alert(p->lastError());
-    const QString dbz = currentCaseFile();
-    if (frame::ScreenRegistry::instance().isPlaceholder(QStringLiteral("edit")) && !QFileInfo::exists(dbz)) {
-        // While the case editor is not built, the case gets the file its first save would
-        // write: the default tree with the customer and the case.
-        const base::Result<RowValues> customer = customerRowValues(currentCustId());
-        QString err;
-        if (!customer)
-            common::Alert(customer.error());
-        else if (!m_store->writeCopy(QString(), dbz, *customer, rowValues(*p), &err))
-            common::Alert(err.isEmpty() ? QStringLiteral("無法存檔, 請檢查您的權限") : err);
-    }
     openNamed(QStringLiteral("edit"),
-              {{QStringLiteral("dbzfile"), dbz}, {QStringLiteral("caption"), editorCaption()}}, false);
+              {{QStringLiteral("dbzfile"), currentCaseFile()}, {QStringLiteral("caption"), editorCaption()}}, false);
 }
 
 void prjmgr::deleteCase()
@@ -1246,7 +1235,6 @@ void registerCaseScreens(frame::ScreenRegistry &registry)
         {"print3", QStringLiteral("用電場所申請表格 列印")},
         {"cust_xls", QStringLiteral("轉出客戶資料 Excel 檔")},
         {"print_customer_label", QStringLiteral("列印 客戶標籤")},
-        {"edit", QStringLiteral("檢測內容編輯")},
         {"prj_eq_sel", QStringLiteral("專案檢測儀器選用")},
         {"equipment", QStringLiteral("檢測儀器")},
         {"tdata_mgr", QStringLiteral("檢測資料管理")},

@@ -2,6 +2,7 @@
 #include "cases/casefilestore.h"
 #include "cases/customerconditions.h"
 #include "cases/screens/prjmgr.h"
+#include "editor/screens/edit.h"
 
 #include "screenfolder.h"
 #include "hubfixtures.h"
@@ -21,7 +22,9 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QToolButton>
 #include <QStyle>
 #include <QTreeWidget>
 
@@ -508,49 +511,92 @@ TEST_F(PrjmgrTest, InstrumentChoiceThatCannotBeStoredIsSaid)
     EXPECT_EQ(folder.count(QStringLiteral("projects"), QStringLiteral("equips"), QStringLiteral("EQ1")), 1);
 }
 
-// As a new user: an empty data folder, a customer, a case, its editor, its saved case file.
+// As a new user: an empty data folder, a customer, a case, its editor on the default tree,
+// nodes added and moved, the first save writing the case file, and the case opened again.
 TEST_F(PrjmgrTest, FirstCaseOfANewUser)
 {
     cases::registerCaseScreens(frame::ScreenRegistry::instance());
+    editor::registerEditorScreens(frame::ScreenRegistry::instance());
     EXPECT_FALSE(frame::ScreenRegistry::instance().isPlaceholder(QStringLiteral("prjmgr")));
-    EXPECT_TRUE(frame::ScreenRegistry::instance().isPlaceholder(QStringLiteral("edit")));
+    EXPECT_FALSE(frame::ScreenRegistry::instance().isPlaceholder(QStringLiteral("edit")));
+    frame::properties().TablesDir = folder.path();
+    frame::properties().TempDir = folder.temp();
     editorAddsCustomer(QStringLiteral("001"), QStringLiteral("第一位客戶"));
     click("Command_AddCust");
     click("BtnAddPrj");
-    QWidget *editor = nullptr;
+    QPointer<editor::edit> opened;
     screen->screenOpener = [&](const QString &name, const QVariantMap &args, bool modal) {
         const std::optional<QString> r = cases::openHubScreen(name, args, screen.get(), modal);
         for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->objectName() == name)
-                editor = w;
+            if (auto *e = qobject_cast<editor::edit *>(w); e && e->isOpened() && !e->isUnloaded())
+                opened = e;
         return r;
     };
+    common::ScriptedPrompter answers({common::Answer::Yes, common::Answer::No, common::Answer::Cancel});
     click("BtnEditPrj");
-    ASSERT_NE(editor, nullptr);
-    const QString dbz = editor->property("dbzfile").toString();
-    EXPECT_EQ(dbz, screen->currentCaseFile());
-    // The editor is still a placeholder: the case already has the file its first save writes.
-    EXPECT_TRUE(QFileInfo::exists(dbz));
-    EXPECT_EQ(editor->property("caption").toString(), screen->editorCaption());
+    ASSERT_TRUE(opened);
+    editor::edit *e = opened;
+    const QString dbz = screen->currentCaseFile();
+    EXPECT_EQ(e->dbz, dbz);
+    EXPECT_EQ(e->windowTitle(), screen->editorCaption());
+    EXPECT_FALSE(QFileInfo::exists(dbz));   // the first save writes it
+    EXPECT_TRUE(e->updated());
+    QTreeWidgetItem *root = e->oneline->topLevelItem(0);
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->childCount(), 1);
+    EXPECT_EQ(root->child(0)->text(0), QStringLiteral("MP"));
 
-    // The editor's first save writes the case file named by the path it was given.
-    cases::RowValues customer, project;
-    db::Table &c = folder.table(QStringLiteral("customer"));
-    ASSERT_TRUE(c.goTop());
-    customer = cases::rowValues(c);
-    project = cases::rowValues(*screen->projects());
-    cases::ZipCaseFileStore store(folder.temp());
-    QString err;
-    ASSERT_TRUE(store.writeCopy(QString(), dbz, customer, project, &err)) << err.toStdString();
-    delete editor;
+    auto idOf = [&](const QString &text) {
+        for (QTreeWidgetItemIterator it(e->oneline); *it; ++it)
+            if ((*it)->text(0) == text)
+                return ui::treex::idOf(*it);
+        return QString();
+    };
+    const QString mp = idOf(QStringLiteral("MP"));
+    const QString rootId = ui::treex::idOf(root);
+    e->NodeClick(mp);
+    e->button(QStringLiteral("trs"))->click();
+    e->NodeClick(rootId);
+    e->button(QStringLiteral("pnl"))->click();
+    const QString panel = idOf(QStringLiteral("PANEL ?"));
+    ASSERT_TRUE(e->OLEStartDrag(idOf(QStringLiteral("TR?"))));
+    e->OLEDragDrop(panel);                                  // Yes: kept as a level
+    e->NodeClick(mp);
+    e->button(QStringLiteral("trs"))->click();
+    QString second;
+    for (QTreeWidgetItemIterator it(e->oneline); *it; ++it)
+        if ((*it)->text(0) == QStringLiteral("TR?") && (*it)->parent() && ui::treex::idOf((*it)->parent()) == mp)
+            second = ui::treex::idOf(*it);
+    ASSERT_FALSE(second.isEmpty());
+    ASSERT_TRUE(e->OLEStartDrag(second));
+    e->OLEDragDrop(panel);                                  // No: dissolved into the panel
+    ASSERT_TRUE(e->OLEStartDrag(panel));
+    e->OLEDragDrop(mp);                                     // Cancel: nothing moves
+    EXPECT_EQ(answers.prompts().size(), 3);
+
+    ASSERT_TRUE(e->FileSave());
+    EXPECT_TRUE(QFileInfo::exists(dbz));
+    EXPECT_TRUE(e->close());
+    delete e;
+
+    click("BtnEditPrj");
+    ASSERT_TRUE(opened);
+    root = opened->oneline->topLevelItem(0);
+    ASSERT_NE(root, nullptr);
+    QStringList shape;
+    for (QTreeWidgetItemIterator it(opened->oneline); *it; ++it)
+        shape << ((*it)->parent() ? (*it)->parent()->text(0) : QStringLiteral("-")) + QLatin1Char('/') + (*it)->text(0);
+    EXPECT_EQ(shape, (QStringList{"-/TPC", "TPC/MP", "TPC/PANEL ?", "PANEL ?/TR?"}));
+    EXPECT_FALSE(opened->updated());
+    delete opened.data();
 
     EXPECT_TRUE(QDir(folder.path()).entryList({QStringLiteral("*.DBZ")}, QDir::Files).contains(QFileInfo(dbz).fileName()));
     bool ran = false;
     const QStringList members = hubTest::unzipListing(dbz, &ran);
     if (!ran)
         GTEST_SKIP() << "unzip is not installed";
-    EXPECT_TRUE(members.contains(QStringLiteral("CUSTOMER.DBF")));
-    EXPECT_TRUE(members.contains(QStringLiteral("PROJECTS.DBF")));
+    for (const char *m : {"CUSTOMER.DBF", "PROJECTS.DBF", "ONELINE.DBF", "T_MAIN.DBF"})
+        EXPECT_TRUE(members.contains(QLatin1String(m))) << m;
 }
 
 TEST_F(PrjmgrTest, AdvancedSearchAppliesTheFilterWithTheStateChoice)

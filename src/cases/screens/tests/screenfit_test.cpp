@@ -4,6 +4,7 @@
 #include "common/screens/pdfmerge.h"
 #include "common/screens/setsmtp.h"
 #include "cases/screens/prjmgr.h"
+#include "editor/screens/edit.h"
 
 #include "hubfixtures.h"
 
@@ -224,6 +225,7 @@ private:
         EXPECT_TRUE(setup::updsystem(folder.path(), QString(), &err)) << err.toStdString();
         setup::registerScreens(frame::ScreenRegistry::instance());
         cases::registerCaseScreens(frame::ScreenRegistry::instance());
+        editor::registerEditorScreens(frame::ScreenRegistry::instance());
         common::registerPdfScreens();
         common::registerMailScreens(frame::ScreenRegistry::instance(), {});
         ui::registerToolbarScreens(frame::ScreenRegistry::instance());
