@@ -21,6 +21,7 @@
 #include "db/session.h"
 #include "expr/expression.h"
 #include "frame/datafolder.h"
+#include "personnel/screens/personnelscreens.h"
 #include "frame/environment.h"
 #include "frame/globals.h"
 #include "frame/screens/login.h"
@@ -157,6 +158,7 @@ int main(int argc, char **argv)
 
     cases::registerCaseScreens(frame::ScreenRegistry::instance());
     editor::registerEditorScreens(frame::ScreenRegistry::instance());
+    personnel::registerPersonnelScreens(frame::ScreenRegistry::instance());
     common::registerPdfScreens();
     common::registerPrintScreens();
     common::registerMailScreens(frame::ScreenRegistry::instance(),

@@ -19,4 +19,8 @@ enum class BoundKind {
 QWidget *makeBoundControl(BoundKind kind, const QString &source, QWidget *parent,
                           const QString &wordList = QString());
 
+// Types text into a bound control made so (or a bound combo box) as the user does: sets it
+// and runs the validation of leaving it. Nothing for another widget.
+void enterBoundText(QWidget *control, const QString &text);
+
 } // namespace ui

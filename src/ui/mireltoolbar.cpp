@@ -262,7 +262,6 @@ void registerToolbarScreens(frame::ScreenRegistry &registry)
     const Placeholder placeholders[] = {
         {"letter", QStringLiteral("送審函、清冊")},
         {"staffs", QStringLiteral("電氣技術人員管理")},
-        {"employee", QStringLiteral("員工資料登錄")},
         {"se_edittbl", QStringLiteral("資料庫編輯")},
         {"co_tr_in", QStringLiteral("收集器資料轉入")},
         {"co_check", QStringLiteral("巡檢單")},

@@ -288,23 +288,7 @@ QWidget *cust_edit::fieldControl(const QString &field) const
 
 void cust_edit::enterText(const QString &field, const QString &text)
 {
-    QWidget *w = fieldControl(field);
-    if (auto *box = qobject_cast<ui::Mireltextbox *>(w)) {
-        box->oldvalue = box->value();
-        box->setText(text);
-        (void)box->validate();
-    } else if (auto *word = qobject_cast<ui::t_combo *>(w)) {
-        word->oldvalue = word->shownText();
-        word->setShownText(text);
-        word->validateWord();
-    } else if (auto *date = qobject_cast<ui::Mireldatex *>(w)) {
-        date->dateBox()->setText(text);
-        (void)date->validateDate();
-    } else if (auto *memo = qobject_cast<ui::BoundTextEdit *>(w)) {
-        memo->setPlainText(text);
-        if (auto *m = qobject_cast<ui::Mireleditbox *>(memo))
-            m->validate();
-    }
+    ui::enterBoundText(fieldControl(field), text);
 }
 
 void cust_edit::showEvent(QShowEvent *event)

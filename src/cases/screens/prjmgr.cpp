@@ -1239,7 +1239,6 @@ void registerCaseScreens(frame::ScreenRegistry &registry)
         {"equipment", QStringLiteral("檢測儀器")},
         {"tdata_mgr", QStringLiteral("檢測資料管理")},
         {"qdata_mgr", QStringLiteral("報價資料管理")},
-        {"sel_emps", QStringLiteral("選取人員")},
     };
     for (const Placeholder &p : placeholders)
         if (!registry.contains(QLatin1String(p.name)))

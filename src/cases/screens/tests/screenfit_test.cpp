@@ -5,6 +5,7 @@
 #include "common/screens/setsmtp.h"
 #include "cases/screens/prjmgr.h"
 #include "editor/screens/edit.h"
+#include "personnel/screens/personnelscreens.h"
 
 #include "hubfixtures.h"
 
@@ -226,6 +227,7 @@ private:
         setup::registerScreens(frame::ScreenRegistry::instance());
         cases::registerCaseScreens(frame::ScreenRegistry::instance());
         editor::registerEditorScreens(frame::ScreenRegistry::instance());
+        personnel::registerPersonnelScreens(frame::ScreenRegistry::instance());
         common::registerPdfScreens();
         common::registerMailScreens(frame::ScreenRegistry::instance(), {});
         ui::registerToolbarScreens(frame::ScreenRegistry::instance());
