@@ -21,6 +21,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
@@ -178,13 +180,35 @@ void employee::build()
             combo->setEditable(true);
             combo->setControlSource(kSource + field);
             combo->onSetitems = [this, combo, field] {
+                // The same entries stay as they are: a list filled again while its popup
+                // hands over a choice would lose the choice.
+                const QStringList wanted = choices(field);
+                QStringList have;
+                for (int i = 0; i < combo->count(); ++i)
+                    have.append(combo->itemText(i));
+                if (have == wanted)
+                    return;
                 const QString shown = combo->shownText();
                 const QSignalBlocker quiet(combo);
                 combo->clear();
-                combo->addItems(choices(field));
+                combo->addItems(wanted);
                 combo->setShownText(shown);
             };
             combo->onUservalid = [this, field] { afterWord(field); };
+            // A choice from the list is stored even when the focus came back first (which
+            // takes the chosen text as the value the box was entered with).
+            connect(combo, &QComboBox::activated, this, [this, combo, field] {
+                db::Table *t = m_book->table();
+                const QString chosen = ui::cleanText(combo->shownText());
+                if (!t || t->eof() || t->value(field).toString().trimmed() == chosen)
+                    return;
+                if (const base::Status s = m_book->set(field, chosen); !s.ok()) {
+                    common::Alert(s.error());
+                    return;
+                }
+                afterWord(field);
+                setUpdated(true);
+            });
             control = combo;
             break;
         }
@@ -404,6 +428,9 @@ void employee::editMemo(MemoList list)
     const QString field = memoListAlias(list);
     const QString stored = t->value(field).toString();
     const std::optional<QString> result = screenOpener(field, {{QStringLiteral("memo"), stored}});
+    // The toolbar acts on the active sub-window again, this one.
+    if (QMdiSubWindow *sub = subWindow(); sub && sub->mdiArea())
+        sub->mdiArea()->setActiveSubWindow(sub);
     if (!result || *result == stored)
         return;
     QList<std::pair<QString, db::Value>> values = {{field, *result}};
@@ -542,6 +569,9 @@ void employee::applySelection()
 void employee::refresh()
 {
     ui::Mirelform::refresh();
+    if (m_book->currentId().isEmpty())
+        for (auto *combo : m_panel->findChildren<ui::Mirelcombobox *>())
+            combo->setShownText(QString());
     applySelection();
 }
 

@@ -9,9 +9,18 @@
 #include "frame/globals.h"
 #include "frame/password.h"
 #include "personnel/peoplepicker.h"
+#include "personnel/screens/personnelscreens.h"
+#include "frame/screens/screenregistry.h"
+#include "frame/screens/mainwindow.h"
+#include "ui/screenhost.h"
 #include "platform/tests/tools.h"
 
 #include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTimer>
+#include <QComboBox>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -500,6 +509,92 @@ TEST_F(Screens, PickerAddsAndRemovesSeveralLinesAtOnce)
     EXPECT_EQ(data.count(QStringLiteral("quo_emps"), QStringLiteral("emp_id"), QStringLiteral("_GONE00001")), 0);
     EXPECT_FALSE(picker.updated());
     EXPECT_TRUE(picker.Tag().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Screens, RegisterWordChosenFromTheListIsStored)
+{
+    data.add(QStringLiteral("employee"), {{QStringLiteral("emp_id"), common::newId()}, {QStringLiteral("emp_no"), QStringLiteral("E0")},
+                                          {QStringLiteral("department"), QString::fromUtf8("工務")}});
+    auto screen = openRegister();
+    screen->addEmployee();
+    const QString id = screen->book().currentId();
+    auto *combo = qobject_cast<QComboBox *>(screen->fieldControl(QStringLiteral("department")));
+    ASSERT_NE(combo, nullptr);
+    combo->setFocus();
+    QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
+    QApplication::sendEvent(combo, &in);
+    ASSERT_EQ(combo->count(), 1);
+    // The popup gives the focus back before it reports the choice.
+    combo->setCurrentIndex(0);
+    QApplication::sendEvent(combo, &in);
+    emit combo->activated(0);
+    EXPECT_EQ(combo->currentText(), QString::fromUtf8("工務"));
+    ASSERT_TRUE(screen->FileSave());
+    EXPECT_EQ(stored(QStringLiteral("employee"), QStringLiteral("emp_id"), id, QStringLiteral("department")), QString::fromUtf8("工務"));
+
+    // With no employee selected the box shows nothing.
+    screen->fillList();
+    EXPECT_TRUE(combo->currentText().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Screens, RegisterTakesTheTextOfTheDialogItOpened)
+{
+    personnel::registerPersonnelScreens(frame::ScreenRegistry::instance());
+    const QString id = employeeRow(QStringLiteral("E1"), QStringLiteral("a"));
+    auto screen = openRegister();
+    ASSERT_TRUE(screen->selectEmployee(id));
+    QTimer::singleShot(0, [] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<personnel::memo_list *>(w)) {
+                d->addRow();
+                d->close();
+            }
+    });
+    screen->editMemo(personnel::MemoList::Foster);
+    EXPECT_TRUE(screen->updated());
+    ASSERT_TRUE(screen->FileSave());
+    EXPECT_EQ(screen->book().table()->value(QStringLiteral("foster")).toString(), QStringLiteral("\"\",\"\",\"\",,0\r\n"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Screens, RegisterIsTheActiveScreenAgainAfterADialog)
+{
+    frame::MainWindow window;
+    ui::setScreenWindow(&window);
+    window.resize(1024, 700);
+    window.show();
+    const QString id = employeeRow(QStringLiteral("E1"), QStringLiteral("a"));
+    frame::globals().emp_user = 0;
+    auto *screen = new personnel::employee(data.path());
+    screen->today = [] { return kToday; };
+    QMdiSubWindow *own = ui::showScreen(screen);
+    ASSERT_NE(own, nullptr);
+    ASSERT_TRUE(screen->openRegister().ok());
+    ASSERT_TRUE(screen->selectEmployee(id));
+    auto *other = new QWidget;
+    QMdiSubWindow *elsewhere = window.mdiArea()->addSubWindow(other);
+    elsewhere->show();
+    screen->screenOpener = [&](const QString &, const QVariantMap &) -> std::optional<QString> {
+        // A closing dialog leaves another sub-window active.
+        window.mdiArea()->setActiveSubWindow(elsewhere);
+        return QStringLiteral("\"X\",\"\",\"\"\r\n");
+    };
+    screen->editMemo(personnel::MemoList::Past);
+    EXPECT_EQ(window.mdiArea()->activeSubWindow(), own);
+    EXPECT_EQ(ui::activeScreen(), screen);
+    window.releaseAllScreens();
+    ui::setScreenWindow(nullptr);
 }
 
 } // namespace
