@@ -162,33 +162,43 @@ base::Status AccountLink::stored(const QString &empId, const QString &empNo, con
 {
     if (!m_on || empId.trimmed().isEmpty())
         return base::ok();
+    if (const base::Status free = loginFree(empId, empNo); !free.ok())
+        return free;
     db::DataSession s;
     const base::Result<db::Table *> t = openAccounts(s, m_folder);
     if (!t.ok())
         return t.failure();
+    QString failed;
+    const base::Status walked = eachRow(**t, [&] {
+        if (text(**t, "u_id") == empId.trimmed()
+            && !(*t)->setValues({{QStringLiteral("loginname"), empNo}, {QStringLiteral("username"), empName}})) {
+            failed = (*t)->lastError();
+            return false;
+        }
+        return true;
+    });
+    if (!failed.isEmpty())
+        return base::fail(failed);
+    return walked;
+}
+
+base::Status AccountLink::loginFree(const QString &empId, const QString &empNo)
+{
     const QString login = empNo.trimmed().toLower();
-    QList<int> own;
+    if (!m_on || login.isEmpty())
+        return base::ok();
+    db::DataSession s;
+    const base::Result<db::Table *> t = openAccounts(s, m_folder);
+    if (!t.ok())
+        return t.failure();
     bool held = false;
     const base::Status walked = eachRow(**t, [&] {
-        const bool mine = text(**t, "u_id") == empId.trimmed();
-        if (mine)
-            own.append((*t)->recno());
-        else if (!login.isEmpty() && text(**t, "loginname").toLower() == login)
-            held = true;
-        return true;
+        held = text(**t, "u_id") != empId.trimmed() && text(**t, "loginname").toLower() == login;
+        return !held;
     });
     if (!walked.ok())
         return walked;
-    if (own.isEmpty())
-        return base::ok();
-    if (held)
-        return base::fail(frame::loginNameInUseMessage());
-    for (int rec : own) {
-        if (!(*t)->goTo(rec)
-            || !(*t)->setValues({{QStringLiteral("loginname"), empNo}, {QStringLiteral("username"), empName}}))
-            return base::fail((*t)->lastError());
-    }
-    return base::ok();
+    return held ? base::fail(frame::loginNameInUseMessage()) : base::ok();
 }
 
 base::Status AccountLink::removed(const QString &empId)
@@ -297,6 +307,10 @@ EmployeeBook::Saved EmployeeBook::save(const std::function<bool()> &overwrite)
     const QString id = currentId();
     const QString no = text(*m_table, "emp_no");
     const QString name = text(*m_table, "emp_name");
+    if (const base::Status free = m_accounts.loginFree(id, no); !free.ok()) {
+        m_error = free.error();
+        return Saved::Failed;
+    }
     QList<int> conflicts;
     if (!m_table->commit(&conflicts)) {
         if (conflicts.isEmpty()) {

@@ -63,6 +63,9 @@ public:
     // Writes the login name (the code) and user name (the name) into the account of empId;
     // nothing when it has none. A login name another account holds is refused.
     [[nodiscard]] base::Status stored(const QString &empId, const QString &empNo, const QString &empName);
+    // Whether empNo may be the login name of empId's account: no other account holds it
+    // (compared in lower case; an empty name always may).
+    [[nodiscard]] base::Status loginFree(const QString &empId, const QString &empNo);
     // Deletes the accounts of empId.
     [[nodiscard]] base::Status removed(const QString &empId);
 
@@ -98,7 +101,8 @@ public:
     // The outcome of a save.
     enum class Saved { Written, Declined, Failed };
     // Writes the pending row. A row another user changed since it was read is written only
-    // when overwrite() agrees. On writing, the accounts get the code and name of the row.
+    // when overwrite() agrees; a code another account holds as its login name is refused
+    // before anything is written. On writing, the accounts get the code and name of the row.
     // Failures leave the row pending, with the reason in lastError().
     Saved save(const std::function<bool()> &overwrite);
     // Drops the pending row; an added one is gone with its account.

@@ -244,6 +244,11 @@ TEST_F(Register, ALoginNameHeldByAnotherAccountIsRefused)
     ASSERT_TRUE(book.set(QStringLiteral("emp_no"), QStringLiteral("BOSS")).ok());
     EXPECT_EQ(book.save({}), personnel::EmployeeBook::Saved::Failed);
     EXPECT_EQ(book.lastError(), frame::loginNameInUseMessage());
+    EXPECT_TRUE(book.hasPending()) << "nothing is written";
+    EXPECT_EQ(stored(QStringLiteral("employee"), QStringLiteral("emp_id"), *id, QStringLiteral("emp_no")), QString());
+    ASSERT_TRUE(book.set(QStringLiteral("emp_no"), QStringLiteral("E7")).ok());
+    EXPECT_EQ(book.save({}), personnel::EmployeeBook::Saved::Written);
+    EXPECT_EQ(stored(QStringLiteral("user"), QStringLiteral("u_id"), *id, QStringLiteral("loginname")), QStringLiteral("E7"));
 }
 
 TEST_F(Register, DeletingWithoutSelectionIsRefused)

@@ -598,3 +598,40 @@ TEST_F(Screens, RegisterIsTheActiveScreenAgainAfterADialog)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Screens, RegisterPrintSavesFirstAndOpensThePrintDialog)
+{
+    personnel::registerPersonnelScreens(frame::ScreenRegistry::instance());
+    const QString id = employeeRow(QStringLiteral("E1"), QStringLiteral("a"));
+    auto screen = openRegister();
+    ASSERT_TRUE(screen->selectEmployee(id));
+    screen->enterText(QStringLiteral("tel"), QStringLiteral("123"));
+    screen->Report();
+    EXPECT_FALSE(screen->updated());
+    EXPECT_EQ(stored(QStringLiteral("employee"), QStringLiteral("emp_id"), id, QStringLiteral("tel")), QStringLiteral("123"));
+    personnel::employee_print *dialog = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<personnel::employee_print *>(w))
+            dialog = d;
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->mainform.data(), screen.get());
+    EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8("列印"));
+    dialog->close();
+}
+
+TEST_F(Screens, RegisterSaveRefusedSaysSoAndStaysChanged)
+{
+    data.add(QStringLiteral("user"), {{QStringLiteral("u_id"), common::newId()}, {QStringLiteral("loginname"), QStringLiteral("boss")}});
+    auto screen = openRegister(true);
+    screen->addEmployee();
+    screen->enterText(QStringLiteral("emp_no"), QStringLiteral("boss"));
+    common::ScriptedPrompter prompter;
+    EXPECT_FALSE(screen->FileSave());
+    ASSERT_EQ(prompter.prompts().size(), 1);
+    EXPECT_TRUE(prompter.prompts().at(0).text.startsWith(QString::fromUtf8("無法存檔!")));
+    EXPECT_TRUE(screen->updated());
+}
+
+} // namespace
