@@ -70,6 +70,26 @@ base::Result<db::Table *> openAccounts(db::DataSession &s, const QString &folder
     return t;
 }
 
+// Runs change on every account of empId (standing on it); stops at the first refusal.
+base::Status eachAccountOf(const QString &folder, const QString &empId, const std::function<bool(db::Table &)> &change)
+{
+    db::DataSession s;
+    const base::Result<db::Table *> t = openAccounts(s, folder);
+    if (!t.ok())
+        return t.failure();
+    QString failed;
+    const base::Status walked = eachRow(**t, [&] {
+        if (text(**t, "u_id") == empId.trimmed() && !change(**t)) {
+            failed = (*t)->lastError();
+            return false;
+        }
+        return true;
+    });
+    if (!failed.isEmpty())
+        return base::fail(failed);
+    return walked;
+}
+
 // Big5 bytes of a text field as the order compares them.
 QByteArray sortKey(const db::Value &v)
 {
@@ -164,22 +184,9 @@ base::Status AccountLink::stored(const QString &empId, const QString &empNo, con
         return base::ok();
     if (const base::Status free = loginFree(empId, empNo); !free.ok())
         return free;
-    db::DataSession s;
-    const base::Result<db::Table *> t = openAccounts(s, m_folder);
-    if (!t.ok())
-        return t.failure();
-    QString failed;
-    const base::Status walked = eachRow(**t, [&] {
-        if (text(**t, "u_id") == empId.trimmed()
-            && !(*t)->setValues({{QStringLiteral("loginname"), empNo}, {QStringLiteral("username"), empName}})) {
-            failed = (*t)->lastError();
-            return false;
-        }
-        return true;
+    return eachAccountOf(m_folder, empId, [&](db::Table &t) {
+        return t.setValues({{QStringLiteral("loginname"), empNo}, {QStringLiteral("username"), empName}});
     });
-    if (!failed.isEmpty())
-        return base::fail(failed);
-    return walked;
 }
 
 base::Status AccountLink::loginFree(const QString &empId, const QString &empNo)
@@ -205,21 +212,7 @@ base::Status AccountLink::removed(const QString &empId)
 {
     if (!m_on || empId.trimmed().isEmpty())
         return base::ok();
-    db::DataSession s;
-    const base::Result<db::Table *> t = openAccounts(s, m_folder);
-    if (!t.ok())
-        return t.failure();
-    QString failed;
-    const base::Status walked = eachRow(**t, [&] {
-        if (text(**t, "u_id") == empId.trimmed() && !(*t)->deleteRecord()) {
-            failed = (*t)->lastError();
-            return false;
-        }
-        return true;
-    });
-    if (!failed.isEmpty())
-        return base::fail(failed);
-    return walked;
+    return eachAccountOf(m_folder, empId, [](db::Table &t) { return t.deleteRecord(); });
 }
 
 // ---- the register's rows ------------------------------------------------------------------------
