@@ -491,6 +491,10 @@ void employee::FileRevert()
         m_list->setCurrentItem(nullptr);
         m_filling = false;
         (void)m_book->select(QString());
+    } else if (QTreeWidgetItem *item = lineOf(id)) {
+        // The line shows the stored code and name again.
+        item->setText(0, t->value(QStringLiteral("emp_no")).toString().trimmed());
+        item->setText(1, t->value(QStringLiteral("emp_name")).toString().trimmed());
     }
     refresh();
 }

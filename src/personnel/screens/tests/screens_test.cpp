@@ -635,3 +635,20 @@ TEST_F(Screens, RegisterSaveRefusedSaysSoAndStaysChanged)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Screens, RegisterRevertShowsTheStoredCodeAgain)
+{
+    const QString id = employeeRow(QStringLiteral("E1"), QStringLiteral("a"));
+    auto screen = openRegister();
+    ASSERT_TRUE(screen->selectEmployee(id));
+    screen->enterText(QStringLiteral("emp_no"), QStringLiteral("E9"));
+    EXPECT_EQ(lineCodes(screen->list()), QStringList{"E9"});
+    screen->FileRevert();
+    EXPECT_EQ(lineCodes(screen->list()), QStringList{"E1"});
+    EXPECT_FALSE(screen->updated());
+    EXPECT_EQ(stored(QStringLiteral("employee"), QStringLiteral("emp_id"), id, QStringLiteral("emp_no")), QStringLiteral("E1"));
+}
+
+} // namespace
