@@ -16,6 +16,8 @@
 #include "platform/tests/tools.h"
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTimer>
@@ -649,6 +651,29 @@ TEST_F(Screens, RegisterRevertShowsTheStoredCodeAgain)
     EXPECT_EQ(lineCodes(screen->list()), QStringList{"E1"});
     EXPECT_FALSE(screen->updated());
     EXPECT_EQ(stored(QStringLiteral("employee"), QStringLiteral("emp_id"), id, QStringLiteral("emp_no")), QStringLiteral("E1"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Screens, PrintDialogOffersPdfWithAConverterAndClosesOnEsc)
+{
+    RecordingOpener opener;
+    frame::properties().GhostScriptExe = QStringLiteral("/converter");
+    auto *dialog = new personnel::employee_print;
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->mainform = &opener;
+    dialog->show();
+    EXPECT_TRUE(dialog->pdfButton()->isEnabled());
+    dialog->pdfButton()->click();
+    EXPECT_EQ(opener.calls, QStringList{QString::fromUtf8("PDF 員工資料表.frx")});
+    const QPointer<personnel::employee_print> alive(dialog);
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(dialog, &esc);
+    QApplication::processEvents();
+    EXPECT_TRUE(alive.isNull() || alive->isUnloaded());
+    delete alive.data();
 }
 
 } // namespace
