@@ -1,6 +1,7 @@
 #include "report/renderer.h"
 
 #include "report/fonts.h"
+#include "report/formvalues.h"
 
 #include "expr/functions.h"
 #include "expr/operators.h"
@@ -156,6 +157,11 @@ DataSource &ReportContext::source() const { return m_engine.data; }
 
 std::optional<db::Value> ReportContext::field(const QString &alias, const QString &name)
 {
+    if (const std::optional<QString> path = formPath(alias, name)) {
+        if (const auto *form = dynamic_cast<const FormValues *>(m_engine.opt.frm))
+            return form->formValue(*path);
+        return std::nullopt;
+    }
     return m_engine.data.value(alias, name);
 }
 

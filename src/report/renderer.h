@@ -41,7 +41,8 @@ private:
 struct RenderOptions
 {
     bool countingRun = false;          // evaluate everything, produce no output
-    QObject *frm = nullptr;            // the printing screen, for functions (ReportContext::form)
+    QObject *frm = nullptr;            // the printing screen, for functions (ReportContext::form);
+                                       // when it is a FormValues, `frm.<control>` reads it
     Globals *globals = nullptr;        // program-wide variables; may be null
     expr::Registry *functions = nullptr; // null: expr::Registry::global()
     QString baseDir;                   // folder of relative picture files
@@ -63,7 +64,7 @@ struct RenderResult
 
 class Engine;
 
-// What a layout's expressions see: fields of the data source, then report variables,
+// What a layout's expressions see: `frm.<path>` from the printing screen (FormValues), fields of the data source, then report variables,
 // `_pageno` and `_pagetotal`, then the program-wide variables and arrays. Functions reach it
 // through CallArgs::context() and dynamic_cast; GoRecno positions the data source through
 // it (the walk goes on from the record it was left on).
