@@ -3,6 +3,7 @@
 #include "cases/screens/custedit.h"
 #include "cases/customerconditions.h"
 #include "cases/screens/custadvfind.h"
+#include "cases/screens/custprint.h"
 #include "cases/screens/eventedit.h"
 #include "cases/screens/eventlist.h"
 #include "cases/screens/prjset.h"
@@ -750,7 +751,18 @@ void prjmgr::Report()
     QString err;
     if (!openDataTable(session(), m_dataFolder, QStringLiteral("tb_co"), QString(), {}, &err))
         common::Alert(err);
-    openNamed(QStringLiteral("cust_print"), {}, true);
+    QStringList selected, shown;
+    for (int i = 0; i < lv_cust->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *row = lv_cust->topLevelItem(i);
+        shown.append(keyOf(row));
+        if (row->isSelected())
+            selected.append(keyOf(row));
+    }
+    openNamed(QStringLiteral("cust_print"),
+              {{QStringLiteral("cust_id"), keyOf(currentCustomerItem())},
+               {QStringLiteral("selected_ids"), selected},
+               {QStringLiteral("shown_ids"), shown}},
+              true);
     session().close(QStringLiteral("tb_co"));
     session().select(QStringLiteral("projects"));
     if (p)
@@ -1207,6 +1219,10 @@ void registerCaseScreens(frame::ScreenRegistry &registry)
         [](QWidget *parent) -> QWidget * { return new cust_adv_find(frame::properties().TablesDir, parent); },
         QStringLiteral("客戶進階過濾"));
     registry.add(
+        QStringLiteral("cust_print"),
+        [](QWidget *parent) -> QWidget * { return new cust_print(frame::properties().TablesDir, parent); },
+        QStringLiteral("客戶及案件報表 列印"));
+    registry.add(
         QStringLiteral("prj_set"), [](QWidget *parent) -> QWidget * { return new prj_set(parent); },
         QStringLiteral("案件設定"));
     registry.add(
@@ -1227,7 +1243,6 @@ void registerCaseScreens(frame::ScreenRegistry &registry)
         QStringLiteral("電氣事故報告 編輯"));
     struct Placeholder { const char *name; QString title; };
     const Placeholder placeholders[] = {
-        {"cust_print", QStringLiteral("客戶及案件清單列印")},
         {"check", QStringLiteral("巡檢管理")},
         {"cont_m", QStringLiteral("契約容量")},
         {"contract", QStringLiteral("合約書")},

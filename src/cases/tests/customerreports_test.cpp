@@ -14,16 +14,9 @@ using cases::CustomerReport;
 using cases::CustomerReportChoice;
 using hubTest::DataFolder;
 using hubTest::Row;
+using hubTest::fields;
 
 QString u(const char *s) { return QString::fromUtf8(s); }
-
-Row fields(std::initializer_list<std::pair<const char *, db::Value>> list)
-{
-    Row r;
-    for (const auto &[field, value] : list)
-        r.append({QString::fromLatin1(field), value});
-    return r;
-}
 
 // A data folder with the report tables open in the test's session.
 class ReportFolder : public ::testing::Test

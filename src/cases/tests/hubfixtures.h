@@ -19,6 +19,15 @@ namespace hubTest {
 
 using Row = QList<std::pair<QString, db::Value>>;
 
+// A row of field values written with Latin-1 field names.
+inline Row fields(std::initializer_list<std::pair<const char *, db::Value>> list)
+{
+    Row r;
+    for (const auto &[field, value] : list)
+        r.append({QString::fromLatin1(field), value});
+    return r;
+}
+
 // A data folder of the template tables in a temporary folder, with a session of its own for
 // the test's direct reads and writes (shared openings, like the program's).
 class DataFolder

@@ -121,6 +121,13 @@ public:
     reportview::PreviewWidget *previewWidget() const;
 
     const PrintJob &job() const { return m_job; }
+    // Forgets the job's cursor and frm once the run is over (an open preview keeps its pages);
+    // a later command then prints from an empty cursor.
+    void releaseData()
+    {
+        m_job.data = nullptr;
+        m_job.options.frm = nullptr;
+    }
 
 private:
     base::Result<report::Document> renderFromFirstRow();
