@@ -638,6 +638,37 @@ TEST_F(PrjmgrTest, AdvancedSearchAppliesTheFilterWithTheStateChoice)
     EXPECT_EQ(openedWith, QStringList(3, cases::clearedConditionsText()));
 }
 
+TEST_F(PrjmgrTest, ReportHandsTheListToThePrintDialogWithTheCompaniesOpen)
+{
+    answers[QStringLiteral("cust_print")] = [](const QVariantMap &) { return QString(); };
+    screen->Report();   // no customer yet
+    EXPECT_FALSE(opened.contains(QStringLiteral("cust_print")));
+
+    const QString a = folder.addCustomer(QStringLiteral("A1"), QStringLiteral("甲"));
+    const QString b = folder.addCustomer(QStringLiteral("B1"), QStringLiteral("乙"));
+    const QString c = folder.addCustomer(QStringLiteral("C1"), QStringLiteral("丙"));
+    screen->search();
+    ASSERT_EQ(customerNumbers(), (QStringList{QStringLiteral("A1"), QStringLiteral("B1"), QStringLiteral("C1")}));
+    screen->ItemClick(screen->lv_cust->topLevelItem(1));
+    screen->lv_cust->topLevelItem(2)->setSelected(true);
+    bool companiesOpen = false;
+    answers[QStringLiteral("cust_print")] = [&](const QVariantMap &) {
+        companiesOpen = screen->session().table(QStringLiteral("tb_co")) != nullptr;
+        return QString();
+    };
+    screen->Report();
+    ASSERT_TRUE(opened.contains(QStringLiteral("cust_print")));
+    EXPECT_TRUE(companiesOpen);
+    EXPECT_EQ(screen->session().table(QStringLiteral("tb_co")), nullptr);
+    EXPECT_EQ(lastArgs.value(QStringLiteral("cust_id")).toString(), b);
+    QStringList selected = lastArgs.value(QStringLiteral("selected_ids")).toStringList();
+    std::sort(selected.begin(), selected.end());
+    QStringList want{b, c};
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(selected, want);
+    EXPECT_EQ(lastArgs.value(QStringLiteral("shown_ids")).toStringList(), (QStringList{a, b, c}));
+}
+
 } // namespace
 
 // --- the import of a version-3 folder ---------------------------------------------------------
