@@ -6,17 +6,22 @@
 #include "common/cycles.h"
 #include "common/images.h"
 #include "common/lookups.h"
+#include "common/pdffolders.h"
 #include "common/prompt.h"
 #include "common/treehelpers.h"
 #include "report/renderer.h"
 #include "expr/expression.h"
 #include "frame/globals.h"
+#include "platform/ghostscript.h"
 #include "report/painter.h"
 #include "ui/mireldatex.h"
 #include "ui/mireloptiongroup.h"
 
 #include <QComboBox>
 #include <QLabel>
+#include <QDir>
+#include <QFile>
+#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
@@ -406,6 +411,48 @@ TEST_F(CustPrintTest, EveryLayoutSurvivesASaveAndAnEmptyCursor)
         EXPECT_EQ(r.document.pages.size(), 1);
         EXPECT_TRUE(r.warnings.isEmpty()) << form.layout.toStdString() << ": " << r.warnings.join(u("|")).toStdString();
     }
+}
+
+TEST_F(CustPrintTest, PrintGoesToTheChosenPrinterAndPdfIntoThePdfFolderUnderTheKindsName)
+{
+    std::unique_ptr<cases::cust_print> d = open(a);
+    d->setKind(CustomerReport::Submissions);
+    const QString printed = folder.temp() + QStringLiteral("printed.pdf");
+    int asked = 0;
+    d->setPrinterChoice([&](QWidget *) -> std::unique_ptr<QPrinter> {
+        if (++asked == 1)
+            return nullptr;   // the choice cancelled: nothing printed, nothing said
+        auto p = std::make_unique<QPrinter>();
+        p->setOutputFormat(QPrinter::PdfFormat);
+        p->setOutputFileName(printed);
+        return p;
+    });
+    d->printButton()->click();
+    EXPECT_FALSE(QFile::exists(printed));
+    d->printButton()->click();
+    ASSERT_TRUE(QFile::exists(printed));
+    EXPECT_TRUE(documentTexts(d->lastCommands()->printed()).contains(u("1150301")));
+    EXPECT_TRUE(prompter.prompts().isEmpty());
+
+    platform::Ghostscript &gs = platform::Ghostscript::shared();
+    if (!gs.isAvailable())
+        GTEST_SKIP() << "no PDF converter";
+    frame::properties().GhostScriptExe = gs.libraryPath();
+    const QString pdfRoot = folder.dir.path() + QStringLiteral("/pdf/");
+    QDir().mkpath(pdfRoot);
+    struct RootGuard
+    {
+        QString old = common::pdfRoot();
+        ~RootGuard() { common::setPdfRoot(old); }
+    } rootGuard;
+    common::setPdfRoot(pdfRoot);
+    d->refresh();
+    ASSERT_TRUE(d->pdfButton()->isEnabled());
+    d->pdfButton()->click();
+    const QString pdf = pdfRoot + u("案件送檢統計表.PDF");
+    EXPECT_TRUE(QFile::exists(pdf));
+    ASSERT_EQ(prompter.prompts().size(), 1);
+    EXPECT_EQ(prompter.prompts().last().text, QDir::toNativeSeparators(pdf) + u(" 產生完成!"));
 }
 
 } // namespace
