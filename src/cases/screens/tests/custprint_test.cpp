@@ -7,6 +7,7 @@
 #include "common/images.h"
 #include "common/lookups.h"
 #include "common/pdffolders.h"
+#include "designer/designerwindow.h"
 #include "common/prompt.h"
 #include "common/treehelpers.h"
 #include "report/renderer.h"
@@ -17,7 +18,10 @@
 #include "ui/mireldatex.h"
 #include "ui/mireloptiongroup.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QMouseEvent>
+#include <QTimer>
 #include <QLabel>
 #include <QDir>
 #include <QFile>
@@ -453,6 +457,32 @@ TEST_F(CustPrintTest, PrintGoesToTheChosenPrinterAndPdfIntoThePdfFolderUnderTheK
     EXPECT_TRUE(QFile::exists(pdf));
     ASSERT_EQ(prompter.prompts().size(), 1);
     EXPECT_EQ(prompter.prompts().last().text, QDir::toNativeSeparators(pdf) + u(" 產生完成!"));
+}
+
+TEST_F(CustPrintTest, ARightClickOnPreviewOpensTheKindsLayoutInTheDesigner)
+{
+    std::unique_ptr<cases::cust_print> d = open(a);
+    d->setKind(CustomerReport::Reminders);
+    bool designerShown = false, printingMeanwhile = false;
+    QString title;
+    QTimer::singleShot(0, [&] {
+        printingMeanwhile = d->printing();
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *win = qobject_cast<designer::DesignerWindow *>(w); win && win->isVisible()) {
+                designerShown = true;
+                title = win->windowTitle();
+                win->close();
+            }
+    });
+    QMouseEvent right(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::RightButton, Qt::RightButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(d->previewButton(), &right);
+    EXPECT_TRUE(designerShown);
+    EXPECT_TRUE(printingMeanwhile);
+    EXPECT_TRUE(title.contains(u("報表提示表"))) << title.toStdString();
+    EXPECT_FALSE(d->printing());
+    ASSERT_NE(d->lastCommands(), nullptr);
+    EXPECT_EQ(d->lastCommands()->job().data, nullptr);
 }
 
 } // namespace
