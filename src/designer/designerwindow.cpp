@@ -321,8 +321,8 @@ bool DesignerWindow::renderLayout(report::Document *out)
     report::MemoryDataSource empty(QStringLiteral("PrintWork"), {});
     report::DataSource &data = m_data ? *m_data : static_cast<report::DataSource &>(empty);
     const int here = data.recno();
-    report::RenderOptions options;
-    options.frm = this;
+    report::RenderOptions options = m_run;
+    if (!options.frm) options.frm = this;
     if (!m_doc->path().isEmpty()) options.baseDir = QFileInfo(m_doc->path()).absolutePath();
     report::RenderResult r = report::render(m_doc->layout(), data, options);
     data.go(here);                      // the opener's cursor stands where it stood

@@ -3,6 +3,7 @@
 #include "base/result.h"
 #include "report/datasource.h"
 #include "report/document.h"
+#include "report/renderer.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -47,6 +48,9 @@ public:
     // "toolRectangle", "toolPicture", "alignLeft", "alignRight", "alignTop", "alignBottom",
     // "sameWidth", "sameHeight", "addGroup", "removeBand".
     QAction *action(const QString &name) const;
+    // What the preview's runs get besides the data: the printing screen as frm, the program's
+    // variables and functions (frm: this window when none is given).
+    void setRunOptions(const report::RenderOptions &options) { m_run = options; }
     // The preview of the last "預覽", or null.
     reportview::PreviewWidget *previewWidget() const;
 
@@ -95,6 +99,7 @@ private:
     QCheckBox *m_snap;
     QDoubleSpinBox *m_step, *m_zoom;
     report::DataSource *m_data = nullptr;
+    report::RenderOptions m_run;
     QPointer<QDialog> m_previewWindow;
     reportview::PreviewWidget *m_preview = nullptr;
     QPointer<QDialog> m_toolbarsDialog;

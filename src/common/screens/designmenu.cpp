@@ -114,12 +114,14 @@ MenuBarSwap::~MenuBarSwap()
             m_bar->addAction(a);
 }
 
-base::Result<bool> designLayout(const QString &layoutPath, report::DataSource *data, QMenuBar *bar, QWidget *parent)
+base::Result<bool> designLayout(const QString &layoutPath, report::DataSource *data, QMenuBar *bar, QWidget *parent,
+                                const report::RenderOptions &run)
 {
     // On the heap and watched: when parent is deleted while the loop runs, the window goes
     // with it once and the loop ends.
     const QPointer<designer::DesignerWindow> window = new designer::DesignerWindow(parent);
     window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->setRunOptions(run);
     const std::vector<std::unique_ptr<QMenu>> menus =
         buildReportDesignMenu([w = window.data()](const QString &name) { return w->action(name); });
     const MenuBarSwap swap(bar, menus);

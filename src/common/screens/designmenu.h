@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/result.h"
+#include "report/renderer.h"
 
 #include <QList>
 #include <QPointer>
@@ -44,7 +45,8 @@ private:
 // null), opens the layout file in the report designer over data (may be null), waits until the
 // designer is closed and restores the menu bar, also when the designer could not open (its
 // reason is shown through Alert and returned). The value tells whether the layout was saved.
+// run is what the designer's preview gets besides data (frm, variables, functions).
 base::Result<bool> designLayout(const QString &layoutPath, report::DataSource *data, QMenuBar *bar,
-                                QWidget *parent = nullptr);
+                                QWidget *parent = nullptr, const report::RenderOptions &run = {});
 
 } // namespace common

@@ -211,7 +211,7 @@ base::Status PrintCommands::run(const QString &word)
     else if (word == QLatin1String(kModifyWord)) {
         frame::MainWindow *main = ui::screenWindow();
         base::Result<bool> saved = designLayout(m_job.layoutPath, m_job.data, main ? main->menuBar() : nullptr,
-                                                m_job.parent);
+                                                m_job.parent, m_job.options);
         return saved.ok() ? base::ok() : base::Status(saved.failure());
     } else
         return base::fail(QStringLiteral("不明的列印指令：") + word);

@@ -8,6 +8,7 @@
 #include "common/lookups.h"
 #include "common/pdffolders.h"
 #include "designer/designerwindow.h"
+#include "reportview/previewwidget.h"
 #include "common/prompt.h"
 #include "common/treehelpers.h"
 #include "report/renderer.h"
@@ -20,6 +21,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QAction>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QLabel>
@@ -464,6 +466,7 @@ TEST_F(CustPrintTest, ARightClickOnPreviewOpensTheKindsLayoutInTheDesigner)
     std::unique_ptr<cases::cust_print> d = open(a);
     d->setKind(CustomerReport::Reminders);
     bool designerShown = false, printingMeanwhile = false;
+    QStringList designed;
     QString title;
     QTimer::singleShot(0, [&] {
         printingMeanwhile = d->printing();
@@ -471,6 +474,10 @@ TEST_F(CustPrintTest, ARightClickOnPreviewOpensTheKindsLayoutInTheDesigner)
             if (auto *win = qobject_cast<designer::DesignerWindow *>(w); win && win->isVisible()) {
                 designerShown = true;
                 title = win->windowTitle();
+                // Its preview reads the dialog through frm.
+                win->action(QStringLiteral("preview"))->trigger();
+                if (win->previewWidget())
+                    designed = documentTexts(win->previewWidget()->document());
                 win->close();
             }
     });
@@ -480,6 +487,8 @@ TEST_F(CustPrintTest, ARightClickOnPreviewOpensTheKindsLayoutInTheDesigner)
     EXPECT_TRUE(designerShown);
     EXPECT_TRUE(printingMeanwhile);
     EXPECT_TRUE(title.contains(u("報表提示表"))) << title.toStdString();
+    EXPECT_TRUE(designed.contains(u("未製作 (定檢後六個月減提示天數已到)"))) << designed.join(u("|")).toStdString();
+    EXPECT_TRUE(designed.contains(u("1140901")));
     EXPECT_FALSE(d->printing());
     ASSERT_NE(d->lastCommands(), nullptr);
     EXPECT_EQ(d->lastCommands()->job().data, nullptr);
