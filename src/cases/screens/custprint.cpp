@@ -128,7 +128,7 @@ void cust_print::build()
     m_kind = options(b, "opt_kind", captions, true);
     auto *kindBox = new QGroupBox(u("報表種類"), b);
     (new QVBoxLayout(kindBox))->addWidget(m_kind);
-    grid->addWidget(kindBox, 0, 0, 5, 1);
+    grid->addWidget(kindBox, 0, 0, 3, 1);
 
     // kinds 1, 2
     auto *custBox = new QGroupBox(u("客戶清單 / 客戶用電場所資料表"), b);
@@ -202,9 +202,9 @@ void cust_print::build()
 
     // kind 7
     auto *remBox = new QGroupBox(customerReportForm(CustomerReport::Reminders).caption, b);
-    m_reminder = options(remBox, "opt_reminder", {u("未製作"), u("未收回")}, false);
+    m_reminder = options(remBox, "opt_reminder", {u("未製作"), u("未收回")}, true);
     (new QVBoxLayout(remBox))->addWidget(m_reminder);
-    grid->addWidget(remBox, 4, 1);
+    grid->addWidget(remBox, 3, 0);
 
     auto *buttons = new QHBoxLayout;
     m_print = button(b, "Command_Print", u("列印(&P)"));
@@ -214,7 +214,7 @@ void cust_print::build()
     buttons->addStretch();
     for (QPushButton *p : {m_print, m_preview, m_pdf, m_abort})
         buttons->addWidget(p);
-    grid->addLayout(buttons, 5, 0, 1, 2);
+    grid->addLayout(buttons, 4, 0, 1, 2);
     m_preview->installEventFilter(this);
     connect(m_print, &QPushButton::clicked, this, [this] { report_x(QString::fromLatin1(common::kPrintWord)); });
     connect(m_preview, &QPushButton::clicked, this, [this] { report_x(QString::fromLatin1(common::kPreviewWord)); });
