@@ -523,6 +523,8 @@ bool Table::writeRow(int recno, const Pending &p, bool checkConflict, bool *conf
         m_store->unlockRecord(recno);
         return fail(encoded.error());
     }
+    for (auto it = p.rawFields.constBegin(); it != p.rawFields.constEnd(); ++it)
+        (void)db::setRawField(structure(), it.key(), it.value(), out);
     if (p.deleted)
         setDeletedRecord(out, *p.deleted);
     const bool ok = m_store->write(recno, out, &e);
@@ -576,8 +578,28 @@ bool Table::setByIndex(const QList<std::pair<int, Value>> &byIndex)
             }
         }
         p.raw = r;
-        for (const auto &[i, v] : byIndex)
+        for (const auto &[i, v] : byIndex) {
             p.values.insert(i, v);
+            p.rawFields.remove(i);
+        }
+        return true;
+    });
+}
+
+bool Table::setRawField(int i, const QByteArray &bytes)
+{
+    const Structure &s = structure();
+    if (i < 0 || i >= s.count() || s.field(i).system || s.field(i).isMemo())
+        return fail(QStringLiteral("欄位不存在: %1").arg(i));
+    if (bytes.size() != s.field(i).width)
+        return fail(QStringLiteral("欄位 %1 的內容長度不符").arg(s.field(i).name));
+    return change([&](Pending &p) {
+        QByteArray r = p.raw;
+        if (!db::setRawField(s, i, bytes, r))
+            return fail(QStringLiteral("記錄長度與結構不符"));
+        p.raw = r;
+        p.values.remove(i);
+        p.rawFields.insert(i, bytes);
         return true;
     });
 }

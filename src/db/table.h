@@ -74,6 +74,9 @@ public:
     [[nodiscard]] bool setValue(int i, const Value &v);
     [[nodiscard]] bool setValue(const QString &name, const Value &v);
     [[nodiscard]] bool setValues(const QList<std::pair<QString, Value>> &values);
+    // Replaces the stored bytes of field i of the current row (not a memo field): bytes must
+    // have the field's width. For code that keeps a number's decimal text exact.
+    [[nodiscard]] bool setRawField(int i, const QByteArray &bytes);
     [[nodiscard]] bool deleteRecord();
     [[nodiscard]] bool recall();
     // Appends a blank row and stands on it. Written to the store at once in every mode.
@@ -142,6 +145,7 @@ private:
         QByteArray base;  // stored bytes when the change began
         QByteArray raw;   // base with the changes applied (memo fields aside)
         QHash<int, Value> values;
+        QHash<int, QByteArray> rawFields; // bytes given as stored, applied after values
         std::optional<bool> deleted;
         bool appended = false;
     };

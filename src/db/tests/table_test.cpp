@@ -125,6 +125,28 @@ TEST(TableFields, TextBig5CannotHoldIsRefused)
     EXPECT_EQ(t->value(QStringLiteral("M")).toString(), QStringLiteral("備註"));
 }
 
+TEST(TableFields, RawFieldWritesReachTheStoreInEveryBufferingMode)
+{
+    for (const db::Buffering mode : {db::Buffering::None, db::Buffering::Row, db::Buffering::Table}) {
+        auto t = cursor(layout({{"N", 'N', 6, 2}, {"B", 'C', 3}}));
+        ASSERT_TRUE(t->appendValues({{QStringLiteral("N"), Value(1.5)}}));
+        ASSERT_TRUE(t->setBuffering(mode));
+        ASSERT_TRUE(t->setRawField(0, QByteArray("  0.10")));
+        ASSERT_TRUE(t->setValue(QStringLiteral("B"), Value("x")));
+        EXPECT_EQ(t->rawField(0), QByteArray("  0.10"));
+        ASSERT_TRUE(t->commit());
+        QByteArray stored;
+        ASSERT_TRUE(t->store().read(1, stored, nullptr));
+        EXPECT_EQ(stored.mid(1, 6), QByteArray("  0.10")) << int(mode);
+        // A value written afterwards wins over the raw bytes, and the other way round.
+        ASSERT_TRUE(t->setValue(0, Value(2.0)));
+        ASSERT_TRUE(t->commit());
+        EXPECT_EQ(t->rawField(0), QByteArray("  2.00"));
+        EXPECT_FALSE(t->setRawField(0, QByteArray("1.0")));  // not the field's width
+        EXPECT_FALSE(t->setRawField(5, QByteArray("  1.00")));
+    }
+}
+
 // ---- orders ----
 
 struct RxRow
