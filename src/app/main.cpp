@@ -19,6 +19,8 @@
 #include "common/treehelpers.h"
 #include "db/big5.h"
 #include "db/session.h"
+#include "estimating/layoutfunctions.h"
+#include "estimating/screens/editorhost.h"
 #include "expr/expression.h"
 #include "frame/datafolder.h"
 #include "personnel/screens/personnelscreens.h"
@@ -153,6 +155,7 @@ int main(int argc, char **argv)
     common::registerLookupFunctions(expr::Registry::global());
     common::registerImageFunctions(expr::Registry::global());
     common::registerCycleFunctions(expr::Registry::global());
+    estimating::registerEstimatingFunctions(expr::Registry::global());
     common::setPayTypeTexts(frame::globals().arr_pay_type);
     ui::setContextMenuOpener(ui::openTextContextMenu);
 
@@ -168,6 +171,7 @@ int main(int argc, char **argv)
                                  },
                                  [] { return setup::GetRegValue(QStringLiteral("SupportMail")).trimmed(); }});
     ui::registerToolbarScreens(frame::ScreenRegistry::instance());
+    estimating::installEditorHost();
     common::setStatusLine([](const QString &text) {
         for (QWidget *w : QApplication::topLevelWidgets())
             if (auto *mw = qobject_cast<frame::MainWindow *>(w)) {

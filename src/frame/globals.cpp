@@ -63,6 +63,18 @@ void resetGlobals()
     instance() = fresh;
 }
 
+void setEstimatingValues(Globals &g)
+{
+    g.version_date = QDate(2004, 11, 5);
+    g.workbom.clear();
+    g.base_id = QStringLiteral("_000000000");
+    g.fm_left = QStringLiteral("<");
+    g.fm_right = QStringLiteral(">");
+    g.sym_split = QStringLiteral("$");
+    g.sym_middle = QStringLiteral(";");
+    g.arr_dis_type = {QStringLiteral("依報表單價平均分攤"), QStringLiteral("依項目平均分攤")};
+}
+
 QString testTypeName(int t)
 {
     const QStringList &names = globals().arr_t_item;

@@ -22,6 +22,7 @@ struct Globals
     QString base_id = QStringLiteral("_000000000");       // root of every one-line and estimate tree
     QString bomdir;                      // TablesDir + "Boms/"
     QString workbom;                     // the estimate file being edited
+    QString g_prj_id;                    // the quotation id while the estimate editor runs, else empty
     QString fm_left = QStringLiteral("<");
     QString fm_right = QStringLiteral(">");
     QString sym_split = QStringLiteral("$");
@@ -44,6 +45,9 @@ Globals &globals();
 void resetGlobals();
 // Fills the code tables of g (the start-up's step; arr_dis_type stays empty).
 void fillCodeTables(Globals &g);
+// Sets the estimating values of g: the version date, the root id, the formula brackets and
+// separators and the two apportioning captions; workbom is emptied.
+void setEstimatingValues(Globals &g);
 
 // The test-type name of code t (1..24), blank-padded to 20 bytes; empty outside the range.
 QString testTypeName(int t);

@@ -246,14 +246,7 @@ bool Mireltoolbar::exitCommand()
 
 void setEstimatingState(frame::Globals &g)
 {
-    g.version_date = QDate(2004, 11, 5);
-    g.workbom.clear();
-    g.base_id = QStringLiteral("_000000000");
-    g.fm_left = QStringLiteral("<");
-    g.fm_right = QStringLiteral(">");
-    g.sym_split = QStringLiteral("$");
-    g.sym_middle = QStringLiteral(";");
-    g.arr_dis_type = {QStringLiteral("依報表單價平均分攤"), QStringLiteral("依項目平均分攤")};
+    frame::setEstimatingValues(g);
 }
 
 void registerToolbarScreens(frame::ScreenRegistry &registry)
@@ -263,6 +256,7 @@ void registerToolbarScreens(frame::ScreenRegistry &registry)
         {"letter", QStringLiteral("送審函、清冊")},
         {"staffs", QStringLiteral("電氣技術人員管理")},
         {"se_edittbl", QStringLiteral("資料庫編輯")},
+        {"se_edit", QStringLiteral("報價內容編輯")},
         {"co_tr_in", QStringLiteral("收集器資料轉入")},
         {"co_check", QStringLiteral("巡檢單")},
         {"co_timecode_staff", QStringLiteral("員工工時登錄")},
