@@ -6,6 +6,7 @@
 #include "db/copy.h"
 #include "db/session.h"
 #include "db/table.h"
+#include "estimating/formula.h"
 #include "frame/globals.h"
 
 #include <QDir>
@@ -113,17 +114,30 @@ void Estimate::reload()
     struct Entry { int recno; int itemno; };
     QHash<QString, QList<Entry>> lists;
     const int n = m_bom->recordCount();
+    m_rows.assign(std::size_t(n) + 1, RowInfo{});
     QString err;
+    const QByteArray fmLeft = frame::globals().fm_left.toLatin1();
     for (int r = 1; r <= n; ++r) {
         m_bom->goTo(r);
         if (m_bom->isDeleted())
             continue;
-        const QString id = QString::fromLatin1(m_bom->rawField(m_id)).trimmed();
-        const QString parent = QString::fromLatin1(m_bom->rawField(m_idPriv)).trimmed();
-        const Decimal no = readNumber(*m_bom, m_bomField[int(BomNum::Itemno)], &err);
-        lists[parent].append({r, int(no.truncated().toInt().value_or(0))});
-        if (!id.isEmpty() && !m_byId.contains(id))
-            m_byId.insert(id, r);
+        RowInfo &row = m_rows[std::size_t(r)];
+        row.known = true;
+        row.id = QString::fromLatin1(m_bom->rawField(m_id)).trimmed();
+        row.parent = QString::fromLatin1(m_bom->rawField(m_idPriv)).trimmed();
+        row.itemno = int(readNumber(*m_bom, m_bomField[int(BomNum::Itemno)], &err).truncated().toInt().value_or(0));
+        row.type = int(readNumber(*m_bom, m_bomField[int(BomNum::Type)], &err).truncated().toInt().value_or(0));
+        // Only a description holding the bracket's byte is decoded (Big5 trail bytes never
+        // take an ASCII punctuation value below 0x40).
+        if (m_desc >= 0 && (fmLeft.isEmpty() || m_bom->rawField(m_desc).contains(fmLeft))) {
+            const QString desc = m_bom->value(m_desc).toString();
+            row.formulaRow = HaveFm(desc);
+            if (row.formulaRow)
+                row.formula = GetFormula(desc);
+        }
+        lists[row.parent].append({r, row.itemno});
+        if (!row.id.isEmpty() && !m_byId.contains(row.id))
+            m_byId.insert(row.id, r);
     }
     for (auto it = lists.begin(); it != lists.end(); ++it) {
         QList<Entry> &l = it.value();
@@ -134,6 +148,27 @@ void Estimate::reload()
             recnos.append(e.recno);
         m_children.insert(it.key(), recnos);
     }
+}
+
+const Estimate::RowInfo *Estimate::info(int recno) const
+{
+    if (recno <= 0 || std::size_t(recno) >= m_rows.size() || !m_rows[std::size_t(recno)].known)
+        return nullptr;
+    return &m_rows[std::size_t(recno)];
+}
+
+bool Estimate::isFormulaRow(int recno) const
+{
+    if (const RowInfo *i = info(recno))
+        return i->formulaRow;
+    return HaveFm(text(recno, QStringLiteral("desc")));
+}
+
+QString Estimate::formula(int recno) const
+{
+    if (const RowInfo *i = info(recno))
+        return i->formula;
+    return GetFormula(text(recno, QStringLiteral("desc")));
 }
 
 const QList<int> &Estimate::children(const QString &parentId) const
@@ -161,12 +196,16 @@ void Estimate::goHeader() const
 
 QString Estimate::id(int recno) const
 {
+    if (const RowInfo *i = info(recno))
+        return i->id;
     go(recno);
     return QString::fromLatin1(m_bom->rawField(m_id)).trimmed();
 }
 
 QString Estimate::parentId(int recno) const
 {
+    if (const RowInfo *i = info(recno))
+        return i->parent;
     go(recno);
     return QString::fromLatin1(m_bom->rawField(m_idPriv)).trimmed();
 }
@@ -179,11 +218,15 @@ QString Estimate::text(int recno, const QString &field) const
 
 int Estimate::type(int recno) const
 {
+    if (const RowInfo *i = info(recno))
+        return i->type;
     return int(num(recno, BomNum::Type).truncated().toInt().value_or(0));
 }
 
 int Estimate::itemno(int recno) const
 {
+    if (const RowInfo *i = info(recno))
+        return i->itemno;
     return int(num(recno, BomNum::Itemno).truncated().toInt().value_or(0));
 }
 

@@ -7,6 +7,9 @@
 #include <QList>
 #include <QString>
 
+#include <array>
+#include <vector>
+
 namespace db {
 class DataSession;
 class Table;
@@ -27,9 +30,9 @@ enum class BaseNum { Amount, Price, DisType, Dec1, Dec10, Dec100, Dec1000, Decs 
 
 // One estimate document: the item rows (WorkBom) and the header row (WorkBase) of a data
 // session, with the tree of the rows that are not marked deleted. Numbers are read from and
-// written as the fields' decimal text. The tree (ids, parents, sequence numbers, types) is
-// taken when the object is made and again by reload(); the operations here that change it
-// reload it themselves.
+// written as the fields' decimal text. The tree and what shapes it (ids, parents, sequence
+// numbers, types, the formulas of the descriptions) is taken when the object is made and again
+// by reload(); the operations here that change it reload it themselves.
 //
 // Failures stick: the first bad read (a damaged number) or refused write (a value too wide
 // for its field, named with row and field) is kept in status(), later writes are skipped, and
@@ -62,6 +65,10 @@ public:
     QString text(int recno, const QString &field) const;
     int type(int recno) const;
     int itemno(int recno) const;
+    // The description holds a formula (a formula row), and that formula (empty when invalid
+    // brackets leave none).
+    bool isFormulaRow(int recno) const;
+    QString formula(int recno) const;
     int lock(int recno) const;
     Decimal num(int recno, BomNum f) const;
     void set(int recno, BomNum f, const Decimal &v);
@@ -85,6 +92,16 @@ private:
     std::array<int, 12> m_bomField{};
     std::array<int, 8> m_baseField{};
     int m_id = -1, m_idPriv = -1, m_lock = -1, m_desc = -1, m_itemnoC = -1, m_baseLock = -1;
+    struct RowInfo
+    {
+        bool known = false;
+        int type = 0;
+        int itemno = 0;
+        bool formulaRow = false;
+        QString id, parent, formula;
+    };
+    const RowInfo *info(int recno) const;
+    std::vector<RowInfo> m_rows; // by record number
     QHash<QString, QList<int>> m_children;
     QHash<QString, int> m_byId;
     QList<int> m_none;

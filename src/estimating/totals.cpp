@@ -26,9 +26,8 @@ int GetDec(const Estimate &e, const Decimal &v)
 
 QString rowFormula(const Estimate &e, int recno, bool *isFormulaRow)
 {
-    const QString desc = e.text(recno, QStringLiteral("desc"));
-    *isFormulaRow = HaveFm(desc);
-    return *isFormulaRow ? GetFormula(desc) : QString();
+    *isFormulaRow = e.isFormulaRow(recno);
+    return *isFormulaRow ? e.formula(recno) : QString();
 }
 
 namespace {
@@ -72,19 +71,10 @@ void recalcFormulas(Estimate &e, const QString &parent, const QList<int> &kids)
     }
 }
 
-} // namespace
-
-Decimal FormulaAmt(const Estimate &e, const QString &parent, const QString &formula)
+// Calls add(row, c) for each row of kids whose sequence number the list ("1~3,5") names.
+void addToListed(const Estimate &e, const QList<int> &kids, const QString &list, const Decimal &c,
+                 const std::function<void(int, const Decimal &)> &add)
 {
-    const QList<int> &kids = e.children(parent);
-    const std::optional<Decimal> v =
-        evaluateFormula(formula, [&](int from, int to) { return rangeSum(e, kids, from, to); });
-    return v ? v->rounded(0) : Decimal();
-}
-
-void FacIt(Estimate &e, const QString &parent, const QString &list, const Decimal &c)
-{
-    const QList<int> &kids = e.children(parent);
     QString rest = list;
     int guard = 0;
     while (!rest.isEmpty() && guard++ < 10000) {
@@ -97,11 +87,27 @@ void FacIt(Estimate &e, const QString &parent, const QString &list, const Decima
         for (int r : kids) {
             const Decimal no(e.itemno(r));
             if (no >= from && no <= to)
-                e.set(r, BomNum::Fac, e.num(r, BomNum::Fac) + c);
+                add(r, c);
         }
         if (!rest.isEmpty())
             rest.remove(0, 1);
     }
+}
+
+} // namespace
+
+Decimal FormulaAmt(const Estimate &e, const QString &parent, const QString &formula)
+{
+    const QList<int> &kids = e.children(parent);
+    const std::optional<Decimal> v =
+        evaluateFormula(formula, [&](int from, int to) { return rangeSum(e, kids, from, to); });
+    return v ? v->rounded(0) : Decimal();
+}
+
+void FacIt(Estimate &e, const QString &parent, const QString &list, const Decimal &c)
+{
+    addToListed(e, e.children(parent), list, c,
+                [&](int r, const Decimal &k) { e.set(r, BomNum::Fac, e.num(r, BomNum::Fac) + k); });
 }
 
 void SetFac(Estimate &e, const QString &parent, const QString &formula, const Decimal &c)
@@ -112,19 +118,26 @@ void SetFac(Estimate &e, const QString &parent, const QString &formula, const De
 Decimal SumAmount(Estimate &e, const QString &parent, const Decimal &f)
 {
     const QList<int> kids = e.children(parent);
-    for (int r : kids)
-        e.set(r, BomNum::Fac, Decimal(1));
+    // The ratios: 1 plus the coefficients of the sibling formulas, times f; written once.
+    std::vector<Decimal> fac(std::size_t(kids.size()), Decimal(1));
+    QHash<int, int> position;
+    for (int i = 0; i < kids.size(); ++i)
+        position.insert(kids.at(i), i);
     for (int r : kids) {
         bool fm = false;
         const QString formula = rowFormula(e, r, &fm);
         if (fm && IsAvailableFm(formula)) {
-            SetFac(e, parent, formula, Decimal(1));
+            formulaCoefficients(formula, Decimal(1), [&](const QString &list, const Decimal &k) {
+                addToListed(e, kids, list, k, [&](int row, const Decimal &c) {
+                    Decimal &slot = fac[std::size_t(position.value(row))];
+                    slot = slot + c;
+                });
+            });
             e.set(r, BomNum::Price, FormulaStaticAmt(formula));
         }
     }
-    if (f != Decimal(1))
-        for (int r : kids)
-            e.set(r, BomNum::Fac, e.num(r, BomNum::Fac) * f);
+    for (int i = 0; i < kids.size(); ++i)
+        e.set(kids.at(i), BomNum::Fac, fac[std::size_t(i)] * f);
     for (int r : kids) {
         if (!e.ok())
             return Decimal();
