@@ -588,18 +588,28 @@ bool Table::setByIndex(const QList<std::pair<int, Value>> &byIndex)
 
 bool Table::setRawField(int i, const QByteArray &bytes)
 {
+    return setRawFields({{i, bytes}});
+}
+
+bool Table::setRawFields(const QList<std::pair<int, QByteArray>> &fields)
+{
     const Structure &s = structure();
-    if (i < 0 || i >= s.count() || s.field(i).system || s.field(i).isMemo())
-        return fail(QStringLiteral("欄位不存在: %1").arg(i));
-    if (bytes.size() != s.field(i).width)
-        return fail(QStringLiteral("欄位 %1 的內容長度不符").arg(s.field(i).name));
+    for (const auto &[i, bytes] : fields) {
+        if (i < 0 || i >= s.count() || s.field(i).system || s.field(i).isMemo())
+            return fail(QStringLiteral("欄位不存在: %1").arg(i));
+        if (bytes.size() != s.field(i).width)
+            return fail(QStringLiteral("欄位 %1 的內容長度不符").arg(s.field(i).name));
+    }
     return change([&](Pending &p) {
         QByteArray r = p.raw;
-        if (!db::setRawField(s, i, bytes, r))
-            return fail(QStringLiteral("記錄長度與結構不符"));
+        for (const auto &[i, bytes] : fields)
+            if (!db::setRawField(s, i, bytes, r))
+                return fail(QStringLiteral("記錄長度與結構不符"));
         p.raw = r;
-        p.values.remove(i);
-        p.rawFields.insert(i, bytes);
+        for (const auto &[i, bytes] : fields) {
+            p.values.remove(i);
+            p.rawFields.insert(i, bytes);
+        }
         return true;
     });
 }

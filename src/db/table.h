@@ -77,6 +77,9 @@ public:
     // Replaces the stored bytes of field i of the current row (not a memo field): bytes must
     // have the field's width. For code that keeps a number's decimal text exact.
     [[nodiscard]] bool setRawField(int i, const QByteArray &bytes);
+    // The same for several fields of the row at once (one write); nothing is changed when one
+    // of them is refused.
+    [[nodiscard]] bool setRawFields(const QList<std::pair<int, QByteArray>> &fields);
     [[nodiscard]] bool deleteRecord();
     [[nodiscard]] bool recall();
     // Appends a blank row and stands on it. Written to the store at once in every mode.

@@ -58,7 +58,7 @@ void takeShare(Estimate &e, int r, const Decimal &share)
     const Decimal u = ((e.num(r, BomNum::Amount) + share / fac) / qty).rounded(GetDec(e, price));
     e.set(r, BomNum::Amount, (qty * u).rounded(0));
     e.set(r, BomNum::Oprice, u);
-    e.set(r, BomNum::Discount, u / price);
+    e.setQuotient(r, BomNum::Discount, u, price);
 }
 
 } // namespace
@@ -71,6 +71,7 @@ bool DisAvalibleItem(const Estimate &e, const QString &id)
 
 void DisAmount1(Estimate &e, const QString &level, const Decimal &r)
 {
+    FlushGuard flushAtEnd(e);
     if (r.isZero())
         return;
     const QList<int> avail = availableChildren(e, level);
@@ -93,6 +94,7 @@ void DisAmount1(Estimate &e, const QString &level, const Decimal &r)
 
 void DisAmount2(Estimate &e, const QString &level, const Decimal &r)
 {
+    FlushGuard flushAtEnd(e);
     if (r.isZero())
         return;
     const QList<int> avail = availableChildren(e, level);
@@ -116,6 +118,7 @@ void DisAmount2(Estimate &e, const QString &level, const Decimal &r)
 
 Decimal DisAmount0X(Estimate &e, const QString &level, const Decimal &r0)
 {
+    FlushGuard flushAtEnd(e);
     Decimal r = r0;
     if (r.isZero())
         return r;
@@ -137,7 +140,7 @@ Decimal DisAmount0X(Estimate &e, const QString &level, const Decimal &r0)
                 e.set(c, BomNum::Amount, newAmount);
                 // The unit price as the field keeps it (its own decimals, no class rounding).
                 e.set(c, BomNum::Oprice, u);
-                e.set(c, BomNum::Discount, u / e.num(c, BomNum::Price));
+                e.setQuotient(c, BomNum::Discount, u, e.num(c, BomNum::Price));
             }
         } else {
             r = DisAmount0X(e, e.id(c), r / folderQty(e.num(c, BomNum::Qty)));
@@ -149,6 +152,7 @@ Decimal DisAmount0X(Estimate &e, const QString &level, const Decimal &r0)
 
 Decimal DisAmount0Y(Estimate &e, const QString &level, const Decimal &r0)
 {
+    FlushGuard flushAtEnd(e);
     Decimal r = r0;
     const QList<int> avail = availableChildren(e, level);
     for (int c : avail) {
@@ -167,7 +171,7 @@ Decimal DisAmount0Y(Estimate &e, const QString &level, const Decimal &r0)
                 continue;
             e.set(c, BomNum::Amount, (qty * u).rounded(0));
             e.set(c, BomNum::Oprice, u);
-            e.set(c, BomNum::Discount, u / price);
+            e.setQuotient(c, BomNum::Discount, u, price);
             const Decimal r2 = SumUp(e, level);
             if (r2.abs() < r.abs()) {
                 r = r2;
@@ -186,6 +190,7 @@ Decimal DisAmount0Y(Estimate &e, const QString &level, const Decimal &r0)
 
 void DisAmount(Estimate &e, const QString &level, bool locked, int mode, const Decimal &r)
 {
+    FlushGuard flushAtEnd(e);
     if (locked) {
         if (mode == 1)
             DisAmount1(e, level, r);
@@ -207,6 +212,7 @@ void DisAmount(Estimate &e, const QString &level, bool locked, int mode, const D
 
 void SetDisType(Estimate &e, const QString &id, int mode)
 {
+    FlushGuard flushAtEnd(e);
     for (int c : e.children(id))
         if (e.type(c) == Folder && !IsLockAmount(e.lock(c)))
             SetDisType(e, e.id(c), mode);
@@ -218,6 +224,7 @@ void SetDisType(Estimate &e, const QString &id, int mode)
 
 void SetDisTypeAll(Estimate &e, const QString &id, int mode)
 {
+    FlushGuard flushAtEnd(e);
     for (int c : e.children(id)) {
         if (e.type(c) != Folder)
             continue;
@@ -243,6 +250,7 @@ int passBudget(int sumType, int sumCount)
 
 base::Result<RecalcResult> recalculate(Estimate &e, int budget)
 {
+    FlushGuard flushAtEnd(e);
     db::RecordGuard keep(e.bom());
     e.reload();
     const QString root = e.rootId();
@@ -262,6 +270,7 @@ base::Result<RecalcResult> recalculate(Estimate &e, int budget)
             break;
         --budget;
     }
+    e.flush();
     if (!e.ok())
         return e.status().failure();
     return result;

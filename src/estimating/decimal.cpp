@@ -50,6 +50,23 @@ void Decimal::normalize()
         m_scale = 0;
         return;
     }
+    if (m_scale > 0 && m_mantissa.backend().size() == 1) {
+        // One limb: the zeros are taken off in machine arithmetic.
+        quint64 v = *m_mantissa.backend().limbs();
+        int drop = 0;
+        while (drop < m_scale && v % 10 == 0) {
+            v /= 10;
+            ++drop;
+        }
+        if (drop > 0) {
+            const bool negative = m_mantissa.sign() < 0;
+            m_mantissa = v;
+            if (negative)
+                m_mantissa = -m_mantissa;
+            m_scale -= drop;
+        }
+        return;
+    }
     while (m_scale > 0 && m_mantissa % 10 == 0) {
         m_mantissa /= 10;
         --m_scale;
@@ -78,13 +95,20 @@ base::Result<Decimal> Decimal::parse(const QByteArray &text)
         ++i;
     }
     Int m = 0;
+    quint64 small = 0; // digits gathered since the last move into m
+    int smallDigits = 0;
     int scale = 0;
     bool point = false;
     bool digits = false;
     for (; i < end; ++i) {
         const char c = text.at(i);
         if (c >= '0' && c <= '9') {
-            m = m * 10 + (c - '0');
+            small = small * 10 + quint64(c - '0');
+            if (++smallDigits == 18) {
+                m = m * pow10(18) + small;
+                small = 0;
+                smallDigits = 0;
+            }
             digits = true;
             if (point)
                 ++scale;
@@ -94,6 +118,10 @@ base::Result<Decimal> Decimal::parse(const QByteArray &text)
             return base::fail(QStringLiteral("「%1」不是數值").arg(QString::fromLatin1(text.trimmed())));
         }
     }
+    if (m == 0)
+        m = small;
+    else if (smallDigits > 0)
+        m = m * pow10(smallDigits) + small;
     if (!digits)
         return base::fail(QStringLiteral("「%1」不是數值").arg(QString::fromLatin1(text.trimmed())));
     return Decimal(negative ? Int(-m) : m, scale);
@@ -134,19 +162,22 @@ Decimal Decimal::operator*(const Decimal &o) const
 
 Decimal Decimal::operator/(const Decimal &o) const
 {
+    return quotient(o, quotientPlaces);
+}
+
+Decimal Decimal::quotient(const Decimal &o, int places) const
+{
     if (o.isZero())
         return Decimal();
-    // (a / 10^sa) / (b / 10^sb) = a * 10^(sb + q) / b / 10^(sa + q)... at scale q:
-    // result mantissa = a * 10^(q + sb - sa) / b.
-    const int q = quotientPlaces;
-    int shift = q + o.m_scale - m_scale;
+    places = std::max(places, 0);
+    const int shift = places + o.m_scale - m_scale;
     Int num = m_mantissa;
     Int den = o.m_mantissa;
     if (shift >= 0)
         num *= pow10(shift);
     else
         den *= pow10(-shift);
-    return Decimal(roundDiv(num, den), q);
+    return Decimal(roundDiv(num, den), places);
 }
 
 int Decimal::compare(const Decimal &o) const
@@ -200,7 +231,8 @@ QString Decimal::toString(int places) const
     const Decimal r = rounded(places);
     const Int m = r.scaledTo(std::max(places, r.m_scale));
     const bool negative = m < 0;
-    std::string digits = (negative ? Int(-m) : m).str();
+    std::string digits = m.backend().size() == 1 ? std::to_string(*m.backend().limbs())
+                                                  : (negative ? Int(-m) : m).str();
     if (places > 0) {
         if (int(digits.size()) <= places)
             digits.insert(0, std::size_t(places + 1 - int(digits.size())), '0');

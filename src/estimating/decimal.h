@@ -34,6 +34,8 @@ public:
     Decimal operator*(const Decimal &o) const;
     // o = 0 gives 0 (the dvd rule).
     Decimal operator/(const Decimal &o) const;
+    // The quotient rounded to places decimals, halves away from zero (0 when o is 0).
+    Decimal quotient(const Decimal &o, int places) const;
     Decimal &operator+=(const Decimal &o) { return *this = *this + o; }
     Decimal &operator-=(const Decimal &o) { return *this = *this - o; }
     Decimal &operator*=(const Decimal &o) { return *this = *this * o; }

@@ -109,6 +109,7 @@ Estimate::Estimate(db::Table &bom, db::Table &base) : m_bom(&bom), m_base(&base)
 
 void Estimate::reload()
 {
+    flush();
     m_children.clear();
     m_byId.clear();
     struct Entry { int recno; int itemno; };
@@ -184,8 +185,34 @@ int Estimate::recnoOf(const QString &id) const
 
 void Estimate::go(int recno) const
 {
+    if (m_heldRow != 0 && m_heldRow != recno)
+        const_cast<Estimate *>(this)->flush();
     if (m_bom->recno() != recno || m_bom->eof())
         m_bom->goTo(recno);
+}
+
+const QByteArray *Estimate::held(int field) const
+{
+    for (const auto &[f, bytes] : m_held)
+        if (f == field)
+            return &bytes;
+    return nullptr;
+}
+
+void Estimate::flush()
+{
+    if (m_heldRow == 0)
+        return;
+    const int row = m_heldRow;
+    QList<std::pair<int, QByteArray>> fields;
+    fields.swap(m_held);
+    m_heldRow = 0;
+    if (fields.isEmpty())
+        return;
+    if (m_bom->recno() != row || m_bom->eof())
+        m_bom->goTo(row);
+    if (!m_bom->setRawFields(fields))
+        failWith(QStringLiteral("%1無法存入: %2").arg(rowLabel(row), m_bom->lastError()));
 }
 
 void Estimate::goHeader() const
@@ -240,7 +267,13 @@ Decimal Estimate::num(int recno, BomNum f) const
 {
     go(recno);
     QString err;
-    const Decimal d = readNumber(*m_bom, m_bomField[int(f)], &err);
+    Decimal d;
+    if (const QByteArray *bytes = m_heldRow == recno ? held(m_bomField[int(f)]) : nullptr) {
+        base::Result<Decimal> parsed = Decimal::parse(*bytes);
+        d = parsed.ok() ? parsed.value() : Decimal();
+    } else {
+        d = readNumber(*m_bom, m_bomField[int(f)], &err);
+    }
     if (!err.isEmpty())
         const_cast<Estimate *>(this)->failWith(QStringLiteral("%1欄位 %2: %3")
                                                    .arg(rowLabel(recno), QLatin1String(kBomNames[int(f)]), err));
@@ -261,11 +294,41 @@ QString Estimate::rowLabel(int recno) const
 
 void Estimate::set(int recno, BomNum f, const Decimal &v)
 {
-    if (!ok() || m_bomField[int(f)] < 0)
+    const int field = m_bomField[int(f)];
+    if (!ok() || field < 0)
         return;
     go(recno);
-    if (base::Status s = writeNumber(*m_bom, m_bomField[int(f)], v); !s.ok())
-        failWith(QStringLiteral("%1欄位 %2 無法存入: %3").arg(rowLabel(recno), QLatin1String(kBomNames[int(f)]), s.error()));
+    const db::FieldDef &def = m_bom->structure().field(field);
+    if (def.type != 'N' && def.type != 'F') {
+        if (base::Status s = writeNumber(*m_bom, field, v); !s.ok())
+            failWith(QStringLiteral("%1欄位 %2 無法存入: %3").arg(rowLabel(recno), QLatin1String(kBomNames[int(f)]), s.error()));
+        return;
+    }
+    base::Result<QByteArray> text = v.fieldText(def.width, def.decimals);
+    if (!text.ok()) {
+        failWith(QStringLiteral("%1欄位 %2 無法存入: %3")
+                     .arg(rowLabel(recno), QLatin1String(kBomNames[int(f)]), text.error()));
+        return;
+    }
+    const QByteArray *current = m_heldRow == recno ? held(field) : nullptr;
+    if (current ? *current == text.value() : m_bom->rawField(field) == text.value())
+        return;
+    m_heldRow = recno;
+    for (auto &entry : m_held)
+        if (entry.first == field) {
+            entry.second = text.value();
+            return;
+        }
+    m_held.append({field, text.value()});
+}
+
+void Estimate::setQuotient(int recno, BomNum f, const Decimal &num, const Decimal &den)
+{
+    const int field = m_bomField[int(f)];
+    if (field < 0)
+        return;
+    const db::FieldDef &def = m_bom->structure().field(field);
+    set(recno, f, def.type == 'N' || def.type == 'F' ? num.quotient(den, def.decimals) : num / den);
 }
 
 void Estimate::setLock(int recno, int lockBits)
@@ -273,6 +336,7 @@ void Estimate::setLock(int recno, int lockBits)
     if (!ok())
         return;
     go(recno);
+    flush();
     if (base::Status s = writeNumber(*m_bom, m_lock, Decimal(lockBits)); !s.ok())
         failWith(QStringLiteral("%1欄位 lock 無法存入: %2").arg(rowLabel(recno), s.error()));
 }
@@ -567,6 +631,7 @@ base::Status copySubtree(Estimate &e, db::Table &clipboard, int recno, int depth
 
 base::Status SE_CopyToClipboard(Estimate &e, db::Table &clipboard, const QString &id)
 {
+    e.flush();
     const int r = e.recnoOf(id);
     if (r == 0)
         return base::ok();

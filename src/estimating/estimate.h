@@ -72,10 +72,16 @@ public:
     int lock(int recno) const;
     Decimal num(int recno, BomNum f) const;
     void set(int recno, BomNum f, const Decimal &v);
+    // num / den rounded once, to the field's own decimals (0 when den is 0).
+    void setQuotient(int recno, BomNum f, const Decimal &num, const Decimal &den);
     void setLock(int recno, int lock);
     Decimal head(BaseNum f) const;
     void setHead(BaseNum f, const Decimal &v);
     int headLock() const;
+
+    // Writes the item-row changes still held for the row last written (changes of one row are
+    // written together when the operations move on to another row and when they end).
+    void flush();
 
     bool ok() const { return m_status.ok(); }
     const base::Status &status() const { return m_status; }
@@ -101,11 +107,27 @@ private:
         QString id, parent, formula;
     };
     const RowInfo *info(int recno) const;
+    const QByteArray *held(int field) const;
     std::vector<RowInfo> m_rows; // by record number
     QHash<QString, QList<int>> m_children;
     QHash<QString, int> m_byId;
     QList<int> m_none;
     base::Status m_status = base::ok();
+    mutable int m_heldRow = 0;                            // row whose changes are held
+    mutable QList<std::pair<int, QByteArray>> m_held;     // field → stored bytes
+};
+
+// Flushes the estimate's held changes when the scope ends.
+class FlushGuard
+{
+public:
+    explicit FlushGuard(Estimate &e) : m_e(e) {}
+    ~FlushGuard() { m_e.flush(); }
+    FlushGuard(const FlushGuard &) = delete;
+    FlushGuard &operator=(const FlushGuard &) = delete;
+
+private:
+    Estimate &m_e;
 };
 
 // The header file's path of an item file: the path upper-cased with ".BOM" replaced by

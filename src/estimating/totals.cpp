@@ -106,17 +106,20 @@ Decimal FormulaAmt(const Estimate &e, const QString &parent, const QString &form
 
 void FacIt(Estimate &e, const QString &parent, const QString &list, const Decimal &c)
 {
+    FlushGuard flushAtEnd(e);
     addToListed(e, e.children(parent), list, c,
                 [&](int r, const Decimal &k) { e.set(r, BomNum::Fac, e.num(r, BomNum::Fac) + k); });
 }
 
 void SetFac(Estimate &e, const QString &parent, const QString &formula, const Decimal &c)
 {
+    FlushGuard flushAtEnd(e);
     formulaCoefficients(formula, c, [&](const QString &list, const Decimal &k) { FacIt(e, parent, list, k); });
 }
 
 Decimal SumAmount(Estimate &e, const QString &parent, const Decimal &f)
 {
+    FlushGuard flushAtEnd(e);
     const QList<int> kids = e.children(parent);
     // The ratios: 1 plus the coefficients of the sibling formulas, times f; written once.
     std::vector<Decimal> fac(std::size_t(kids.size()), Decimal(1));
@@ -150,14 +153,14 @@ Decimal SumAmount(Estimate &e, const QString &parent, const Decimal &f)
             const Decimal oprice = e.num(r, BomNum::Oprice);
             if (!IsLockAmount(e.lock(r)))
                 e.set(r, BomNum::Amount, (e.num(r, BomNum::Qty) * oprice).rounded(0));
-            e.set(r, BomNum::Discount, oprice / e.num(r, BomNum::Price));
+            e.setQuotient(r, BomNum::Discount, oprice, e.num(r, BomNum::Price));
         } else if (t == Folder) {
             const QString id = e.id(r);
             const Decimal qty = folderQty(e.num(r, BomNum::Qty));
             if (IsLockAmount(e.lock(r))) {
                 const Decimal s = SumAmount(e, id, Decimal(1));
                 e.set(r, BomNum::Price, s);
-                e.set(r, BomNum::Oprice, e.num(r, BomNum::Amount) / qty);
+                e.setQuotient(r, BomNum::Oprice, e.num(r, BomNum::Amount), qty);
             } else {
                 const Decimal s = SumAmount(e, id, e.num(r, BomNum::Fac));
                 e.set(r, BomNum::Price, s);
@@ -175,7 +178,7 @@ Decimal SumAmount(Estimate &e, const QString &parent, const Decimal &f)
         const Decimal qty = folderQty(e.num(p, BomNum::Qty));
         e.set(p, BomNum::Price, s);
         if (IsLockAmount(e.lock(p))) {
-            e.set(p, BomNum::Oprice, e.num(p, BomNum::Amount) / qty);
+            e.setQuotient(p, BomNum::Oprice, e.num(p, BomNum::Amount), qty);
         } else {
             e.set(p, BomNum::Oprice, s);
             e.set(p, BomNum::Amount, s * qty);
@@ -186,6 +189,7 @@ Decimal SumAmount(Estimate &e, const QString &parent, const Decimal &f)
 
 void SumFm(Estimate &e, const QString &parent, bool recalc)
 {
+    FlushGuard flushAtEnd(e);
     const QList<int> &kids = e.children(parent);
     if (recalc)
         recalcFormulas(e, parent, kids);
@@ -209,6 +213,7 @@ void SumFm(Estimate &e, const QString &parent, bool recalc)
 
 Decimal SumUp(Estimate &e, const QString &parent)
 {
+    FlushGuard flushAtEnd(e);
     QString level = parent.trimmed();
     for (int guard = 0; guard < 10000 && e.ok(); ++guard) {
         const QList<int> &kids = e.children(level);
@@ -256,6 +261,7 @@ Decimal costOf(const Estimate &e, int r)
 
 Decimal SumCost(Estimate &e, const QString &parent)
 {
+    FlushGuard flushAtEnd(e);
     Decimal total;
     const QList<int> kids = e.children(parent);
     for (int r : kids) {

@@ -55,6 +55,23 @@ TEST(Decimal, QuotientsKeepAtLeastEighteenPlaces)
     EXPECT_EQ(Decimal(10) / Decimal(4), Decimal::of("2.5"));
 }
 
+TEST(Decimal, QuotientsRoundedOnceToTheirPlaces)
+{
+    EXPECT_EQ(Decimal(2500).quotient(Decimal(3), 2).toString(), QStringLiteral("833.33"));
+    EXPECT_EQ(Decimal(5).quotient(Decimal(8), 2).toString(), QStringLiteral("0.63")); // 0.625
+    EXPECT_EQ(Decimal(-5).quotient(Decimal(8), 2).toString(), QStringLiteral("-0.63"));
+    EXPECT_EQ(Decimal::of("104.9").quotient(Decimal::of("123.456"), 5).toString(), QStringLiteral("0.8497"));
+    EXPECT_TRUE(Decimal(1).quotient(Decimal(), 5).isZero());
+}
+
+TEST(Decimal, LongDigitRunsParseExactly)
+{
+    const Decimal big = Decimal::of("123456789012345678901234.5678");
+    EXPECT_EQ(big.toString(), QStringLiteral("123456789012345678901234.5678"));
+    EXPECT_EQ((big * Decimal(10)).toString(), QStringLiteral("1234567890123456789012345.678"));
+    EXPECT_EQ(Decimal::of("-000000000000000000012.50").toString(), QStringLiteral("-12.5"));
+}
+
 TEST(Decimal, ParsesFieldTextAndRefusesOverflowMarks)
 {
     EXPECT_EQ(Decimal::parse(QByteArray("   -12.50")).value(), Decimal::of("-12.5"));
