@@ -104,7 +104,7 @@ void BM_WalkFloor(benchmark::State &state)
         record("floor", std::chrono::duration<double>(Clock::now() - t0).count());
     }
 }
-BENCHMARK(BM_WalkFloor)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_WalkFloor)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // Each run on a fresh estimate, so that every value it computes is written.
 void BM_RecalcUnlocked(benchmark::State &state)
@@ -121,7 +121,7 @@ void BM_RecalcUnlocked(benchmark::State &state)
             state.SkipWithError(r.error().toStdString().c_str());
     }
 }
-BENCHMARK(BM_RecalcUnlocked)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RecalcUnlocked)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_RecalcLocked(benchmark::State &state)
 {
@@ -141,7 +141,7 @@ void BM_RecalcLocked(benchmark::State &state)
         record("locked_per_pass", seconds / r.value().passes);
     }
 }
-BENCHMARK(BM_RecalcLocked)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RecalcLocked)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(8);
 
 } // namespace
 

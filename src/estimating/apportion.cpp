@@ -252,7 +252,6 @@ base::Result<RecalcResult> recalculate(Estimate &e, int budget)
 {
     FlushGuard flushAtEnd(e);
     db::RecordGuard keep(e.bom());
-    e.reload();
     const QString root = e.rootId();
     (void)SumCost(e, root);
     SetDisTypeAll(e, root, int(e.head(BaseNum::DisType).truncated().toInt().value_or(0)));

@@ -36,8 +36,9 @@ struct RecalcResult
     int passes = 0;       // passes run
     Decimal remaining;    // header amount - computed sum after the last pass
 };
-// The whole-estimate recalculation: folder costs, modes handed down, then passes of
-// SumAmount and DisAmount of the root while the difference shrinks and the budget lasts.
+// The whole-estimate recalculation over the tree as e took it: folder costs, modes handed
+// down, then passes of SumAmount and DisAmount of the root while the difference shrinks and
+// the budget lasts.
 // The item cursor stays on its row. Fails (with the first refused write) when a value does
 // not fit its field; the cursors may then hold a part of the pass.
 [[nodiscard]] base::Result<RecalcResult> recalculate(Estimate &e, int budget);

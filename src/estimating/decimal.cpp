@@ -78,7 +78,7 @@ Decimal::Int Decimal::scaledTo(int scale) const
     return scale == m_scale ? m_mantissa : m_mantissa * pow10(scale - m_scale);
 }
 
-base::Result<Decimal> Decimal::parse(const QByteArray &text)
+base::Result<Decimal> Decimal::parse(QByteArrayView text)
 {
     int i = 0;
     const int n = int(text.size());
@@ -115,7 +115,7 @@ base::Result<Decimal> Decimal::parse(const QByteArray &text)
         } else if (c == '.' && !point) {
             point = true;
         } else {
-            return base::fail(QStringLiteral("「%1」不是數值").arg(QString::fromLatin1(text.trimmed())));
+            return base::fail(QStringLiteral("「%1」不是數值").arg(QString::fromLatin1(text.trimmed().toByteArray())));
         }
     }
     if (m == 0)
@@ -123,7 +123,7 @@ base::Result<Decimal> Decimal::parse(const QByteArray &text)
     else if (smallDigits > 0)
         m = m * pow10(smallDigits) + small;
     if (!digits)
-        return base::fail(QStringLiteral("「%1」不是數值").arg(QString::fromLatin1(text.trimmed())));
+        return base::fail(QStringLiteral("「%1」不是數值").arg(QString::fromLatin1(text.trimmed().toByteArray())));
     return Decimal(negative ? Int(-m) : m, scale);
 }
 
@@ -246,17 +246,29 @@ QString Decimal::toString(int places) const
 
 base::Result<QByteArray> Decimal::fieldText(int width, int decimals) const
 {
-    QByteArray text = toString(decimals).toLatin1();
-    if (text.size() > width) {
+    decimals = std::max(decimals, 0);
+    const Decimal r = rounded(decimals);
+    const Int m = r.scaledTo(std::max(decimals, r.m_scale));
+    const bool negative = m < 0;
+    QByteArray digits = m.backend().size() == 1 ? QByteArray::number(qulonglong(*m.backend().limbs()))
+                                                 : QByteArray::fromStdString((negative ? Int(-m) : m).str());
+    if (decimals > 0) {
+        if (digits.size() <= decimals)
+            digits.prepend(QByteArray(decimals + 1 - int(digits.size()), '0'));
+        digits.insert(digits.size() - decimals, '.');
+    }
+    if (negative)
+        digits.prepend('-');
+    if (digits.size() > width) {
         // dBase drops a leading zero of a fraction when that makes it fit.
-        if (text.startsWith("0.") && text.size() - 1 <= width)
-            text.remove(0, 1);
-        else if (text.startsWith("-0.") && text.size() - 1 <= width)
-            text.remove(1, 1);
+        if (digits.startsWith("0.") && digits.size() - 1 <= width)
+            digits.remove(0, 1);
+        else if (digits.startsWith("-0.") && digits.size() - 1 <= width)
+            digits.remove(1, 1);
         else
             return base::fail(QStringLiteral("數值 %1 超過欄位寬度 %2").arg(toString(), QString::number(width)));
     }
-    return QByteArray(width - text.size(), ' ') + text;
+    return QByteArray(width - digits.size(), ' ') + digits;
 }
 
 } // namespace estimating

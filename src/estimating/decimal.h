@@ -3,6 +3,7 @@
 #include "base/result.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <boost/multiprecision/cpp_int.hpp>
@@ -23,7 +24,8 @@ public:
 
     // Parses "-12.50", " 3", ".5"; leading and trailing blanks allowed, blank text is 0.
     // Anything else (asterisks of an overflowed field, letters) fails.
-    [[nodiscard]] static base::Result<Decimal> parse(const QByteArray &text);
+    [[nodiscard]] static base::Result<Decimal> parse(QByteArrayView text);
+    [[nodiscard]] static base::Result<Decimal> parse(const QByteArray &text) { return parse(QByteArrayView(text)); }
     [[nodiscard]] static base::Result<Decimal> parse(const QString &text);
     // The value of a text known to be a number (literals of code and tests); 0 otherwise.
     static Decimal of(const char *text);

@@ -30,7 +30,10 @@ Decimal readNumber(const db::Table &t, int field, QString *err)
         return Decimal();
     const db::FieldDef &f = t.structure().field(field);
     if (f.type == 'N' || f.type == 'F') {
-        base::Result<Decimal> d = Decimal::parse(t.rawField(field));
+        const QByteArray &row = t.rawRecord();
+        if (f.offset + f.width > row.size())
+            return Decimal();
+        base::Result<Decimal> d = Decimal::parse(QByteArrayView(row).sliced(f.offset, f.width));
         if (!d.ok()) {
             *err = d.error();
             return Decimal();
