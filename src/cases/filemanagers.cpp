@@ -513,12 +513,14 @@ DeleteCount deleteCaseFiles(const QList<CaseFileRow> &rows, const QString &dataF
         count.failed = errors;
         return count;
     }
-    for (const CaseFileRow &row : rows) {
+    for (int i = 0; i < rows.size(); ++i) {
+        const CaseFileRow &row = rows.at(i);
         common::showStatus(QStringLiteral("刪除檔案... ") + native(db::withTrailingSeparator(dataFolder)) + row.fileName());
         const QString file = existingCaseFile(QDir(dataFolder).filePath(row.fileName()));
         if (!file.isEmpty()) {
             if (const base::Status moved = moveIntoBak(file); !moved.ok()) {
                 count.failed << moved.error();
+                count.kept << i;
                 continue;
             }
         }
@@ -774,7 +776,8 @@ DeleteCount deleteQuotationFiles(const QList<QuotationFileRow> &rows, const QStr
         return count;
     }
     const QString boms = bomsFolder(dataFolder);
-    for (const QuotationFileRow &row : rows) {
+    for (int i = 0; i < rows.size(); ++i) {
+        const QuotationFileRow &row = rows.at(i);
         common::showStatus(QStringLiteral("刪除檔案... ") + native(db::withTrailingSeparator(dataFolder))
                            + QStringLiteral("Boms") + QDir::separator() + row.fileName());
         base::Status moved = base::ok();
@@ -783,6 +786,7 @@ DeleteCount deleteQuotationFiles(const QList<QuotationFileRow> &rows, const QStr
                 moved = moveIntoBak(file);
         if (!moved.ok()) {
             count.failed << moved.error();
+            count.kept << i;
             continue;
         }
         if (rowOf(*quotation, "quo_id", row.quoId) && !quotation->deleteRecord())

@@ -56,6 +56,7 @@ QString restoreMessage(const RestoreCount &count, const QString &what);
 struct DeleteCount
 {
     int done = 0;
+    QList<int> kept;           // indexes into the rows given: left as they were (see failed)
     QStringList failed;
 };
 // "<n>個檔案 刪除完成!", then the failures.

@@ -3,6 +3,7 @@
 #include "cases/casecursors.h"
 #include "cases/casefile.h"
 #include "db/copy.h"
+#include "casecontent.h"
 #include "hubfixtures.h"
 
 #include <QDir>
@@ -30,31 +31,6 @@ class OfferedKinds : public ::testing::TestWithParam<KindCase>
 {
 };
 
-// Writes the case file dbz from working cursors holding the case's rows.
-base::Status writeCase(const QString &dbz, const KindCase &c, const QString &temp)
-{
-    db::DataSession s;
-    QString err;
-    if (!newcursor(s, CursorWidths{}, &err))
-        return base::fail(err);
-    int n = 0;
-    for (int type : c.itemTypes) {
-        const QString id = QStringLiteral("_E%1").arg(++n, 8, 10, QLatin1Char('0'));
-        if (!s.table("T_MAIN")->appendValues({{"eq_id", db::Value(id)}, {"t_type", db::Value(type)}}))
-            return base::fail(s.table("T_MAIN")->lastError());
-    }
-    if (c.lowVoltageRow && !s.table("T_RX")->appendValues({{"eq_id", db::Value(QStringLiteral("_E00000099"))}}))
-        return base::fail(s.table("T_RX")->lastError());
-    if (c.thermalRow && !s.table("T_HI")->appendValues({{"eq_id", db::Value(QStringLiteral("_E00000098"))}}))
-        return base::fail(s.table("T_HI")->lastError());
-    const QString members = temp + QStringLiteral("members/");
-    QDir().mkpath(members);
-    for (const char *name : {"T_MAIN", "T_RX", "T_HI", "ONELINE", "RESULT"})
-        if (!db::copyToFile(*s.table(QLatin1String(name)), members + QLatin1String(name) + QStringLiteral(".DBF"), &err))
-            return base::fail(err);
-    return writeCaseArchive(members, dbz, false);
-}
-
 TEST_P(OfferedKinds, FollowTheTestDataOfTheCaseFile)
 {
     const KindCase &c = GetParam();
@@ -62,7 +38,8 @@ TEST_P(OfferedKinds, FollowTheTestDataOfTheCaseFile)
     ASSERT_TRUE(data.ok);
     const QString dbz = data.path() + QStringLiteral("_C00000001_P00000001.dbz");
     if (c.withFile) {
-        const base::Status st = writeCase(dbz, c, data.temp());
+        const base::Status st = casesTest::writeCaseContent(dbz, {c.itemTypes, c.lowVoltageRow, c.thermalRow},
+                                                            data.temp() + QStringLiteral("members/"));
         ASSERT_TRUE(st.ok()) << st.error().toStdString();
     }
     CaseFileFolders folders{data.path(), data.temp()};
