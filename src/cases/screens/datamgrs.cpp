@@ -251,6 +251,9 @@ tdata_mgr::tdata_mgr(const QString &dataFolder, QWidget *parent)
                         true, parent)
 {
     setWindowTitle(QStringLiteral("檢測資料管理"));
+    // The place takes the width the other columns leave.
+    for (const auto &[c, w] : {std::pair{0, 100}, std::pair{1, 100}, std::pair{3, 210}, std::pair{4, 90}})
+        list()->setColumnWidth(c, w);
     list()->header()->setSectionResizeMode(2, QHeaderView::Stretch);
     list()->header()->setStretchLastSection(false);
     buildList();
@@ -321,6 +324,9 @@ qdata_mgr::qdata_mgr(const QString &dataFolder, QWidget *parent)
                         false, parent)
 {
     setWindowTitle(QStringLiteral("報價資料管理"));
+    for (const auto &[c, w] : {std::pair{0, 80}, std::pair{1, 110}, std::pair{2, 170}, std::pair{3, 170},
+                               std::pair{4, 90}, std::pair{5, 120}})
+        list()->setColumnWidth(c, w);
     buildList();
 }
 

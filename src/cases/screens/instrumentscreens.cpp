@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QStyledItemDelegate>
@@ -204,9 +205,22 @@ void equipment::updateEdit()
     m_edit->setEnabled(!m_list->selectedItems().isEmpty());
 }
 
+namespace {
+
+// Makes the screen's sub-window the active one again once a dialog it opened has closed, so
+// that the main toolbar acts on it.
+void activateAgain(ui::Mirelform &screen)
+{
+    if (QMdiSubWindow *sub = screen.subWindow(); sub && sub->mdiArea())
+        sub->mdiArea()->setActiveSubWindow(sub);
+}
+
+} // namespace
+
 void equipment::addInstrumentRow()
 {
     const QString name = nameEditor ? nameEditor(QString()) : QString();
+    activateAgain(*this);
     db::Table *t = name.isEmpty() ? nullptr : table();
     if (!t)
         return;
@@ -235,6 +249,7 @@ void equipment::editInstrumentRow()
     if (!item)
         return;
     const QString name = nameEditor ? nameEditor(item->text(0)) : QString();
+    activateAgain(*this);
     db::Table *t = name.isEmpty() ? nullptr : table();
     if (!t)
         return;
@@ -326,7 +341,7 @@ void eq_edit::showEvent(QShowEvent *event)
         m_name->selectAll();
         m_name->setFocus();
         if (QMdiSubWindow *sub = subWindow())
-            sub->setWindowFlags(Qt::SubWindow | Qt::FramelessWindowHint);
+            sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint);
     }
     ui::Mirelform::showEvent(event);
 }
