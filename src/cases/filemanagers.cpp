@@ -172,10 +172,10 @@ QString withCount(int n, const QString &what)
     return QString::number(n) + what;
 }
 
-// Appends the companion's rows of id to target inside tx, when target has no row of id; then
-// adds an id-only customer row for custId when `customer` has none. An unreadable companion or
-// one whose key fields differ is a failure.
-base::Status appendCompanion(db::Transaction &tx, db::DataSession &s, const QString &companionPath, db::Table &target,
+// Appends the companion's rows of id to target inside tx, when target has no row of id. A
+// companion whose key fields differ from the target's is passed over: the value is then the
+// note that says so (empty otherwise). An unreadable companion is a failure.
+base::Result<QString> appendCompanion(db::Transaction &tx, db::DataSession &s, const QString &companionPath, db::Table &target,
                              const char *idField, const QString &id, const QStringList &keyFields,
                              std::optional<QString> *appendedCustId)
 {
@@ -187,8 +187,9 @@ base::Status appendCompanion(db::Transaction &tx, db::DataSession &s, const QStr
         return base::fail(QStringLiteral("無法讀取 %1 %2").arg(native(companionPath), err));
     const QString alias = companion->alias();
     base::Status st = base::ok();
+    QString note;
     if (!keyFieldsMatch(*companion, target, keyFields)) {
-        st = base::fail(QStringLiteral("%1 的欄位與資料表不符，未抄回資料列").arg(native(companionPath)));
+        note = QStringLiteral("%1 的欄位與資料表不符，未抄回資料列").arg(native(companionPath));
     } else if (rowOf(target, idField, id) == 0) {
         for (bool more = companion->goTop(); more && st.ok(); more = companion->skip()) {
             if (companion->isDeleted() || text(*companion, idField) != id)
@@ -201,7 +202,19 @@ base::Status appendCompanion(db::Transaction &tx, db::DataSession &s, const QStr
         }
     }
     s.close(alias);
-    return st;
+    if (!st.ok())
+        return st.failure();
+    return note;
+}
+
+// The status of a companion's append; its note, when any, goes into notes.
+base::Status noted(const base::Result<QString> &appended, QStringList &notes)
+{
+    if (!appended.ok())
+        return appended.failure();
+    if (!appended->isEmpty())
+        notes << *appended;
+    return base::ok();
 }
 
 base::Status addIdOnlyCustomer(db::Transaction &tx, db::Table &customer, const QString &custId)
@@ -319,7 +332,7 @@ QString restoreMessage(const RestoreCount &count, const QString &what)
     QString m = QString::number(count.done) + QLatin1Char(' ') + what;
     if (!count.refused.isEmpty())
         m += QStringLiteral("\r下列檔案的名稱不是資料檔的名稱，未抄回:\r") + count.refused.join(QLatin1Char('\r'));
-    for (const QString &f : count.failed)
+    for (const QString &f : count.failed + count.notes)
         m += QLatin1Char('\r') + f;
     return m;
 }
@@ -483,8 +496,9 @@ RestoreCount restoreCaseFiles(const QStringList &paths, const CaseFileFolders &f
         if (!companion.isEmpty()) {
             rows = addIdOnlyCustomer(tx, *customer, custId);
             if (rows.ok())
-                rows = appendCompanion(tx, s, companion, *projects, "prj_id", prjId,
-                                       {QStringLiteral("prj_id"), QStringLiteral("cust_id")}, nullptr);
+                rows = noted(appendCompanion(tx, s, companion, *projects, "prj_id", prjId,
+                                             {QStringLiteral("prj_id"), QStringLiteral("cust_id")}, nullptr),
+                             count.notes);
         }
         if (rows.ok())
             rows = committed(tx);
@@ -735,8 +749,9 @@ RestoreCount restoreQuotationFiles(const QStringList &paths, const QString &data
         const QString companion = fileIn(folderOf(path), QFileInfo(name).completeBaseName() + QStringLiteral(".DBF"));
         if (!companion.isEmpty()) {
             std::optional<QString> appended;
-            rows = appendCompanion(tx, s, companion, *quotation, "quo_id", quoId,
-                                   {QStringLiteral("quo_id"), QStringLiteral("cust_id")}, &appended);
+            rows = noted(appendCompanion(tx, s, companion, *quotation, "quo_id", quoId,
+                                         {QStringLiteral("quo_id"), QStringLiteral("cust_id")}, &appended),
+                         count.notes);
             if (appended)
                 custId = appended;
             if (rows.ok() && custId)

@@ -48,9 +48,10 @@ struct RestoreCount
     int done = 0;
     QStringList refused;       // file names that name no record
     QStringList failed;        // what could not be restored, one text a file
+    QStringList notes;         // companions passed over: the file was restored without its rows
     bool changed() const { return done > 0; }
 };
-// "<n> " + what, then the refused names and the failures on lines of their own.
+// "<n> " + what, then the refused names, the failures and the notes on lines of their own.
 QString restoreMessage(const RestoreCount &count, const QString &what);
 
 struct DeleteCount
@@ -94,7 +95,8 @@ base::Result<QList<CaseFileRow>> caseFileRows(const QString &dataFolder, int roc
 // Copies the chosen case files back into the data folder. A name that is not two record ids +
 // ".dbz" is refused; a file that is not a readable case archive fails; a file whose name the
 // data folder holds is taken only after the question "<heading>檔案已經存在，要覆蓋嗎?". With the
-// companion table beside it (fields cust_id and prj_id as in `projects`), a customer row holding
+// companion table beside it (read only when its fields cust_id and prj_id are as in `projects`,
+// else passed over with a note), a customer row holding
 // only the id is added when no customer has it, and its rows of that case id are appended to
 // `projects` when no case has the id; the rows and the file take effect together.
 [[nodiscard]] RestoreCount restoreCaseFiles(const QStringList &paths, const CaseFileFolders &folders);
@@ -142,8 +144,9 @@ base::Result<QList<QuotationFileRow>> quotationFileRows(const QString &dataFolde
 // Copies the chosen .bom files (with their .prj beside them) back into Boms. A name that is not
 // a record id + ".bom" is refused; one that Boms holds is taken only after the question
 // "<quo_no as stored> 報價檔案已經存在，要覆蓋嗎?". With the companion table (fields quo_id and
-// cust_id as in `quotation`) its rows of that id are appended when no quotation has the id; the
-// quotation's customer then gets a row holding only its id when no customer has it.
+// cust_id as in `quotation`, else passed over with a note) its rows of that id are appended when
+// no quotation has the id; the quotation's customer then gets a row holding only its id when no
+// customer has it. The files and the rows take effect together.
 [[nodiscard]] RestoreCount restoreQuotationFiles(const QStringList &paths, const QString &dataFolder);
 
 // Deletes the quotations of rows in the order given: the .bom and .prj files are moved into

@@ -297,8 +297,10 @@ TEST_F(FileManagers, CompanionRowsOfOtherCasesAndOtherLayoutsAreNotAppended)
     }
     prompts.addAnswer(Answer::Ok);
     const RestoreCount other = restoreCaseFiles({backup + c1 + p2 + ".dbz"}, folders);
-    EXPECT_EQ(other.done, 0);
-    EXPECT_EQ(other.failed.size(), 1);
+    EXPECT_EQ(other.done, 1);   // the file itself is restored
+    EXPECT_TRUE(other.failed.isEmpty());
+    ASSERT_EQ(other.notes.size(), 1);
+    EXPECT_TRUE(restoreMessage(other, "個檔案抄回完成!").endsWith(other.notes.first()));
     EXPECT_EQ(data.count("projects", "prj_id", p2), 0);
 }
 
