@@ -7,6 +7,8 @@
 #include "frame/globals.h"
 
 #include <QComboBox>
+#include <QHeaderView>
+#include <QValidator>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -251,5 +253,34 @@ const OpeningCase kOpenings[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ChoiceOpenings, ::testing::ValuesIn(kOpenings),
                          [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+TEST_F(InstrumentScreens, HeaderTurnsTheOrderAndTheEditorTakesTheFieldWidth)
+{
+    add("A", QStringLiteral("乙"));
+    add("A", QStringLiteral("甲"));
+    add("A", QStringLiteral("A1"));
+    equipment screen(data.path());
+    screen.show();
+    EXPECT_EQ(names(screen.list()), QStringList({"A1", QStringLiteral("乙"), QStringLiteral("甲")}));
+    QTest::mouseClick(screen.list()->header()->viewport(), Qt::LeftButton, {}, QPoint(10, 5));
+    EXPECT_EQ(names(screen.list()), QStringList({QStringLiteral("甲"), QStringLiteral("乙"), "A1"}));
+    QTest::mouseClick(screen.list()->header()->viewport(), Qt::LeftButton, {}, QPoint(10, 5));
+    EXPECT_EQ(names(screen.list()), QStringList({"A1", QStringLiteral("乙"), QStringLiteral("甲")}));
+
+    // The in-place editor refuses what eq_name cannot hold.
+    screen.list()->editItem(screen.list()->topLevelItem(0), 0);
+    auto *box = screen.list()->findChild<QLineEdit *>();
+    ASSERT_NE(box, nullptr);
+    QString wide(kInstrumentNameChars, QChar(0x6E2C));
+    int pos = 0;
+    ASSERT_NE(box->validator(), nullptr);
+    EXPECT_EQ(box->validator()->validate(wide, pos), QValidator::Acceptable);
+    QString wider = wide + QLatin1Char('a');
+    EXPECT_EQ(box->validator()->validate(wider, pos), QValidator::Invalid);
+}
 
 } // namespace
