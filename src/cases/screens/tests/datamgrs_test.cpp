@@ -7,6 +7,9 @@
 #include "common/commonfunctions.h"
 #include "common/prompt.h"
 #include "frame/globals.h"
+#include "report/layout.h"
+#include "report/renderer.h"
+#include "report/tabledatasource.h"
 
 #include <QPushButton>
 #include <QSpinBox>
@@ -203,5 +206,94 @@ TEST_F(DataManagers, QuotationListShowsItsColumnsAndPrintsAnEmptyList)
     EXPECT_TRUE(previewed.contains(QStringLiteral("113 年度")));
     EXPECT_TRUE(previewed.contains(QStringLiteral("報價單號")));
 }
+
+} // namespace
+
+namespace {
+
+// The two list layouts over a long list: every page has the heading and the captions, the rows
+// run in the cursor's order, and the pages are numbered.
+struct ListLayoutCase
+{
+    const char *layout;
+    bool quotations;
+};
+
+class ListLayouts : public ::testing::TestWithParam<ListLayoutCase>
+{
+};
+
+TEST_P(ListLayouts, PrintEveryRowOnNumberedPages)
+{
+    common::registerCommonFunctions(expr::Registry::global());
+    db::DataSession s;
+    constexpr int kRows = 90;
+    base::Status filled = base::ok();
+    if (GetParam().quotations) {
+        QList<QuotationFileRow> rows;
+        for (int i = kRows; i >= 1; --i) {
+            QuotationFileRow r;
+            r.quoId = QStringLiteral("_Q%1").arg(i, 8, 10, QLatin1Char('0'));
+            r.quoNo = QStringLiteral("Q%1").arg(i, 4, 10, QLatin1Char('0'));
+            r.desc = QStringLiteral("工程");
+            r.custNo = QStringLiteral("C1");
+            r.custName = QStringLiteral("客戶");
+            r.amount = i * 1000;
+            r.date = QDate(2025, 1, 1);
+            rows << r;
+        }
+        filled = fillQuotationFilePrint(s, rows);
+    } else {
+        QList<CaseFileRow> rows;
+        for (int i = kRows; i >= 1; --i)
+            rows << CaseFileRow{QStringLiteral("_C00000001"), QStringLiteral("_P%1").arg(i, 8, 10, QLatin1Char('0')),
+                                QStringLiteral("Q%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("C1"),
+                                QStringLiteral("甲廠"), QDate(2025, 1, 1)};
+        filled = fillCaseFilePrint(s, rows);
+    }
+    ASSERT_TRUE(filled.ok()) << filled.error().toStdString();
+    const QString file = QStringLiteral(RE50_SOURCE_DIR "/layouts/reports/") + GetParam().layout + ".layout";
+    report::Layout layout;
+    QString error;
+    ASSERT_TRUE(report::Layout::load(file, &layout, &error)) << error.toStdString();
+    report::Globals globals;
+    globals.set(QStringLiteral("sub_title"), db::Value(yearSubTitle(114)));
+    report::RenderOptions o;
+    o.globals = &globals;
+    report::TableDataSource data(s, QStringLiteral("PrintWork"));
+    const report::RenderResult r = report::render(layout, data, o);
+    ASSERT_TRUE(r.ok()) << r.message.toStdString();
+    EXPECT_TRUE(r.warnings.isEmpty()) << r.warnings.join(' ').toStdString();
+    ASSERT_GE(r.document.pages.size(), 2);
+    const int pages = int(r.document.pages.size());
+    QStringList numbers;
+    for (int p = 0; p < pages; ++p) {
+        report::Document one;
+        one.pages = {r.document.pages.at(p)};
+        const QStringList t = texts(one);
+        EXPECT_TRUE(t.contains(QStringLiteral("114 年度"))) << p;
+        EXPECT_TRUE(t.contains(QStringLiteral("日期"))) << p;
+        EXPECT_TRUE(t.contains(QStringLiteral("第 %1 頁，共 %2 頁").arg(p + 1).arg(pages))) << p;
+        for (const QString &x : t)
+            if (x.startsWith('Q') && x.size() == 5)
+                numbers << x;
+    }
+    ASSERT_EQ(numbers.size(), kRows);
+    for (int i = 0; i < kRows; ++i)
+        EXPECT_EQ(numbers.at(i), QStringLiteral("Q%1").arg(i + 1, 4, 10, QLatin1Char('0')));
+
+    // An empty list prints its heading alone.
+    db::DataSession empty;
+    ASSERT_TRUE((GetParam().quotations ? fillQuotationFilePrint(empty, {}) : fillCaseFilePrint(empty, {})).ok());
+    report::TableDataSource none(empty, QStringLiteral("PrintWork"));
+    const report::RenderResult blank = report::render(layout, none, o);
+    ASSERT_TRUE(blank.ok()) << blank.message.toStdString();
+    EXPECT_TRUE(blank.warnings.isEmpty()) << blank.warnings.join(' ').toStdString();
+    EXPECT_TRUE(texts(blank.document).contains(QStringLiteral("114 年度")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, ListLayouts,
+                         ::testing::Values(ListLayoutCase{"tdata", false}, ListLayoutCase{"qdata", true}),
+                         [](const auto &info) { return std::string(info.param.layout); });
 
 } // namespace
