@@ -215,6 +215,19 @@ void activateAgain(ui::Mirelform &screen)
         sub->mdiArea()->setActiveSubWindow(sub);
 }
 
+// Gives the screen's sub-window these flags (no title bar, no close box), shown again when it
+// was shown, since new flags hide a window.
+void setSubWindowFlags(ui::Mirelform &screen, Qt::WindowFlags flags)
+{
+    QMdiSubWindow *sub = screen.subWindow();
+    if (!sub)
+        return;
+    const bool shown = sub->isVisible();
+    sub->setWindowFlags(flags);
+    if (shown)
+        sub->show();
+}
+
 } // namespace
 
 void equipment::addInstrumentRow()
@@ -340,8 +353,7 @@ void eq_edit::showEvent(QShowEvent *event)
         m_name->setText(property("name").toString());
         m_name->selectAll();
         m_name->setFocus();
-        if (QMdiSubWindow *sub = subWindow())
-            sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint);
+        setSubWindowFlags(*this, Qt::SubWindow | Qt::CustomizeWindowHint);
     }
     ui::Mirelform::showEvent(event);
 }
@@ -425,8 +437,7 @@ void prj_eq_sel::showEvent(QShowEvent *event)
 {
     if (!m_opened) {
         openChoice(property("equips").toString(), property("dbzfile").toString());
-        if (QMdiSubWindow *sub = subWindow())
-            sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+        setSubWindowFlags(*this, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     }
     ui::Mirelform::showEvent(event);
 }
