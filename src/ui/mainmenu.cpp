@@ -226,6 +226,7 @@ void installMainMenu(QMainWindow &window, const MainMenuCommands &commands)
         return a;
     };
     auto open = [](const char *screen) { return [screen] { runform(QLatin1String(screen)); }; };
+    auto modal = [](const char *screen) { return [screen] { (void)doModal(QLatin1String(screen)); }; };
     auto focused = [] { return QApplication::focusWidget(); };
     auto call = [](const char *operation) {
         return [operation] {
@@ -250,9 +251,9 @@ void installMainMenu(QMainWindow &window, const MainMenuCommands &commands)
         picture("get_licence"), [] { if (frame::UserAvalible(1)) runform(QStringLiteral("edit_user")); });
     file->addSeparator();
     add(file, "tdata_mgr", QStringLiteral("&M 檢測資料檔管理"), QString(), QStringLiteral("執行 測試案件之備份、刪除等工作"),
-        picture("disks04"), open("tdata_mgr"));
+        picture("disks04"), modal("tdata_mgr"));
     add(file, "qdata_mgr", QStringLiteral("&N 報價資料檔管理"), QString(), QStringLiteral("執行 報價案件之備份、刪除等工作"),
-        picture("disks05"), open("qdata_mgr"));
+        picture("disks05"), modal("qdata_mgr"));
     file->addSeparator();
     add(file, "FileSave", QStringLiteral("&S 存檔"), QStringLiteral("F3"), QStringLiteral("儲存目前編輯中的檔案"),
         style->standardIcon(QStyle::SP_DialogSaveButton), [] { if (auto *t = mainToolbar()) (void)t->saveActive(); });

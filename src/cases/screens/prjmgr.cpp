@@ -6,6 +6,7 @@
 #include "cases/screens/custprint.h"
 #include "cases/screens/eventedit.h"
 #include "cases/screens/eventlist.h"
+#include "cases/screens/instrumentscreens.h"
 #include "cases/screens/prjset.h"
 #include "cases/screens/selcust.h"
 #include "cases/screens/selprj.h"
@@ -1241,6 +1242,7 @@ void registerCaseScreens(frame::ScreenRegistry &registry)
         QStringLiteral("event_edit"),
         [](QWidget *parent) -> QWidget * { return new event_edit(frame::properties().TablesDir, parent); },
         QStringLiteral("電氣事故報告 編輯"));
+    registerInstrumentScreens(registry);
     struct Placeholder { const char *name; QString title; };
     const Placeholder placeholders[] = {
         {"check", QStringLiteral("巡檢管理")},
@@ -1250,10 +1252,6 @@ void registerCaseScreens(frame::ScreenRegistry &registry)
         {"print3", QStringLiteral("用電場所申請表格 列印")},
         {"cust_xls", QStringLiteral("轉出客戶資料 Excel 檔")},
         {"print_customer_label", QStringLiteral("列印 客戶標籤")},
-        {"prj_eq_sel", QStringLiteral("專案檢測儀器選用")},
-        {"equipment", QStringLiteral("檢測儀器")},
-        {"tdata_mgr", QStringLiteral("檢測資料管理")},
-        {"qdata_mgr", QStringLiteral("報價資料管理")},
     };
     for (const Placeholder &p : placeholders)
         if (!registry.contains(QLatin1String(p.name)))
