@@ -4,9 +4,11 @@
 #include "cases/customerconditions.h"
 #include "cases/screens/custadvfind.h"
 #include "cases/screens/custprint.h"
+#include "cases/screens/custxls.h"
 #include "cases/screens/eventedit.h"
 #include "cases/screens/eventlist.h"
 #include "cases/screens/prjset.h"
+#include "cases/screens/selco.h"
 #include "cases/screens/selcust.h"
 #include "cases/screens/selprj.h"
 
@@ -1241,6 +1243,14 @@ void registerCaseScreens(frame::ScreenRegistry &registry)
         QStringLiteral("event_edit"),
         [](QWidget *parent) -> QWidget * { return new event_edit(frame::properties().TablesDir, parent); },
         QStringLiteral("電氣事故報告 編輯"));
+    registry.add(
+        QStringLiteral("cust_xls"),
+        [](QWidget *parent) -> QWidget * { return new cust_xls(frame::properties().TablesDir, parent); },
+        QStringLiteral("轉出客戶資料 Excel 檔"));
+    registry.add(
+        QStringLiteral("sel_co"),
+        [](QWidget *parent) -> QWidget * { return new sel_co(frame::properties().TablesDir, QString(), parent); },
+        QStringLiteral("選取公司"));
     struct Placeholder { const char *name; QString title; };
     const Placeholder placeholders[] = {
         {"check", QStringLiteral("巡檢管理")},
@@ -1248,7 +1258,6 @@ void registerCaseScreens(frame::ScreenRegistry &registry)
         {"contract", QStringLiteral("合約書")},
         {"quotation", QStringLiteral("報價單")},
         {"print3", QStringLiteral("用電場所申請表格 列印")},
-        {"cust_xls", QStringLiteral("轉出客戶資料 Excel 檔")},
         {"print_customer_label", QStringLiteral("列印 客戶標籤")},
         {"prj_eq_sel", QStringLiteral("專案檢測儀器選用")},
         {"equipment", QStringLiteral("檢測儀器")},
