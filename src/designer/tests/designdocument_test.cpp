@@ -82,6 +82,9 @@ TEST_F(DocumentTest, EveryEditIsOneStepThatUndoAndRedoTakeBackAndForth)
              report::PageSetup p; p.paper = report::Paper::A3; p.orientation = report::Orientation::Landscape;
              return d.setPageSetup(p); },
          [](const report::Layout &l) { return l.page.paper == report::Paper::A3 && l.page.orientation == report::Orientation::Landscape; }},
+        {"label sheet", [](DesignDocument &d) {
+             return d.setPageSetup(report::PageSetup{}, report::LabelSheet{2, 7, QSizeF(95, 38), 0, 0}); },
+         [](const report::Layout &l) { return l.labels == report::LabelSheet{2, 7, QSizeF(95, 38), 0, 0}; }},
     };
     for (const Edit &e : edits) {
         SCOPED_TRACE(e.name);
