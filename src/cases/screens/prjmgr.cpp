@@ -7,6 +7,7 @@
 #include "cases/screens/custxls.h"
 #include "cases/screens/eventedit.h"
 #include "cases/screens/eventlist.h"
+#include "cases/screens/printcustomerlabel.h"
 #include "cases/screens/prjset.h"
 #include "cases/screens/selco.h"
 #include "cases/screens/selcust.h"
@@ -1251,6 +1252,10 @@ void registerCaseScreens(frame::ScreenRegistry &registry)
         QStringLiteral("sel_co"),
         [](QWidget *parent) -> QWidget * { return new sel_co(frame::properties().TablesDir, QString(), parent); },
         QStringLiteral("選取公司"));
+    registry.add(
+        QStringLiteral("print_customer_label"),
+        [](QWidget *parent) -> QWidget * { return new print_customer_label(frame::properties().TablesDir, parent); },
+        QStringLiteral("列印 客戶標籤"));
     struct Placeholder { const char *name; QString title; };
     const Placeholder placeholders[] = {
         {"check", QStringLiteral("巡檢管理")},
@@ -1258,7 +1263,6 @@ void registerCaseScreens(frame::ScreenRegistry &registry)
         {"contract", QStringLiteral("合約書")},
         {"quotation", QStringLiteral("報價單")},
         {"print3", QStringLiteral("用電場所申請表格 列印")},
-        {"print_customer_label", QStringLiteral("列印 客戶標籤")},
         {"prj_eq_sel", QStringLiteral("專案檢測儀器選用")},
         {"equipment", QStringLiteral("檢測儀器")},
         {"tdata_mgr", QStringLiteral("檢測資料管理")},
