@@ -2,11 +2,13 @@
 
 #include "cases/datatable.h"
 #include "cases/records.h"
-#include "common/lookups.h"
+#include "db/codec.h"
+#include "db/fielddef.h"
 #include "db/session.h"
 #include "db/table.h"
 #include "platform/xlswriter.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -59,28 +61,84 @@ QString withoutTrailingBlanks(const QString &text)
     return text.left(n);
 }
 
-// The cell of column for the current customer row of t; quo_emps and employee open in s.
-db::Value cellValue(db::DataSession &s, const db::Table &t, const ExportColumn &column)
+// The sales staff of every customer at once, as GetStaffNames gives them for one: the trimmed
+// names of the employees linked with type "C", in link order, joined by "、"; links to missing
+// employees are skipped. Keyed by the customer id without trailing blanks.
+QHash<QString, QString> salesStaff(db::Table &links, db::Table &employees)
+{
+    const auto key = [](const db::Table &t, const char *field) {
+        QString v = t.value(QLatin1String(field)).toString();
+        qsizetype n = v.size();
+        while (n > 0 && v.at(n - 1).isSpace())
+            --n;
+        v.truncate(n);
+        return v;
+    };
+    QHash<QString, QString> names;
+    for (bool more = employees.goTop(); more && !employees.eof(); more = employees.skip()) {
+        const QString id = key(employees, "emp_id");
+        if (!names.contains(id))
+            names.insert(id, employees.value(QStringLiteral("emp_name")).toString().trimmed());
+    }
+    QHash<QString, QStringList> byOwner;
+    for (bool more = links.goTop(); more && !links.eof(); more = links.skip()) {
+        if (!links.value(QStringLiteral("type")).toString().startsWith(QLatin1Char('C')))
+            continue;
+        const auto it = names.constFind(key(links, "emp_id"));
+        if (it != names.constEnd())
+            byOwner[key(links, "quo_id")].append(*it);
+    }
+    QHash<QString, QString> out;
+    for (auto it = byOwner.cbegin(); it != byOwner.cend(); ++it)
+        out.insert(it.key(), it.value().join(QStringLiteral("、")));
+    return out;
+}
+
+// The fields of one stored customer record, decoded when asked.
+class StoredRow
+{
+public:
+    StoredRow(db::Table &t) : m_table(t) {}
+    void setRaw(const QByteArray &raw) { m_raw = &raw; }
+    db::Value value(const QString &field)
+    {
+        auto it = m_index.constFind(field);
+        if (it == m_index.constEnd())
+            it = m_index.insert(field, m_table.fieldIndex(field));
+        db::Value out;
+        if (*it < 0 || !db::decodeField(m_table.structure(), *it, *m_raw, &m_table.store(), out, nullptr))
+            return db::Value();
+        return out;
+    }
+
+private:
+    db::Table &m_table;
+    const QByteArray *m_raw = nullptr;
+    QHash<QString, int> m_index;
+};
+
+// The cell of column for the customer of row; id is its cust_id without trailing blanks.
+db::Value cellValue(const QHash<QString, QString> &staff, StoredRow &row, const QString &id,
+                    const ExportColumn &column)
 {
     switch (column.source) {
     case ExportSource::Field:
         break;
     case ExportSource::SalesStaff:
-        return common::GetStaffNames(s, fieldText(t, QStringLiteral("cust_id")), QStringLiteral("C"))
-            .left(kStaffChars);
+        return id.trimmed().isEmpty() ? QString() : staff.value(id).left(kStaffChars);
     case ExportSource::InstalledCapacity: {
         double sum = 0;
         for (const char *f : {"c_pwr", "c_hot", "c_ltg", "c_eq_kw"})
-            sum += t.value(QLatin1String(f)).toDouble();
+            sum += row.value(QLatin1String(f)).toDouble();
         return sum;
     }
     case ExportSource::Remark:
-        return t.value(QStringLiteral("remark"))
+        return row.value(QStringLiteral("remark"))
             .toString()
             .replace(QStringLiteral("\r\n"), QStringLiteral(" "))
             .left(kRemarkChars);
     }
-    const db::Value v = t.value(column.field);
+    const db::Value v = row.value(column.field);
     return v.isText() ? db::Value(withoutTrailingBlanks(v.toString())) : v;
 }
 
@@ -161,12 +219,17 @@ base::Status exportCustomers(const QString &dataFolder, const QStringList &custI
     const auto customer = open(s, dataFolder, QStringLiteral("customer"), readOnly());
     if (!customer.ok())
         return customer.failure();
-    for (const char *name : {"quo_emps", "employee"}) {
-        const auto t = open(s, dataFolder, QLatin1String(name), readOnly());
-        if (!t.ok())
-            return t.failure();
-    }
+    const auto links = open(s, dataFolder, QStringLiteral("quo_emps"), readOnly());
+    if (!links.ok())
+        return links.failure();
+    const auto employees = open(s, dataFolder, QStringLiteral("employee"), readOnly());
+    if (!employees.ok())
+        return employees.failure();
+    const QHash<QString, QString> staff = salesStaff(**links, **employees);
     db::Table &t = **customer;
+    for (const char *f : {"cust_id", "cust_no"})
+        if (t.fieldIndex(QLatin1String(f)) < 0)
+            return base::fail(S("客戶資料表缺少欄位 ") + QLatin1String(f) + S("，無法轉出。"));
     for (const ExportColumn *c : columns)
         if (c->source == ExportSource::Field && t.fieldIndex(c->field) < 0)
             return base::fail(S("客戶資料表缺少欄位 ") + c->field + S("，無法轉出。"));
@@ -178,17 +241,30 @@ base::Status exportCustomers(const QString &dataFolder, const QStringList &custI
         std::vector<db::Value> cells;
     };
     std::vector<Row> rows;
-    for (bool more = t.goTop(); more && !t.eof(); more = t.skip()) {
-        if (!wanted.contains(fieldText(t, QStringLiteral("cust_id"))))
-            continue;
-        if (int(rows.size()) >= kMaxExportRows)
-            return base::fail(S("要轉出的客戶超過 Excel 工作表可容納的 ") + QString::number(kMaxExportRows)
-                              + S(" 筆，請先過濾客戶清單再轉出。"));
-        Row row{t.rawField(t.fieldIndex(QStringLiteral("cust_no"))), {}};
+    StoredRow stored(t);
+    const db::FieldDef &number = t.structure().field(t.fieldIndex(QStringLiteral("cust_no")));
+    bool tooMany = false;
+    QString readError;
+    const bool read = forEachStoredRecord(t, [&](const QByteArray &raw) {
+        stored.setRaw(raw);
+        const QString id = withoutTrailingBlanks(stored.value(QStringLiteral("cust_id")).toString());
+        if (!wanted.contains(id))
+            return true;
+        if (int(rows.size()) >= kMaxExportRows) {
+            tooMany = true;
+            return false;
+        }
+        Row row{raw.mid(number.offset, number.width), {}};
         for (const ExportColumn *c : columns)
-            row.cells.push_back(cellValue(s, t, *c));
+            row.cells.push_back(cellValue(staff, stored, id, *c));
         rows.push_back(std::move(row));
-    }
+        return true;
+    }, &readError);
+    if (tooMany)
+        return base::fail(S("要轉出的客戶超過 Excel 工作表可容納的 ") + QString::number(kMaxExportRows)
+                          + S(" 筆，請先過濾客戶清單再轉出。"));
+    if (!read)
+        return base::fail(S("無法讀取客戶資料：") + readError);
     std::stable_sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) { return a.number < b.number; });
 
     platform::XlsWriter book;

@@ -3,6 +3,8 @@
 #include "hubfixtures.h"
 #include "platform/tests/tools.h"
 
+#include "common/lookups.h"
+
 #include <QDate>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -160,6 +162,27 @@ TEST_F(CustomerExportTest, ComputedColumnsAreCutAndAnEmptyStaffGivesAnEmptyCell)
     // 200 two-byte characters are 400 bytes: the cell holds the whole characters of 255 bytes.
     EXPECT_EQ(at(2, 2).at(1).toString(), QString(127, QChar(0x4E00)));
     EXPECT_EQ(at(3, 1).at(0).toInt(), kEmpty);
+}
+
+TEST_F(CustomerExportTest, SalesColumnIsWhatGetStaffNamesGivesEachCustomer)
+{
+    const QString a = addCustomer("A1", {});
+    const QString b = addCustomer("A2", {});
+    addStaff(a, "E000000001", "王大明");
+    addStaff(b, "E000000002", "李小華");
+    addStaff(a, "E000000002", "李小華");
+    addStaff(a, "E000000003", "承辦", "P");
+    folder.add(S("quo_emps"), {{S("quo_id"), a}, {S("emp_id"), S("E000000099")}, {S("type"), S("C")}});
+    addStaff(b, "E000000001", "王大明");
+    const QJsonArray rows = exportAndRead({a, b}, ticksOf({22}));
+    ASSERT_EQ(rows.size(), 3);
+    db::DataSession s;
+    ASSERT_NE(cases::openDataTable(s, folder.path(), S("quo_emps")), nullptr);
+    ASSERT_NE(cases::openDataTable(s, folder.path(), S("employee")), nullptr);
+    for (const auto &[row, id] : {std::pair{1, a}, std::pair{2, b}})
+        EXPECT_EQ(rows.at(row).toArray().at(0).toArray().at(1).toString(), common::GetStaffNames(s, id, S("C")));
+    EXPECT_EQ(rows.at(1).toArray().at(0).toArray().at(1).toString(), S("王大明、李小華"));
+    EXPECT_EQ(rows.at(2).toArray().at(0).toArray().at(1).toString(), S("李小華、王大明"));
 }
 
 TEST_F(CustomerExportTest, RefusesNoTicksAndAListLongerThanASheetWritingNothing)
