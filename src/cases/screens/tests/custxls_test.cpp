@@ -1,13 +1,19 @@
 #include "cases/screens/custxls.h"
 
 #include "hubfixtures.h"
+#include "screenfolder.h"
+
+#include "cases/screens/prjmgr.h"
+#include "platform/tests/tools.h"
 
 #include "common/prompt.h"
 #include "frame/globals.h"
 
 #include <QCheckBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -153,6 +159,40 @@ TEST_F(CustXlsTest, CancelLeavesTheStoredChoiceAndReopeningShowsIt)
     }
     cases::cust_xls again(folder.path());
     EXPECT_EQ(ticked(again), (QList<int>{2}));
+}
+
+TEST(CustXlsManager, ExportsExactlyTheRowsTheManagerLists)
+{
+    hubTest::DataFolder folder;
+    ASSERT_NO_FATAL_FAILURE(hubTest::prepareScreenFolder(folder));
+    frame::properties().XlsDir = folder.outside();
+    folder.addCustomer(S("B2"), S("乙"));
+    folder.addCustomer(S("A1"), S("甲"));
+    folder.addCustomer(S("C3"), S("丙"));
+    folder.addCustomer(S("A2"), S("已解約"), 1);
+    cases::prjmgr manager(folder.path());
+    manager.cust_no->setText(S(" "));
+    manager.search();
+    ASSERT_EQ(manager.lv_cust->topLevelItemCount(), 3);
+    delete manager.lv_cust->takeTopLevelItem(2);  // the list after a filter: 乙, 甲
+    cases::cust_xls d(folder.path());
+    d.mainform = &manager;
+    for (QCheckBox *b : d.boxes)
+        b->setChecked(false);
+    d.boxes.at(0)->setChecked(true);
+    const QString path = folder.outside() + S("m.xls");
+    common::ScriptedPrompter prompter;
+    prompter.addChoice({path});
+    d.convert();
+    ASSERT_TRUE(QFile::exists(path));
+    const QString python = platform::testing::pythonWith(S("xlrd"));
+    if (python.isEmpty())
+        GTEST_SKIP() << "python3-xlrd is not installed";
+    const auto out = platform::testing::runTool(
+        python, {S("-c"), S("import sys, xlrd\ns = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+                            "print(','.join(s.cell_value(r, 0) for r in range(s.nrows)))"), path});
+    ASSERT_TRUE(out.has_value());
+    EXPECT_EQ(QString::fromUtf8(*out).trimmed(), S("客戶編號,A1,B2"));
 }
 
 } // namespace

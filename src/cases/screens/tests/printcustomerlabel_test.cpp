@@ -1,6 +1,9 @@
 #include "cases/screens/printcustomerlabel.h"
 
 #include "hubfixtures.h"
+#include "screenfolder.h"
+
+#include "cases/screens/prjmgr.h"
 
 #include "common/pdffolders.h"
 #include "common/prompt.h"
@@ -12,6 +15,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -303,6 +307,34 @@ TEST_F(LabelScreenTest, CloseBoxAsksAfterAChangeAndCancelKeepsItOpen)
     other->Command_Cancel->click();
     EXPECT_TRUE(other->isUnloaded());
     EXPECT_TRUE(prompter.prompts().isEmpty());
+}
+
+TEST(LabelScreenManager, TakesTheBoxesAndTheStateOfTheManager)
+{
+    hubTest::DataFolder folder;
+    ASSERT_NO_FATAL_FAILURE(hubTest::prepareScreenFolder(folder));
+    folder.addCustomer(S("A1"), S("甲"));
+    folder.addCustomer(S("A2"), S("乙"), 1);
+    folder.addCustomer(S("B1"), S("丙"), 1);
+    cases::prjmgr manager(folder.path());
+    manager.cust_no->setText(S("A"));
+    manager.cust_name->setText(S("乙"));
+    manager.c_type->setCurrentIndex(1);
+    cases::print_customer_label d(folder.path());
+    d.mainform = &manager;
+    d.show();
+    EXPECT_EQ(d.cust_no->text(), S("A"));
+    EXPECT_EQ(d.cust_name->text(), S("乙"));
+    EXPECT_EQ(d.windowTitle(), S("列印 客戶標籤 (已解約)"));
+    d.set_lv_cust();
+    EXPECT_EQ(column(d.lv_cust), QStringList{S("乙")});
+    manager.c_type->setCurrentIndex(2);
+    d.cust_name->clear();
+    d.set_lv_cust();
+    EXPECT_EQ(d.windowTitle(), S("列印 客戶標籤"));
+    EXPECT_EQ(column(d.lv_cust), (QStringList{S("甲"), S("乙")}));
+    common::ScriptedPrompter prompter({common::Answer::No});
+    d.Command_Cancel->click();
 }
 
 TEST_F(LabelScreenTest, PdfIsNamedAfterTheLayoutAndHoldsTheLabels)
