@@ -374,9 +374,15 @@ bool DesignDocument::removeVariable(int index)
 
 bool DesignDocument::setPageSetup(const report::PageSetup &p, QString *error)
 {
-    if (!checkPageSetup(p, error)) return false;
+    return setPageSetup(p, m_layout.labels, error);
+}
+
+bool DesignDocument::setPageSetup(const report::PageSetup &p, const report::LabelSheet &labels, QString *error)
+{
+    if (!checkPageSetup(p, error) || !checkLabelSheet(p, labels, error)) return false;
     Layout l = m_layout;
     l.page = p;
+    l.labels = labels;
     return apply(l, QStringLiteral("版面設定"), m_selection);
 }
 

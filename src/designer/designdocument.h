@@ -84,6 +84,9 @@ public:
     [[nodiscard]] bool setVariable(int index, const report::Variable &v, Problem *problem = nullptr);
     bool removeVariable(int index);
     [[nodiscard]] bool setPageSetup(const report::PageSetup &p, QString *error = nullptr);
+    // The page set-up and the label sheet together, as one step (checkLabelSheet).
+    [[nodiscard]] bool setPageSetup(const report::PageSetup &p, const report::LabelSheet &labels,
+                                    QString *error = nullptr);
     // Adds an empty band of a type the layout lacks (not a group band); it becomes current.
     bool addBand(report::BandType type, double height = 10);
     // Adds a group, innermost, with empty header and footer bands.

@@ -367,14 +367,15 @@ void DesignerWindow::editPageSetup()
 {
     // On the heap and watched: a window closed while the dialog runs takes it along once.
     const QPointer<DesignerWindow> self(this);
-    const QPointer<PageSetupDialog> dlg = new PageSetupDialog(m_doc->layout().page, this);
+    const QPointer<PageSetupDialog> dlg = new PageSetupDialog(m_doc->layout().page, m_doc->layout().labels, this);
     const bool accepted = dlg->exec() == QDialog::Accepted;
     if (!self || !dlg) return;
     const report::PageSetup chosen = dlg->pageSetup();
+    const report::LabelSheet labels = dlg->labelSheet();
     delete dlg.data();
     if (!accepted) return;
     QString error;
-    if (!m_doc->setPageSetup(chosen, &error) && !error.isEmpty()) alert(error);
+    if (!m_doc->setPageSetup(chosen, labels, &error) && !error.isEmpty()) alert(error);
 }
 
 void DesignerWindow::showToolbars()

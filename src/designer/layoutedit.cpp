@@ -309,4 +309,20 @@ bool checkPageSetup(const report::PageSetup &p, QString *error)
     return true;
 }
 
+bool checkLabelSheet(const report::PageSetup &p, const report::LabelSheet &s, QString *error)
+{
+    auto fail = [error](const QString &m) { if (error) *error = m; return false; };
+    if (s.columns == 0 && s.rows == 0) return true;
+    if (s.columns < 1 || s.rows < 1) return fail(QStringLiteral("標籤的欄數與列數至少為 1"));
+    if (!(s.size.width() > 0) || !(s.size.height() > 0)) return fail(QStringLiteral("標籤需有寬度與高度"));
+    if (s.across < 0 || s.down < 0) return fail(QStringLiteral("標籤間距不可為負數"));
+    constexpr double eps = 1e-6;
+    const double width = s.columns * s.size.width() + (s.columns - 1) * s.across;
+    const double height = s.rows * s.size.height() + (s.rows - 1) * s.down;
+    if (width > p.printableWidth() + eps
+        || height > p.size().height() - p.margins.top() - p.margins.bottom() + eps)
+        return fail(QStringLiteral("標籤排列超過紙張邊界以內的範圍"));
+    return true;
+}
+
 } // namespace designer

@@ -116,5 +116,8 @@ struct Problem
 // A page set-up that a layout file can hold: a custom paper with a size, margins that
 // leave room to print.
 [[nodiscard]] bool checkPageSetup(const report::PageSetup &p, QString *error);
+// A label sheet that prints on page p: none, or positive counts and sizes, no negative gap,
+// and a grid that fits between the margins.
+[[nodiscard]] bool checkLabelSheet(const report::PageSetup &p, const report::LabelSheet &s, QString *error);
 
 } // namespace designer

@@ -79,6 +79,7 @@ public:
         w.writeAttribute(QStringLiteral("units"), QStringLiteral("mm"));
         w.writeAttribute(QStringLiteral("name"), l.name);
         page(l.page);
+        labels(l.labels);
         for (const Variable &v : l.variables) variable(v);
         for (const Band &b : l.bands) band(b);
         for (const Group &g : l.groups) {
@@ -104,6 +105,19 @@ private:
         w.writeAttribute(QStringLiteral("y"), num(r.y()));
         w.writeAttribute(QStringLiteral("width"), num(r.width()));
         w.writeAttribute(QStringLiteral("height"), num(r.height()));
+    }
+
+    void labels(const LabelSheet &s)
+    {
+        if (!s.enabled()) return;
+        w.writeStartElement(QStringLiteral("labels"));
+        w.writeAttribute(QStringLiteral("columns"), QString::number(s.columns));
+        w.writeAttribute(QStringLiteral("rows"), QString::number(s.rows));
+        w.writeAttribute(QStringLiteral("width"), num(s.size.width()));
+        w.writeAttribute(QStringLiteral("height"), num(s.size.height()));
+        w.writeAttribute(QStringLiteral("across"), num(s.across));
+        w.writeAttribute(QStringLiteral("down"), num(s.down));
+        w.writeEndElement();
     }
 
     void page(const PageSetup &p)
@@ -274,6 +288,8 @@ private:
             const auto n = r.name();
             if (n == QLatin1String("page")) {
                 page(l.page);
+            } else if (n == QLatin1String("labels")) {
+                labels(l.labels);
             } else if (n == QLatin1String("variable")) {
                 Variable v;
                 v.name = s("name");
@@ -297,6 +313,19 @@ private:
                 unknown();
             }
         }
+    }
+
+    void labels(LabelSheet &s)
+    {
+        s.columns = int(d("columns"));
+        s.rows = int(d("rows"));
+        s.size = QSizeF(d("width"), d("height"));
+        s.across = d("across");
+        s.down = d("down");
+        if (s.columns < 1 || s.rows < 1 || s.size.width() <= 0 || s.size.height() <= 0
+            || s.across < 0 || s.down < 0)
+            fail(QStringLiteral("標籤需要正數的欄數、列數、寬度與高度，間距不可為負"));
+        r.skipCurrentElement();
     }
 
     void page(PageSetup &p)
@@ -419,6 +448,13 @@ QSizeF PageSetup::size() const
     case Paper::Custom: sz = customSize; break;
     }
     return orientation == Orientation::Landscape ? sz.transposed() : sz;
+}
+
+QPointF LabelSheet::origin(int position) const
+{
+    if (!enabled()) return {};
+    const int col = position % columns, row = (position / columns) % rows;
+    return {col * (size.width() + across), row * (size.height() + down)};
 }
 
 const Band *Layout::band(BandType t) const

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QMarginsF>
+#include <QPointF>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -124,10 +125,29 @@ struct Variable
     bool operator==(const Variable &) const = default;
 };
 
+// The sheet of a label layout: the detail band is one label, repeated in a grid of columns x
+// rows from the page's top-left margin corner, left to right and then down; one row of the
+// data takes one position, and a full sheet continues on the next page.
+struct LabelSheet
+{
+    int columns = 0;                   // 0: not a label layout
+    int rows = 0;
+    QSizeF size;                       // one label, mm
+    double across = 0;                 // gap between two labels side by side, mm
+    double down = 0;                   // gap between two labels one above the other, mm
+
+    bool enabled() const { return columns > 0 && rows > 0; }
+    int perSheet() const { return enabled() ? columns * rows : 0; }
+    // The top-left corner of position (0-based, within one sheet), relative to the margins.
+    QPointF origin(int position) const;
+    bool operator==(const LabelSheet &) const = default;
+};
+
 struct Layout
 {
     QString name;
     PageSetup page;
+    LabelSheet labels;                 // not enabled for an ordinary report
     QList<Band> bands;                 // every band but the group headers/footers, any order
     QList<Group> groups;               // outermost first
     QList<Variable> variables;

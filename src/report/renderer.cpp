@@ -128,6 +128,7 @@ private:
     void place(const BandOut &out, double top, double from, double to);
     double splitPoint(const BandOut &out, double from, double to) const;
     void printBand(const CompiledBand &b);
+    void printLabels(bool any);
     void printBandAt(const CompiledBand &b, double top);
     void startPage();
     void endPage();
@@ -142,6 +143,7 @@ private:
     QList<VarState> pageSnapshot;
     QHash<QString, int> imageCache;
     double y = 0, bodyTop = 0;
+    double xShift = 0;                 // a label's place right of the left margin
     bool firstPage = true;
     bool inPageFrame = false;          // printing page header/footer bands: no breaks
     bool rollbackOk = false;           // nothing of the current record printed yet
@@ -503,7 +505,7 @@ void Engine::place(const BandOut &out, double top, double from, double to)
     rollbackOk = false;
     if (counting || doc.pages.isEmpty()) return;
     Page &page = doc.pages.last();
-    const double dx = layout.page.margins.left(), dy = top - from;
+    const double dx = layout.page.margins.left() + xShift, dy = top - from;
     const bool lastPart = to >= out.height - kEps;
     for (const Piece &p : out.pieces) {
         const double t = p.prim.rect.top();
@@ -592,6 +594,29 @@ void Engine::printBand(const CompiledBand &b)
     }
 }
 
+void Engine::printLabels(bool any)
+{
+    const LabelSheet &sheet = layout.labels;
+    int position = 0;
+    for (bool more = any; more && !interrupted; more = data.next() && !data.eof()) {
+        if (position == sheet.perSheet()) {
+            endPage();
+            if (interrupted) break;
+            startPage();
+            position = 0;
+        }
+        accumulate(false);
+        if (detail.band) {
+            const BandOut out = renderBand(detail);
+            const QPointF at = sheet.origin(position);
+            xShift = at.x();
+            place(out, bodyTop + at.y(), 0, out.height);
+            xShift = 0;
+        }
+        ++position;
+    }
+}
+
 void Engine::pageBreak()
 {
     const bool rollback = rollbackOk;
@@ -665,6 +690,11 @@ void Engine::runPass(int knownTotal)
     const bool any = data.first() && !data.eof();
     for (VarState &v : vars) resetVar(v);
     startPage();
+    if (layout.labels.enabled()) {
+        if (!interrupted) printLabels(any);
+        if (!interrupted) endPage();
+        return;
+    }
     if (any && !interrupted) {
         QList<db::Value> cur = groupValues();
         int level = 0;

@@ -4,10 +4,13 @@
 #include "cases/customerconditions.h"
 #include "cases/screens/custadvfind.h"
 #include "cases/screens/custprint.h"
+#include "cases/screens/custxls.h"
 #include "cases/screens/eventedit.h"
 #include "cases/screens/eventlist.h"
 #include "cases/screens/instrumentscreens.h"
+#include "cases/screens/printcustomerlabel.h"
 #include "cases/screens/prjset.h"
+#include "cases/screens/selco.h"
 #include "cases/screens/selcust.h"
 #include "cases/screens/selprj.h"
 
@@ -1243,6 +1246,18 @@ void registerCaseScreens(frame::ScreenRegistry &registry)
         [](QWidget *parent) -> QWidget * { return new event_edit(frame::properties().TablesDir, parent); },
         QStringLiteral("電氣事故報告 編輯"));
     registerInstrumentScreens(registry);
+    registry.add(
+        QStringLiteral("cust_xls"),
+        [](QWidget *parent) -> QWidget * { return new cust_xls(frame::properties().TablesDir, parent); },
+        QStringLiteral("轉出客戶資料 Excel 檔"));
+    registry.add(
+        QStringLiteral("sel_co"),
+        [](QWidget *parent) -> QWidget * { return new sel_co(frame::properties().TablesDir, QString(), parent); },
+        QStringLiteral("選取公司"));
+    registry.add(
+        QStringLiteral("print_customer_label"),
+        [](QWidget *parent) -> QWidget * { return new print_customer_label(frame::properties().TablesDir, parent); },
+        QStringLiteral("列印 客戶標籤"));
     struct Placeholder { const char *name; QString title; };
     const Placeholder placeholders[] = {
         {"check", QStringLiteral("巡檢管理")},
@@ -1250,8 +1265,6 @@ void registerCaseScreens(frame::ScreenRegistry &registry)
         {"contract", QStringLiteral("合約書")},
         {"quotation", QStringLiteral("報價單")},
         {"print3", QStringLiteral("用電場所申請表格 列印")},
-        {"cust_xls", QStringLiteral("轉出客戶資料 Excel 檔")},
-        {"print_customer_label", QStringLiteral("列印 客戶標籤")},
     };
     for (const Placeholder &p : placeholders)
         if (!registry.contains(QLatin1String(p.name)))

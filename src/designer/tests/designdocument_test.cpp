@@ -1,4 +1,5 @@
 #include "designer/designdocument.h"
+#include "designer/layoutedit.h"
 #include "designtest.h"
 #include "report/datasource.h"
 #include "report/renderer.h"
@@ -82,6 +83,9 @@ TEST_F(DocumentTest, EveryEditIsOneStepThatUndoAndRedoTakeBackAndForth)
              report::PageSetup p; p.paper = report::Paper::A3; p.orientation = report::Orientation::Landscape;
              return d.setPageSetup(p); },
          [](const report::Layout &l) { return l.page.paper == report::Paper::A3 && l.page.orientation == report::Orientation::Landscape; }},
+        {"label sheet", [](DesignDocument &d) {
+             return d.setPageSetup(report::PageSetup{}, report::LabelSheet{2, 7, QSizeF(95, 38), 0, 0}); },
+         [](const report::Layout &l) { return l.labels == report::LabelSheet{2, 7, QSizeF(95, 38), 0, 0}; }},
     };
     for (const Edit &e : edits) {
         SCOPED_TRACE(e.name);
@@ -337,3 +341,40 @@ TEST(DesignDocumentBands, BandsAndGroupsAreAddedAndRemovedAsUndoableSteps)
 
 } // namespace
 } // namespace designer
+
+namespace {
+
+// The label layouts the program ships: a sheet of 14 positions that fits the page, and a
+// designer round trip that keeps them whole.
+class ShippedLabelLayouts : public testing::TestWithParam<const char *> {};
+
+TEST_P(ShippedLabelLayouts, FitTheirPageAndSurviveTheDesigner)
+{
+    const QString path = QStringLiteral(RE50_SOURCE_DIR "/layouts/reports/") + QString::fromUtf8(GetParam());
+    report::Layout layout;
+    QString error;
+    ASSERT_TRUE(report::Layout::load(path, &layout, &error)) << error.toStdString();
+    EXPECT_EQ(layout.labels.perSheet(), 14);
+    EXPECT_TRUE(designer::checkPageSetup(layout.page, &error)) << error.toStdString();
+    EXPECT_TRUE(designer::checkLabelSheet(layout.page, layout.labels, &error)) << error.toStdString();
+    for (const report::ReportObject &o : layout.band(report::BandType::Detail)->objects) {
+        EXPECT_EQ(o.type, report::ObjectType::Field) << "an empty row prints nothing";
+        EXPECT_LE(o.rect.right(), layout.labels.size.width()) << o.name.toStdString();
+        EXPECT_LE(o.rect.bottom(), layout.labels.size.height()) << o.name.toStdString();
+    }
+    designer::DesignDocument doc;
+    report::Layout plain = layout;
+    plain.labels = {};
+    doc.setLayout(plain);
+    ASSERT_TRUE(doc.setPageSetup(layout.page, layout.labels, &error)) << error.toStdString();
+    report::Layout back;
+    ASSERT_TRUE(report::Layout::fromXml(doc.layout().toXml(), &back, &error)) << error.toStdString();
+    EXPECT_EQ(back, layout);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ShippedLabelLayouts, testing::Values("客戶標籤(直).layout", "客戶標籤(橫).layout"),
+                         [](const testing::TestParamInfo<const char *> &i) {
+                             return std::string(i.index == 0 ? "Vertical" : "Horizontal");
+                         });
+
+} // namespace

@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QSpinBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -386,6 +387,52 @@ TEST(PageSetupDialog, TakesOnlyAPageSetupThatAFileCanHold)
     EXPECT_EQ(p.orientation, report::Orientation::Landscape);
     EXPECT_EQ(p.margins, QMarginsF(15, 10, 10, 10));
     EXPECT_EQ(p.size(), QSizeF(150, 100));
+}
+
+struct LabelSheetCase
+{
+    const char *name;
+    int columns, rows;
+    double width, height, across, down;
+    bool accepted;
+};
+
+class PageSetupLabels : public testing::TestWithParam<LabelSheetCase> {};
+
+// A4 with margins of 10 leaves 190 x 277 mm for the grid.
+TEST_P(PageSetupLabels, TakesOnlyAGridThatFitsBetweenTheMargins)
+{
+    const LabelSheetCase &c = GetParam();
+    PageSetupDialog dlg(report::PageSetup{}, report::LabelSheet{1, 1, QSizeF(10, 10), 0, 0});
+    EXPECT_TRUE(dlg.findChild<QCheckBox *>(QStringLiteral("labels"))->isChecked());
+    dlg.findChild<QSpinBox *>(QStringLiteral("labelColumns"))->setValue(c.columns);
+    dlg.findChild<QSpinBox *>(QStringLiteral("labelRows"))->setValue(c.rows);
+    dlg.findChild<QDoubleSpinBox *>(QStringLiteral("labelWidth"))->setValue(c.width);
+    dlg.findChild<QDoubleSpinBox *>(QStringLiteral("labelHeight"))->setValue(c.height);
+    dlg.findChild<QDoubleSpinBox *>(QStringLiteral("labelAcross"))->setValue(c.across);
+    dlg.findChild<QDoubleSpinBox *>(QStringLiteral("labelDown"))->setValue(c.down);
+    dlg.accept();
+    EXPECT_EQ(dlg.result() == QDialog::Accepted, c.accepted) << dlg.message().toStdString();
+    EXPECT_EQ(dlg.labelSheet(), (report::LabelSheet{c.columns, c.rows, QSizeF(c.width, c.height), c.across, c.down}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PageSetupLabels, testing::Values(
+    LabelSheetCase{"TwoBySevenFits", 2, 7, 95, 39.5, 0, 0, true},
+    LabelSheetCase{"GapsCountAcross", 2, 7, 95, 39, 0.5, 0, false},
+    LabelSheetCase{"TooTall", 2, 7, 90, 40, 5, 0.5, false},
+    LabelSheetCase{"ZeroHeight", 2, 7, 90, 0, 0, 0, false}),
+    [](const testing::TestParamInfo<LabelSheetCase> &i) { return std::string(i.param.name); });
+
+TEST(PageSetupLabels, UntickedGivesNoSheet)
+{
+    PageSetupDialog dlg(report::PageSetup{});
+    auto *labels = dlg.findChild<QCheckBox *>(QStringLiteral("labels"));
+    EXPECT_FALSE(labels->isChecked());
+    EXPECT_FALSE(dlg.findChild<QSpinBox *>(QStringLiteral("labelRows"))->isEnabled());
+    EXPECT_FALSE(dlg.labelSheet().enabled());
+    labels->setChecked(true);
+    EXPECT_TRUE(dlg.findChild<QSpinBox *>(QStringLiteral("labelRows"))->isEnabled());
+    EXPECT_TRUE(dlg.labelSheet().enabled());
 }
 
 TEST_F(WindowTest, SaveSaveAsRevertAndTheCloseQuestion)

@@ -105,6 +105,18 @@ TEST(LayoutXml, SaveThenLoadGivesTheSameLayout)
     EXPECT_EQ(loaded.toXml(), l.toXml());
 }
 
+TEST(LayoutXml, LabelSheetSurvivesTheRoundTrip)
+{
+    Layout l = richLayout();
+    l.labels = LabelSheet{2, 7, QSizeF(99.1, 38.1), 2.5, 0};
+    Layout back;
+    QString error;
+    ASSERT_TRUE(Layout::fromXml(l.toXml(), &back, &error)) << error.toStdString();
+    EXPECT_EQ(back.labels, l.labels);
+    EXPECT_EQ(back, l);
+    EXPECT_FALSE(richLayout().toXml().contains("<labels")) << "an ordinary report writes no sheet";
+}
+
 TEST(LayoutXml, DefaultsSurviveTheRoundTrip)
 {
     Layout l;
@@ -147,6 +159,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, LayoutBadXml, testing::Values(
     BadXml{"GroupBandOutsideGroup", "<layout><band type=\"groupHeader\"/></layout>", "報表格式 x.layout 第 1 行",
            "群組區段"},
     BadXml{"CustomPaperWithoutSize", "<layout><page paper=\"custom\"/></layout>", "報表格式 x.layout 第 1 行", "自訂紙張"},
+    BadXml{"LabelsWithoutRows", "<layout><labels columns=\"2\" width=\"90\" height=\"30\"/></layout>",
+           "報表格式 x.layout 第 1 行", "標籤需要"},
+    BadXml{"LabelsNegativeGap", "<layout><labels columns=\"2\" rows=\"7\" width=\"90\" height=\"30\" down=\"-1\"/></layout>",
+           "報表格式 x.layout 第 1 行", "間距不可為負"},
     BadXml{"TwoTitles", "<layout><band type=\"detail\"><label title=\"true\"/>\n<field title=\"true\"/></band></layout>",
            "報表格式 x.layout 第 2 行", "標題物件不只一個"}),
     [](const testing::TestParamInfo<BadXml> &i) { return std::string(i.param.name); });

@@ -64,6 +64,64 @@ TEST(Renderer, PlacesBandsAndObjectsInMillimetresFromTheMargins)
     EXPECT_TRUE(r.warnings.isEmpty()) << r.warnings.join(u'\n').toStdString();
 }
 
+// A sheet of 2 x 3 labels of 90 x 40 mm, 5 mm apart side by side and 2 mm one above the other.
+Layout labelLayout()
+{
+    Layout l = a4();
+    l.labels = LabelSheet{2, 3, QSizeF(90, 40), 5, 2};
+    l.bands.append(band(BandType::Detail, 40, {field(QStringLiteral("name"), 3, 4)}));
+    return l;
+}
+
+struct LabelPosition { int row; double x, y; int page; };
+
+class RendererLabels : public testing::TestWithParam<LabelPosition> {};
+
+// Rows r1..r8 with r3 empty: positions fill in order, the empty row keeps its position, and
+// the seventh row starts the second sheet.
+TEST_P(RendererLabels, EachRowTakesTheNextPositionOfTheGrid)
+{
+    MemoryDataSource src = rows({});
+    for (int i = 1; i <= 8; ++i) src.append({u("A"), i == 3 ? QString() : QStringLiteral("r%1").arg(i), double(i), 0});
+    const RenderResult r = render(labelLayout(), src);
+    ASSERT_TRUE(r.ok()) << r.message.toStdString();
+    ASSERT_EQ(r.document.pages.size(), 2);
+    const LabelPosition &c = GetParam();
+    const Page &page = r.document.pages[c.page];
+    if (c.row == 3) {
+        for (const Primitive &q : page.items) {
+            if (q.rect.contains(QPointF(c.x + 1, c.y + 1))) {
+                EXPECT_TRUE(q.text.isEmpty()) << q.text.toStdString();
+            }
+        }
+        return;
+    }
+    const Primitive *t = findText(page, QStringLiteral("r%1").arg(c.row));
+    ASSERT_NE(t, nullptr);
+    EXPECT_DOUBLE_EQ(t->rect.x(), c.x);
+    EXPECT_DOUBLE_EQ(t->rect.y(), c.y);
+}
+
+// Margins 10: columns at 10 and 105, rows at 10, 52 and 94; the field sits 3 right and 4 down.
+INSTANTIATE_TEST_SUITE_P(Grid, RendererLabels, testing::Values(
+    LabelPosition{1, 13, 14, 0}, LabelPosition{2, 108, 14, 0}, LabelPosition{3, 13, 56, 0},
+    LabelPosition{4, 108, 56, 0}, LabelPosition{6, 108, 98, 0}, LabelPosition{7, 13, 14, 1},
+    LabelPosition{8, 108, 14, 1}),
+    [](const testing::TestParamInfo<LabelPosition> &i) { return "Row" + std::to_string(i.param.row); });
+
+TEST(RendererLabels, AnEmptySourcePrintsOneEmptySheetAndAFullSheetNoSecond)
+{
+    MemoryDataSource none = rows({});
+    RenderResult r = render(labelLayout(), none);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.document.pages.size(), 1);
+    EXPECT_TRUE(texts(r.document.pages[0]).isEmpty());
+    MemoryDataSource six = numbered(6);
+    r = render(labelLayout(), six);
+    ASSERT_EQ(r.document.pages.size(), 1);
+    EXPECT_EQ(texts(r.document.pages[0]).size(), 6);
+}
+
 struct BreakCase { int rows; int pages; int lastPageRows; };
 
 // Test lists show the case by what tells it apart.
