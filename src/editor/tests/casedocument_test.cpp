@@ -30,14 +30,19 @@ public:
     QStringList calls;
     int repaged = 0;
     void repage() override { ++repaged; }
-    void calc_bk_temp_adj() override { calls << here() + QStringLiteral("bk_temp_adj"); }
-    void calc_bk_n(const QString &k) override { calls << here() + QStringLiteral("bk_n_") + k; }
-    void calc_bk_pf(const QString &k) override { calls << here() + QStringLiteral("bk_pf_") + k; }
-    void calc_tr_temp_adj() override { calls << here() + QStringLiteral("tr_temp_adj"); }
-    void calc_tr_n(const QString &k) override { calls << here() + QStringLiteral("tr_n_") + k; }
-    void calc_pf_n(int row) override { calls << here() + QStringLiteral("pf_n_") + QString::number(row); }
+    base::Status calc_bk_temp_adj() override { return record(QStringLiteral("bk_temp_adj")); }
+    base::Status calc_bk_n(const QString &k) override { return record(QStringLiteral("bk_n_") + k); }
+    base::Status calc_bk_pf(const QString &k) override { return record(QStringLiteral("bk_pf_") + k); }
+    base::Status calc_tr_temp_adj() override { return record(QStringLiteral("tr_temp_adj")); }
+    base::Status calc_tr_n(const QString &k) override { return record(QStringLiteral("tr_n_") + k); }
+    base::Status calc_pf_n(const QString &k) override { return record(QStringLiteral("pf_n_") + k); }
 
 private:
+    base::Status record(const QString &rule)
+    {
+        calls << here() + rule;
+        return base::ok();
+    }
     QString here()
     {
         db::Table *m = caseSession().table(QStringLiteral("T_MAIN"));
