@@ -206,19 +206,10 @@ base::Status CaseDocument::recomputeAll()
     for (bool on = main->goTop(); on && !main->eof(); on = main->skip()) {
         const int type = integer(*main, "t_type");
         QList<base::Status> steps;
-        if (type == 1) {
-            steps << calc_bk_temp_adj();
-            for (const char *k : {"r", "s", "t", "u", "v", "w", "a", "b", "c"})
-                steps << calc_bk_n(QLatin1String(k));
-            for (const char *k : {"r", "s", "t", "u", "v", "w", "1", "2", "3"})
-                steps << calc_bk_pf(QLatin1String(k));
-        } else if (usesTransformerRules(type)) {
-            steps << calc_tr_temp_adj();
-            for (const char *k : {"r", "s", "t"})
-                steps << calc_tr_n(QLatin1String(k));
-            for (const char *k : {"1", "2", "3", "4"})
-                steps << calc_pf_n(QLatin1String(k));
-        }
+        if (type == 1)
+            steps << calc_bk_temp_adj() << calc_bk_n(QStringLiteral("rstuvwabc")) << calc_bk_pf(QStringLiteral("rstuvw123"));
+        else if (usesTransformerRules(type))
+            steps << calc_tr_temp_adj() << calc_tr_n(QStringLiteral("rst")) << calc_pf_n(QStringLiteral("1234"));
         for (const base::Status &s : steps)
             if (!s.ok())
                 return s;

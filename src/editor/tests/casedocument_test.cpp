@@ -170,15 +170,9 @@ TEST_F(CaseDocumentTest, ChangedTemperatureRewritesTheItemsAndRecomputesOnce)
         auto doc = openDocument(s, &opened);
         EXPECT_TRUE(doc->tempChanged);
         EXPECT_TRUE(opened.changed);
-        QStringList expected{QStringLiteral("BK1:bk_temp_adj")};
-        for (const char *k : {"r", "s", "t", "u", "v", "w", "a", "b", "c"})
-            expected << QStringLiteral("BK1:bk_n_") + QLatin1String(k);
-        for (const char *k : {"r", "s", "t", "u", "v", "w", "1", "2", "3"})
-            expected << QStringLiteral("BK1:bk_pf_") + QLatin1String(k);
-        expected << QStringLiteral("TR1:tr_temp_adj") << QStringLiteral("TR1:tr_n_r") << QStringLiteral("TR1:tr_n_s")
-                 << QStringLiteral("TR1:tr_n_t");
-        for (int row = 1; row <= 4; ++row)
-            expected << QStringLiteral("TR1:pf_n_") + QString::number(row);
+        const QStringList expected{QStringLiteral("BK1:bk_temp_adj"), QStringLiteral("BK1:bk_n_rstuvwabc"),
+                                   QStringLiteral("BK1:bk_pf_rstuvw123"), QStringLiteral("TR1:tr_temp_adj"),
+                                   QStringLiteral("TR1:tr_n_rst"), QStringLiteral("TR1:pf_n_1234")};
         EXPECT_EQ(doc->calls, expected);
         db::Table *m = s.table(QStringLiteral("T_MAIN"));
         int items = 0;
