@@ -318,6 +318,49 @@ TEST(TransformerLeakageFill, CopiesStayInTheirGroup)
     EXPECT_EQ(trGroup(f, u't', 2).s60, 0) << "only fill type 6 copies";
 }
 
+class TransformerNoFill : public ::testing::TestWithParam<NoFill>
+{
+};
+
+TEST_P(TransformerNoFill, LeavesEveryReading)
+{
+    RulesFixture f;
+    f.onTransformer();
+    f.caseSettings({{q("fill_type"), GetParam().fillType}});
+    f.set(kTR, {{q("t_v3_r"), 10}, {q("t_v2_r"), 5}, {q(GetParam().box), 20}});
+    std::vector<double> before;
+    for (int g = 1; g <= 3; ++g)
+        for (const char *time : {"10s", "30s", "60s", "10m"})
+            before.push_back(f.num(kTR, QStringLiteral("ua_%1_r%2").arg(QLatin1String(time)).arg(g)));
+    Scatter scatter(1);
+    ASSERT_TRUE(ValueRules(f.session).fill_ua_tr_1(q(GetParam().box), scatter).ok());
+    std::vector<double> after;
+    for (int g = 1; g <= 3; ++g)
+        for (const char *time : {"10s", "30s", "60s", "10m"})
+            after.push_back(f.num(kTR, QStringLiteral("ua_%1_r%2").arg(QLatin1String(time)).arg(g)));
+    EXPECT_EQ(after, before);
+}
+
+const NoFill kTransformerNoFills[] = {
+    {"manual_60s", 3, "ua_60s_r3"},       {"from_10s_30s_box", 1, "ua_30s_r3"},  {"from_60s_10s_box", 2, "ua_10s_r3"},
+    {"from_10m_60s_box", 5, "ua_60s_r3"}, {"group_two_box", 2, "ua_60s_r2"},    {"reverse_30s_box", 4, "ua_30s_r3"},
+};
+INSTANTIATE_TEST_SUITE_P(Boxes, TransformerNoFill, ::testing::ValuesIn(kTransformerNoFills),
+                         [](const auto &i) { return std::string(i.param.name); });
+
+TEST(TransformerLeakageFill, FillTypeFourEntryRunsTheReverseFillForThePhase)
+{
+    RulesFixture f;
+    f.onTransformer();
+    f.caseSettings({{q("fill_type"), 4}});
+    f.set(kTR, {{q("t_v3_s"), 24}, {q("s_cal"), 12000}, {q("t_v3_t"), 24}, {q("t_cal"), 12000}});
+    Scatter scatter(1);
+    ASSERT_TRUE(ValueRules(f.session).fill_ua_tr_1(q("ua_60s_s3"), scatter).ok());
+    EXPECT_DOUBLE_EQ(f.num(kTR, q("ua_60s_s3")), 2);
+    EXPECT_DOUBLE_EQ(f.num(kTR, q("ua_10m_s3")), 1.8);
+    EXPECT_DOUBLE_EQ(f.num(kTR, q("ua_60s_t3")), 0) << "only the box's phase";
+}
+
 // ---- reverse fill ----------------------------------------------------------------------------
 
 TEST(TransformerReverseFill, IsExactInFillTypeFour)
