@@ -11,6 +11,7 @@
 #include "common/screens/printdialog.h"
 #include "common/screens/setsmtp.h"
 #include "common/statusline.h"
+#include "editor/judgement.h"
 #include "editor/screens/edit.h"
 #include "common/messages.h"
 #include "common/grading.h"
@@ -152,6 +153,7 @@ int main(int argc, char **argv)
     common::registerCommonFunctions(expr::Registry::global());
     common::registerTreeFunctions(expr::Registry::global());
     common::registerGradingFunctions(expr::Registry::global());
+    editor::registerJudgementFunctions(expr::Registry::global());
     common::registerLookupFunctions(expr::Registry::global());
     common::registerImageFunctions(expr::Registry::global());
     common::registerCycleFunctions(expr::Registry::global());

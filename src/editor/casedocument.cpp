@@ -159,7 +159,8 @@ base::Result<OpenedCase> CaseDocument::open(const QString &path)
     if (!cases::relateDetails(m_session, &err))
         return base::fail(err);
     if (tempChanged)
-        recomputeAll();
+        if (const base::Status recomputed = recomputeAll(); !recomputed.ok())
+            return recomputed.failure();
     if (readOnly)
         out.changed = false;
     out.readOnly = readOnly;
@@ -195,29 +196,25 @@ base::Result<bool> CaseDocument::applyCaseChanges()
     return changed;
 }
 
-void CaseDocument::recomputeAll()
+base::Status CaseDocument::recomputeAll()
 {
     db::Table *main = m_session.table(QStringLiteral("T_MAIN"));
     if (!main)
-        return;
+        return base::ok();
     db::SelectGuard keepSelected(m_session);
     db::RecordGuard keep(*main);
     for (bool on = main->goTop(); on && !main->eof(); on = main->skip()) {
         const int type = integer(*main, "t_type");
-        if (type == 1) {
-            calc_bk_temp_adj();
-            for (const char *k : {"r", "s", "t", "u", "v", "w", "a", "b", "c"})
-                calc_bk_n(QLatin1String(k));
-            for (const char *k : {"r", "s", "t", "u", "v", "w", "1", "2", "3"})
-                calc_bk_pf(QLatin1String(k));
-        } else if (usesTransformerRules(type)) {
-            calc_tr_temp_adj();
-            for (const char *k : {"r", "s", "t"})
-                calc_tr_n(QLatin1String(k));
-            for (int row = 1; row <= 4; ++row)
-                calc_pf_n(row);
-        }
+        QList<base::Status> steps;
+        if (type == 1)
+            steps << calc_bk_temp_adj() << calc_bk_n(QStringLiteral("rstuvwabc")) << calc_bk_pf(QStringLiteral("rstuvw123"));
+        else if (usesTransformerRules(type))
+            steps << calc_tr_temp_adj() << calc_tr_n(QStringLiteral("rst")) << calc_pf_n(QStringLiteral("1234"));
+        for (const base::Status &s : steps)
+            if (!s.ok())
+                return s;
     }
+    return base::ok();
 }
 
 base::Status CaseDocument::save()

@@ -3,6 +3,7 @@
 #include "base/result.h"
 #include "cases/casefile.h"
 #include "editor/caselock.h"
+#include "editor/valuerules.h"
 
 #include <QString>
 #include <QStringList>
@@ -61,20 +62,26 @@ public:
 
     // Page numbering of the case report.
     virtual void repage() {}
-    // The value rules of the current item (T_MAIN and its detail cursors on it).
-    virtual void calc_bk_temp_adj() {}
-    virtual void calc_bk_n(const QString &key) { (void)key; }
-    virtual void calc_bk_pf(const QString &key) { (void)key; }
-    virtual void calc_bk_n_x(const QString &key) { (void)key; }
-    virtual void calc_tr_temp_adj() {}
-    virtual void calc_tr_n(const QString &key) { (void)key; }
-    virtual void calc_tr_n_x(const QString &key) { (void)key; }
-    virtual void calc_pf_n(int row) { (void)row; }
-    virtual void get_bk_ua(const QString &key) { (void)key; }
-    virtual void get_tr_ua(const QString &key) { (void)key; }
+    // The value rules of the current item (T_MAIN and its detail cursors on it), run by
+    // ValueRules (valuerules.h) on the editor's session; each marks the editor changed. A
+    // failed write is the failure.
+    [[nodiscard]] virtual base::Status calc_bk_temp_adj();
+    [[nodiscard]] virtual base::Status calc_bk_n(const QString &phases);
+    [[nodiscard]] virtual base::Status calc_bk_pf(const QString &configs);
+    [[nodiscard]] virtual base::Status calc_bk_n_x(const QString &phases, Scatter &scatter);
+    [[nodiscard]] virtual base::Status calc_tr_temp_adj();
+    [[nodiscard]] virtual base::Status calc_tr_n(const QString &phases);
+    [[nodiscard]] virtual base::Status calc_tr_n_x(const QString &phases, Scatter &scatter);
+    [[nodiscard]] virtual base::Status calc_pf_n(const QString &connections);
+    double get_bk_ua(QChar phase);
+    double get_tr_ua(QChar phase);
+    // The rules on this document's session, with the data folder's correction table open.
+    ValueRules rules();
+    // Called after a value rule changed the current item.
+    virtual void markChanged() {}
 
     // Every breaker and transformer-family item recomputed from its readings, item by item.
-    void recomputeAll();
+    [[nodiscard]] base::Status recomputeAll();
 
 private:
     [[nodiscard]] base::Status openTables();
@@ -84,6 +91,7 @@ private:
     cases::CaseFileFolders m_folders;
     CaseLock m_lock;
     bool m_logos = false;
+    bool m_adjTried = false;
 };
 
 // The message of a case held by another editor.

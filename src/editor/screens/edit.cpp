@@ -411,6 +411,13 @@ base::Status edit::openCase()
     return base::ok();
 }
 
+void edit::markChanged()
+{
+    // Opening reports its own changes once the screen stands.
+    if (m_opened)
+        setUpdated(true);
+}
+
 void edit::showEvent(QShowEvent *event)
 {
     ui::Mirelform::showEvent(event);

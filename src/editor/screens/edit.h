@@ -59,6 +59,7 @@ public:
     // The size the editor opens with before it has a stored one.
     QSize sizeHint() const override;
 
+    void markChanged() override;
     bool FileSave() override;
     void FileRevert() override;
     bool queryClose() override;

@@ -30,14 +30,19 @@ public:
     QStringList calls;
     int repaged = 0;
     void repage() override { ++repaged; }
-    void calc_bk_temp_adj() override { calls << here() + QStringLiteral("bk_temp_adj"); }
-    void calc_bk_n(const QString &k) override { calls << here() + QStringLiteral("bk_n_") + k; }
-    void calc_bk_pf(const QString &k) override { calls << here() + QStringLiteral("bk_pf_") + k; }
-    void calc_tr_temp_adj() override { calls << here() + QStringLiteral("tr_temp_adj"); }
-    void calc_tr_n(const QString &k) override { calls << here() + QStringLiteral("tr_n_") + k; }
-    void calc_pf_n(int row) override { calls << here() + QStringLiteral("pf_n_") + QString::number(row); }
+    base::Status calc_bk_temp_adj() override { return record(QStringLiteral("bk_temp_adj")); }
+    base::Status calc_bk_n(const QString &k) override { return record(QStringLiteral("bk_n_") + k); }
+    base::Status calc_bk_pf(const QString &k) override { return record(QStringLiteral("bk_pf_") + k); }
+    base::Status calc_tr_temp_adj() override { return record(QStringLiteral("tr_temp_adj")); }
+    base::Status calc_tr_n(const QString &k) override { return record(QStringLiteral("tr_n_") + k); }
+    base::Status calc_pf_n(const QString &k) override { return record(QStringLiteral("pf_n_") + k); }
 
 private:
+    base::Status record(const QString &rule)
+    {
+        calls << here() + rule;
+        return base::ok();
+    }
     QString here()
     {
         db::Table *m = caseSession().table(QStringLiteral("T_MAIN"));
@@ -165,15 +170,9 @@ TEST_F(CaseDocumentTest, ChangedTemperatureRewritesTheItemsAndRecomputesOnce)
         auto doc = openDocument(s, &opened);
         EXPECT_TRUE(doc->tempChanged);
         EXPECT_TRUE(opened.changed);
-        QStringList expected{QStringLiteral("BK1:bk_temp_adj")};
-        for (const char *k : {"r", "s", "t", "u", "v", "w", "a", "b", "c"})
-            expected << QStringLiteral("BK1:bk_n_") + QLatin1String(k);
-        for (const char *k : {"r", "s", "t", "u", "v", "w", "1", "2", "3"})
-            expected << QStringLiteral("BK1:bk_pf_") + QLatin1String(k);
-        expected << QStringLiteral("TR1:tr_temp_adj") << QStringLiteral("TR1:tr_n_r") << QStringLiteral("TR1:tr_n_s")
-                 << QStringLiteral("TR1:tr_n_t");
-        for (int row = 1; row <= 4; ++row)
-            expected << QStringLiteral("TR1:pf_n_") + QString::number(row);
+        const QStringList expected{QStringLiteral("BK1:bk_temp_adj"), QStringLiteral("BK1:bk_n_rstuvwabc"),
+                                   QStringLiteral("BK1:bk_pf_rstuvw123"), QStringLiteral("TR1:tr_temp_adj"),
+                                   QStringLiteral("TR1:tr_n_rst"), QStringLiteral("TR1:pf_n_1234")};
         EXPECT_EQ(doc->calls, expected);
         db::Table *m = s.table(QStringLiteral("T_MAIN"));
         int items = 0;
