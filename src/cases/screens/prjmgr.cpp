@@ -1,4 +1,5 @@
 #include "cases/screens/prjmgr.h"
+#include "cases/screens/print3.h"
 #include "cases/screens/append4.h"
 #include "cases/screens/custedit.h"
 #include "cases/customerconditions.h"
@@ -786,7 +787,7 @@ void prjmgr::openCustomerScreen(const QString &name)
         if (!item)
             common::Alert(QStringLiteral("請先選取要列印的客戶"));
         else
-            openNamed(QStringLiteral("print3"), {}, true);
+            openNamed(QStringLiteral("print3"), {}, false);
         return;
     }
     if (name == QLatin1String("Command_cust_xls")) {
@@ -1258,13 +1259,16 @@ void registerCaseScreens(frame::ScreenRegistry &registry)
         QStringLiteral("print_customer_label"),
         [](QWidget *parent) -> QWidget * { return new print_customer_label(frame::properties().TablesDir, parent); },
         QStringLiteral("列印 客戶標籤"));
+    registry.add(
+        QStringLiteral("print3"),
+        [](QWidget *parent) -> QWidget * { return new print3(frame::properties().TablesDir, parent); },
+        QStringLiteral("用電場所申請表格 列印"));
     struct Placeholder { const char *name; QString title; };
     const Placeholder placeholders[] = {
         {"check", QStringLiteral("巡檢管理")},
         {"cont_m", QStringLiteral("契約容量")},
         {"contract", QStringLiteral("合約書")},
         {"quotation", QStringLiteral("報價單")},
-        {"print3", QStringLiteral("用電場所申請表格 列印")},
     };
     for (const Placeholder &p : placeholders)
         if (!registry.contains(QLatin1String(p.name)))
