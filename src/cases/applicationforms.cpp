@@ -289,7 +289,7 @@ base::Result<std::unique_ptr<ApplicationPrint>> ApplicationPrint::open(const QSt
         if (known)
             if (base::Status st = appendFromSources(*work, kept); !st.ok())
                 return st.failure();
-    } else if (known && !pno2.isEmpty()) {
+    } else if (known) {
         // One row per company with the customer's licence number, in table order.
         for (bool ok = company->goTop(); ok && !company->eof(); ok = company->skip())
             if (fieldText(*company, QStringLiteral("p_no2")).trimmed() == pno2)

@@ -120,7 +120,11 @@ struct PageRows
     QWidget *page;
     QGridLayout *grid;
     int row = 0;
-    explicit PageRows(QWidget *p) : page(p), grid(new QGridLayout(p)) { grid->setColumnStretch(2, 1); }
+    explicit PageRows(QWidget *p) : page(p), grid(new QGridLayout(p))
+    {
+        grid->setColumnStretch(2, 1);
+        grid->setVerticalSpacing(4);
+    }
     QLabel *add(const QString &caption, QWidget *control, QWidget *extra = nullptr)
     {
         QLabel *label = caption.isEmpty() ? nullptr : new QLabel(caption, page);
@@ -264,6 +268,7 @@ void print3::build()
     top->addWidget(m_date);
     top->addStretch();
     grid->addLayout(top, 0, 1);
+    grid->setVerticalSpacing(4);
 
     m_pf = named(new QStackedWidget(b), QStringLiteral("pf"));
     for (int n = 1; n <= kApplicationFormCount; ++n) {
@@ -276,15 +281,14 @@ void print3::build()
     grid->setRowStretch(1, 1);
     buildPages();
 
-    auto *buttons = new QHBoxLayout;
+    // The buttons share the top row with the date, so that the tallest page fits 768 pixels.
+    QHBoxLayout *buttons = top;
     m_printButton = button(b, "Command_Print", u("列印 &P"));
     m_previewButton = button(b, "Command_Preview", u("預覽 &V"));
     m_pdfButton = button(b, "Command_PDF", u("產生P&DF"));
     m_abortButton = button(b, "BtnAbort", u("取消列印 &X"));
-    buttons->addStretch();
     for (QPushButton *p : {m_printButton, m_previewButton, m_pdfButton, m_abortButton})
         buttons->addWidget(p);
-    grid->addLayout(buttons, 2, 0, 1, 2);
     m_previewButton->installEventFilter(this);
     connect(m_printButton, &QPushButton::clicked, this, [this] { report(QStringLiteral("Print")); });
     connect(m_previewButton, &QPushButton::clicked, this, [this] { report(QStringLiteral("Preview")); });

@@ -256,3 +256,27 @@ TEST(ApplicationCompanyPlacing, SeveralCompaniesOfTheNameStandOnTheFirstAndAreCo
 }
 
 } // namespace
+
+namespace {
+
+// A customer and a company that both leave the licence blank are joined alike by the presets
+// and by every print cursor, as a new data folder's first company is.
+TEST(ApplicationPrintWork, ABlankLicenceJoinsTheCompanyWithABlankLicence)
+{
+    FormsWorld w;
+    w.company("空白公司", "", "", "", 1);
+    w.customer("C4", "", "丁廠", "");
+    w.folder.session.closeAll();
+    base::Result<cases::ApplicationPresets> p = cases::readApplicationPresets(w.folder.path(), QStringLiteral("C4"));
+    ASSERT_TRUE(p.ok());
+    EXPECT_TRUE(p->found);
+    EXPECT_FALSE(p->text(QStringLiteral("name")).isEmpty());
+    for (int entry : {6, 7, 9}) {
+        base::Result<std::unique_ptr<cases::ApplicationPrint>> print =
+            cases::ApplicationPrint::open(w.folder.path(), QStringLiteral("C4"), entry);
+        ASSERT_TRUE(print.ok());
+        EXPECT_GE((*print)->printWork()->recordCount(), 1) << entry;
+    }
+}
+
+} // namespace
