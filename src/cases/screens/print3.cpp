@@ -377,6 +377,9 @@ void print3::buildPages()
     {   // 7
         QWidget *p = page(7);
         auto *grid = new QGridLayout(p);
+        // Sixteen pairs: kept tight so that the page fits the work area.
+        grid->setVerticalSpacing(1);
+        grid->setContentsMargins(4, 0, 4, 0);
         grid->addWidget(new QLabel(u("原登記事項"), p), 0, 1);
         grid->addWidget(new QLabel(u("變更登記事項"), p), 0, 2);
         int row = 1;
