@@ -1,4 +1,5 @@
 #include "personnel/employees.h"
+#include "personnel/tablerows.h"
 
 #include "cases/datatable.h"
 #include "cases/records.h"
@@ -39,17 +40,6 @@ base::Result<db::Table *> openStored(db::DataSession &s, const QString &folder, 
     if (t->hasTag(QStringLiteral("emp_id")) && !t->setOrder(QStringLiteral("emp_id")))
         return base::fail(t->lastError());
     return t;
-}
-
-// Visits every employee of t in its order; stops when fn returns false.
-base::Status eachRow(db::Table &t, const std::function<bool()> &fn)
-{
-    for (bool more = t.goTop(); more && !t.eof(); more = t.skip())
-        if (!fn())
-            break;
-    if (!t.lastError().isEmpty() && !t.eof())
-        return base::fail(t.lastError());
-    return base::ok();
 }
 
 QString randomSecret()
