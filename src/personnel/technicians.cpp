@@ -643,7 +643,7 @@ base::Result<db::Table *> buildRegistrationWork(db::DataSession &session, const 
 
 // ---- write-back ----------------------------------------------------------------------------------
 
-base::Result<std::optional<QString>> companyName(const QString &dataFolder, const QString &p_no2)
+base::Result<std::optional<CompanyRow>> findCompany(const QString &dataFolder, const QString &p_no2)
 {
     db::DataSession s;
     const base::Result<db::Table *> t = openTable(s, dataFolder, QStringLiteral("tb_co"), true);
@@ -653,8 +653,10 @@ base::Result<std::optional<QString>> companyName(const QString &dataFolder, cons
     if (!found.ok())
         return found.failure();
     if (!*found)
-        return std::optional<QString>();
-    return std::optional<QString>(text(**t, "name"));
+        return std::optional<CompanyRow>();
+    return std::optional<CompanyRow>(CompanyRow{text(**t, "name"), int(cases::fieldInt(**t, QStringLiteral("type"))),
+                                                int(cases::fieldInt(**t, QStringLiteral("sex"))),
+                                                (*t)->value(QStringLiteral("birthday")).toDate()});
 }
 
 base::Result<int> customersOfName(const QString &dataFolder, const QString &oldName)

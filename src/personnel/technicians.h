@@ -179,8 +179,16 @@ struct CompanyChanges
     int type = 0;
     int sex = 0;
 };
-// The company's stored name; nullopt when p_no2 is not found.
-[[nodiscard]] base::Result<std::optional<QString>> companyName(const QString &dataFolder, const QString &p_no2);
+// The values of the company row that the registration pages start from.
+struct CompanyRow
+{
+    QString name;
+    int type = 0;
+    int sex = 0;
+    QDate birthday;
+};
+// The company row of p_no2; nullopt when it is not found.
+[[nodiscard]] base::Result<std::optional<CompanyRow>> findCompany(const QString &dataFolder, const QString &p_no2);
 // How many customers carry oldName in t_tm (compared over the width of t_tm).
 [[nodiscard]] base::Result<int> customersOfName(const QString &dataFolder, const QString &oldName);
 // The question whether to carry a new company name over to the customers.
