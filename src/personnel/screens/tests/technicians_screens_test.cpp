@@ -4,7 +4,9 @@
 #include "cases/tests/hubfixtures.h"
 #include "catalog/templatewriter.h"
 #include "common/commonfunctions.h"
+#include "common/pdffolders.h"
 #include "common/prompt.h"
+#include "platform/ghostscript.h"
 #include "common/recordid.h"
 #include "expr/expression.h"
 #include "frame/globals.h"
@@ -13,6 +15,8 @@
 #include "ui/mireloptiongroup.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -425,6 +429,58 @@ TEST_F(TechnicianScreens, PreviewAndPrintRunTheChosenFormWithTheTablesOpen)
     d->printButton()->click();
     EXPECT_TRUE(QFile::exists(printed));
     EXPECT_TRUE(documentTexts(d->lastCommands()->printed()).join(QLatin1Char('|')).contains(QStringLiteral("王大明")));
+}
+
+TEST_F(TechnicianScreens, LayoutsReadThePagesThroughFrm)
+{
+    auto s = openRegister();
+    auto d = openPrint(*s);
+    const auto previewed = [&](int f) {
+        d->chooseForm(f);
+        d->previewButton()->click();
+        return documentTexts(d->lastCommands()->previewed()).join(QLatin1Char('|'));
+    };
+    qobject_cast<QCheckBox *>(d->control(5, QStringLiteral("chk_reason1")))->setChecked(true);
+    qobject_cast<QCheckBox *>(d->control(5, QStringLiteral("chk_reason8")))->setChecked(true);
+    qobject_cast<QLineEdit *>(d->control(5, QStringLiteral("other_reason")))->setText(QStringLiteral("搬遷"));
+    qobject_cast<ui::Mireloptiongroup *>(d->control(5, QStringLiteral("type_take")))->setValue(2);
+    const QString five = previewed(5);
+    EXPECT_TRUE(five.contains(QStringLiteral("■營業地址"))) << five.toStdString();
+    EXPECT_TRUE(five.contains(QStringLiteral("□資本額")));
+    EXPECT_TRUE(five.contains(QStringLiteral("搬遷")));
+    EXPECT_TRUE(five.contains(QStringLiteral("郵寄")));
+    EXPECT_TRUE(five.contains(QStringLiteral("大明公司"))) << "the company row";
+    qobject_cast<ui::Mireloptiongroup *>(d->control(12, QStringLiteral("ActionType")))->setValue(2);
+    EXPECT_TRUE(previewed(12).contains(QStringLiteral("□換發　■補發")));
+    qobject_cast<QLineEdit *>(d->control(6, QStringLiteral("places_n")))->setText(QStringLiteral("77"));
+    EXPECT_TRUE(previewed(6).contains(QStringLiteral("77")));
+}
+
+TEST_F(TechnicianScreens, PdfGoesIntoThePdfFolderUnderTheLayoutsName)
+{
+    platform::Ghostscript &gs = platform::Ghostscript::shared();
+    if (!gs.isAvailable())
+        GTEST_SKIP() << "no PDF converter";
+    frame::properties().GhostScriptExe = gs.libraryPath();
+    const QString pdfRoot = data.dir.path() + QStringLiteral("/pdf/");
+    QDir().mkpath(pdfRoot);
+    struct RootGuard
+    {
+        QString old = common::pdfRoot();
+        ~RootGuard() { common::setPdfRoot(old); }
+    } rootGuard;
+    common::setPdfRoot(pdfRoot);
+    tech(QStringLiteral("A1"), QStringLiteral("甲"), kH);
+    auto s = openRegister();
+    auto d = openPrint(*s);
+    d->refresh();
+    ASSERT_TRUE(d->pdfButton()->isEnabled());
+    d->chooseForm(11);
+    d->pdfButton()->click();
+    const QString pdf = pdfRoot + QStringLiteral("用電設備檢驗維護業停業／復業登記申請書.PDF");
+    EXPECT_TRUE(QFile::exists(pdf));
+    ASSERT_EQ(prompter.prompts().size(), 1);
+    EXPECT_EQ(prompter.prompts().last().text, QDir::toNativeSeparators(pdf) + QStringLiteral(" 產生完成!"));
 }
 
 TEST_F(TechnicianScreens, EveryFormLayoutRendersBlankSafe)
