@@ -8,13 +8,17 @@
 #include "common/prompt.h"
 #include "platform/ghostscript.h"
 #include "common/recordid.h"
+#include "designer/designerwindow.h"
 #include "expr/expression.h"
 #include "frame/globals.h"
 #include "report/document.h"
 #include "ui/mireldatex.h"
 #include "ui/mireloptiongroup.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QMouseEvent>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QComboBox>
@@ -481,6 +485,27 @@ TEST_F(TechnicianScreens, PdfGoesIntoThePdfFolderUnderTheLayoutsName)
     EXPECT_TRUE(QFile::exists(pdf));
     ASSERT_EQ(prompter.prompts().size(), 1);
     EXPECT_EQ(prompter.prompts().last().text, QDir::toNativeSeparators(pdf) + QStringLiteral(" 產生完成!"));
+}
+
+TEST_F(TechnicianScreens, ARightClickOnPreviewOpensTheFormsLayoutInTheDesigner)
+{
+    auto s = openRegister();
+    auto d = openPrint(*s);
+    d->chooseForm(9);
+    QString title;
+    QTimer::singleShot(0, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *win = qobject_cast<designer::DesignerWindow *>(w); win && win->isVisible()) {
+                title = win->windowTitle();
+                win->close();
+            }
+    });
+    QMouseEvent right(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::RightButton, Qt::RightButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(d->previewButton(), &right);
+    EXPECT_TRUE(title.contains(QStringLiteral("用電設備檢驗維護業技術員解僱登記申請書"))) << title.toStdString();
+    ASSERT_NE(d->lastCommands(), nullptr);
+    EXPECT_EQ(d->lastCommands()->job().data, nullptr) << "the cursor is released after the run";
 }
 
 TEST_F(TechnicianScreens, EveryFormLayoutRendersBlankSafe)
