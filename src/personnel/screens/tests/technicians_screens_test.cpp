@@ -268,7 +268,11 @@ TEST_F(TechnicianScreens, EditorDefaultsOkWritesAllFieldsCancelWritesNothing)
     again.setProperty("staffs_id", e.Tag());
     again.setProperty("p_no2", QStringLiteral("A1"));
     again.openEditor();
-    again.text(QStringLiteral("name"))->setText(QStringLiteral("王"));
+    QLineEdit *name = again.text(QStringLiteral("name"));
+    name->setText(QStringLiteral("王小明大華"));
+    emit name->textEdited(name->text());
+    EXPECT_EQ(name->text(), QStringLiteral("王小明大")) << "cut to the 8 bytes of the field";
+    name->setText(QStringLiteral("王"));
     again.classList()->setCurrentIndex(3);
     again.sexGroup()->setValue(2);
     again.birthdayBox()->setValue(QDate(1980, 1, 2));
