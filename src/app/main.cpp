@@ -25,6 +25,7 @@
 #include "expr/expression.h"
 #include "frame/datafolder.h"
 #include "personnel/screens/personnelscreens.h"
+#include "sales/screens/salesscreens.h"
 #include "frame/environment.h"
 #include "frame/globals.h"
 #include "frame/screens/login.h"
@@ -164,6 +165,7 @@ int main(int argc, char **argv)
     cases::registerCaseScreens(frame::ScreenRegistry::instance());
     editor::registerEditorScreens(frame::ScreenRegistry::instance());
     personnel::registerPersonnelScreens(frame::ScreenRegistry::instance());
+    sales::registerSalesScreens(frame::ScreenRegistry::instance());
     common::registerPdfScreens();
     common::registerPrintScreens();
     common::registerMailScreens(frame::ScreenRegistry::instance(),

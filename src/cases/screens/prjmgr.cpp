@@ -1268,7 +1268,6 @@ void registerCaseScreens(frame::ScreenRegistry &registry)
         {"check", QStringLiteral("巡檢管理")},
         {"cont_m", QStringLiteral("契約容量")},
         {"contract", QStringLiteral("合約書")},
-        {"quotation", QStringLiteral("報價單")},
     };
     for (const Placeholder &p : placeholders)
         if (!registry.contains(QLatin1String(p.name)))

@@ -6,6 +6,7 @@
 #include "cases/screens/prjmgr.h"
 #include "editor/screens/edit.h"
 #include "personnel/screens/personnelscreens.h"
+#include "sales/screens/salesscreens.h"
 
 #include "hubfixtures.h"
 
@@ -228,6 +229,7 @@ private:
         cases::registerCaseScreens(frame::ScreenRegistry::instance());
         editor::registerEditorScreens(frame::ScreenRegistry::instance());
         personnel::registerPersonnelScreens(frame::ScreenRegistry::instance());
+        sales::registerSalesScreens(frame::ScreenRegistry::instance());
         common::registerPdfScreens();
         common::registerMailScreens(frame::ScreenRegistry::instance(), {});
         ui::registerToolbarScreens(frame::ScreenRegistry::instance());

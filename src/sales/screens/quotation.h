@@ -1,0 +1,139 @@
+#pragma once
+
+#include "ui/mirelform.h"
+
+#include "sales/quotations.h"
+
+#include <QDate>
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+#include <optional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace ui { class Mireldatex; }
+
+namespace sales {
+
+// The modeless screen `quotation` ("報價"): the quotations of one customer or of all, filtered,
+// with the header of the selected one edited in place (every change stored at once), new
+// quotations, copies, approval by tick, delete and print. The customer comes from open(), or
+// from the property cust_id set before the first show.
+class quotation final : public ui::Mirelform
+{
+    Q_OBJECT
+public:
+    explicit quotation(const QString &dataFolder, QWidget *parent = nullptr);
+
+    // Opens the tables, fills the customer choice with custId chosen (empty: "(全部)") and the
+    // list. A failure to open the tables has been shown.
+    void open(const QString &custId);
+
+    // Opens a screen by name with arguments, modally; its result (nullopt when it gives none).
+    // By default the registry's screen.
+    std::function<std::optional<QString>(const QString &name, const QVariantMap &args)> screenOpener;
+    std::function<QDate()> today;
+    // The estimate folder; by default the data folder's "Boms/".
+    QString bomDir;
+    // The settings table of the estimate in the program folder.
+    QString seSysPath;
+
+    void fillList();
+    void addNew();
+    void copySelected();
+    void copyOther();
+    void otherFilter();
+    void chooseStaff();
+    // A click on a column title: ascending by its text, a second click on it descending.
+    void sortBy(int column);
+    void openPrjSet();
+    void openFieldSettings();
+    void DeleteData() override;
+    void Report() override;
+
+    bool readOnly() const { return m_readOnly; }
+    const QuotationFilter &filter() const { return m_filter; }
+    QString selectedCustId() const { return m_selectedCustId; }
+    QString currentQuoId() const { return m_current; }
+    // The ids of the selected entries, in list order.
+    QStringList selectedIds() const;
+    // Selects the entry of quoId (none for an empty or unknown id).
+    void selectQuotation(const QString &quoId);
+
+    QComboBox *customerChoice() const { return m_customer; }
+    QTreeWidget *list() const { return m_list; }
+    QPushButton *button(const QString &name) const;
+    QLineEdit *descBox() const { return m_desc; }
+    QLineEdit *numberBox() const { return m_no; }
+    ui::Mireldatex *dateBox() const { return m_date; }
+    QLabel *staffLabel() const { return m_staffLabel; }
+    QLabel *staffNames() const { return m_staff; }
+    QComboBox *companyChoice() const { return m_company; }
+    QComboBox *invoiceChoice() const { return m_invoice; }
+    QLineEdit *amountBox() const { return m_amount; }
+    QLineEdit *daysBox() const { return m_days; }
+    QComboBox *payTypeBox() const { return m_payType; }
+    QLineEdit *contractBox() const { return m_contract; }
+    QLabel *customerField(int i) const { return m_custFields.value(i); }
+    QTreeWidget *dispatchList() const { return m_dispatch; }
+    QTreeWidget *invoiceList() const { return m_invoices; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildControls();
+    void customerChosen();
+    void showCurrent();
+    void showEmptyHeader();
+    void fillLowerLists();
+    void setItem(QTreeWidgetItem *item, const QuotationEntry &e);
+    void putOnTop(const QString &quoId);
+    void approvalTicked(QTreeWidgetItem *item);
+    void store(const QList<std::pair<QString, db::Value>> &values);
+    void storeAmount();
+    void storeContract();
+    QString staffNamesOf(const QString &quoId, const QString &type);
+    std::optional<QString> open(const QString &name, const QVariantMap &args);
+    QTreeWidgetItem *itemOf(const QString &quoId) const;
+    void renewButtons();
+
+    QString m_dataFolder;
+    bool m_opened = false;
+    bool m_tables = false;
+    bool m_readOnly = false;
+    bool m_filling = false;
+    int m_estTitle = 0;
+    QuotationFilter m_filter;
+    QString m_current;
+    QString m_selectedCustId;
+    int m_sortColumn = -1;
+    bool m_sortDescending = false;
+    QComboBox *m_customer = nullptr;
+    QTreeWidget *m_list = nullptr;
+    QLineEdit *m_desc = nullptr;
+    QLineEdit *m_no = nullptr;
+    ui::Mireldatex *m_date = nullptr;
+    QList<QLabel *> m_custFields;   // name, number, tax number, address, telephone, fax
+    QLabel *m_staffLabel = nullptr;
+    QLabel *m_staff = nullptr;
+    QComboBox *m_company = nullptr;
+    QComboBox *m_invoice = nullptr;
+    QLineEdit *m_amount = nullptr;
+    QLineEdit *m_days = nullptr;
+    QComboBox *m_payType = nullptr;
+    QLineEdit *m_contract = nullptr;
+    QTreeWidget *m_dispatch = nullptr;
+    QTreeWidget *m_invoices = nullptr;
+    QWidget *m_header = nullptr;
+};
+
+} // namespace sales

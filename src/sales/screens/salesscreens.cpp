@@ -1,0 +1,28 @@
+#include "sales/screens/salesscreens.h"
+
+#include "frame/globals.h"
+#include "frame/screens/screenregistry.h"
+#include "sales/screens/quotation.h"
+#include "sales/screens/quotationdialogs.h"
+
+namespace sales {
+
+void registerSalesScreens(frame::ScreenRegistry &registry)
+{
+    registry.add(
+        QStringLiteral("quotation"),
+        [](QWidget *parent) -> QWidget * { return new quotation(frame::properties().TablesDir, parent); },
+        QStringLiteral("報價"));
+    registry.add(
+        QStringLiteral("quotation_filter"),
+        [](QWidget *parent) -> QWidget * { return new quotation_filter(frame::properties().TablesDir, parent); },
+        QStringLiteral("報價單 過濾條件設定"));
+    registry.add(
+        QStringLiteral("quotation_prj_set"),
+        [](QWidget *parent) -> QWidget * { return new quotation_prj_set(frame::properties().TablesDir, parent); },
+        QStringLiteral("工程資料設定"));
+    if (!registry.contains(QStringLiteral("sel_co")))
+        registry.addPlaceholder(QStringLiteral("sel_co"), QStringLiteral("選取公司"));
+}
+
+} // namespace sales

@@ -1,0 +1,434 @@
+#include "sales/screens/quotation.h"
+#include "sales/screens/quotationdialogs.h"
+
+#include "screenfolder.h"
+
+#include "common/lookups.h"
+#include "common/prompt.h"
+#include "db/table.h"
+#include "frame/globals.h"
+#include "frame/rights.h"
+#include "ui/mireldatex.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using hubTest::DataFolder;
+
+// A data folder readied as at start-up, with two customers, three quotations and the
+// screen's openers scripted: each call is recorded and answered from `answers` by name.
+class QuotationScreen : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.ok);
+        hubTest::prepareScreenFolder(folder);
+        common::setLookupDataFolder(folder.path());
+        QDir().mkpath(folder.path() + QStringLiteral("Boms"));
+        cust1 = folder.addCustomer(QStringLiteral("C001"), QStringLiteral("甲公司"));
+        cust2 = folder.addCustomer(QStringLiteral("C002"), QStringLiteral("乙公司"));
+        empty = folder.addCustomer(QStringLiteral("C003"), QStringLiteral("丙公司"));
+        setSetting("est_title", db::Value(2));
+        setSetting("quo_no_fmt", db::Value("YYYMMDD-mmm"));
+        q1 = addQuotation({{"cust_id", cust1}, {"quo_date", QDate(2005, 2, 12)}, {"quo_no", "0940212-001"},
+                           {"desc", "台北變電站"}, {"amount", 5000}, {"amt_input", 0}});
+        q2 = addQuotation({{"cust_id", cust1}, {"quo_date", QDate(2005, 2, 15)}, {"quo_no", "0940215-002"},
+                           {"desc", "高雄工程"}, {"distribute", 1}, {"date_tw", QDate(2005, 2, 16)},
+                           {"amt_meet", 800}, {"approved", 1}});
+        q3 = addQuotation({{"cust_id", cust2}, {"quo_date", QDate(2005, 1, 3)}, {"quo_no", "0940103-001"},
+                           {"desc", "台中大樓"}});
+    }
+    void TearDown() override
+    {
+        frame::globals().checkuser = false;
+        frame::globals().userflag = 0;
+        common::setLookupDataFolder(QString());
+    }
+    void setSetting(const char *field, const db::Value &v)
+    {
+        db::Table &system = folder.table(QStringLiteral("system"));
+        ASSERT_TRUE(system.goTop());
+        ASSERT_TRUE(system.setValue(QLatin1String(field), v));
+    }
+    QString addQuotation(const hubTest::Row &values)
+    {
+        const QString id = common::newId();
+        hubTest::Row row = values;
+        row.prepend({QStringLiteral("quo_id"), id});
+        folder.add(QStringLiteral("quotation"), row);
+        return id;
+    }
+    // The rights of the user: enforced, these rights only.
+    void grant(std::initializer_list<int> rights)
+    {
+        frame::globals().checkuser = true;
+        qint64 flag = 0;
+        for (const int r : rights)
+            flag = frame::withRight(flag, r, true);
+        frame::globals().userflag = flag;
+    }
+    std::unique_ptr<sales::quotation> open(const QString &custId)
+    {
+        auto screen = std::make_unique<sales::quotation>(folder.path());
+        screen->today = [] { return QDate(2005, 2, 20); };
+        screen->screenOpener = [this](const QString &name, const QVariantMap &args) -> std::optional<QString> {
+            opened << name;
+            lastArgs = args;
+            if (answers.contains(name))
+                return answers.value(name);
+            return std::nullopt;
+        };
+        screen->open(custId);
+        return screen;
+    }
+    static QStringList listed(const sales::quotation &screen, int column = 1)
+    {
+        QStringList texts;
+        for (int i = 0; i < screen.list()->topLevelItemCount(); ++i)
+            texts << screen.list()->topLevelItem(i)->text(column);
+        return texts;
+    }
+    db::Value stored(const QString &quoId, const QString &field)
+    {
+        db::DataSession s;
+        db::Table *t = cases::openDataTable(s, folder.path(), QStringLiteral("quotation"));
+        const int recno = t ? cases::findStoredRecord(*t, QStringLiteral("quo_id"), db::Value(quoId)) : 0;
+        return recno > 0 && t->goTo(recno) ? t->value(field) : db::Value();
+    }
+
+    DataFolder folder;
+    QString cust1, cust2, empty, q1, q2, q3;
+    QStringList opened;
+    QVariantMap lastArgs;
+    QHash<QString, QString> answers;
+};
+
+TEST_F(QuotationScreen, OpensOnTheCustomerNewestFirst)
+{
+    auto screen = open(cust1);
+    EXPECT_EQ(screen->windowTitle(), QStringLiteral("報價"));
+    EXPECT_EQ(screen->toolbarcontrolstring, QStringLiteral("D"));
+    EXPECT_EQ(screen->minimumSize(), QSize(920, 500));
+    EXPECT_TRUE(screen->writesThrough());
+    EXPECT_EQ(screen->customerChoice()->currentData().toString(), cust1);
+    EXPECT_EQ(screen->customerChoice()->itemText(0), QStringLiteral("(全部)"));
+    EXPECT_EQ(screen->customerChoice()->itemText(1), QStringLiteral("C001 甲公司"));
+    EXPECT_EQ(listed(*screen), (QStringList{"0940215-002", "0940212-001"}));
+    EXPECT_EQ(screen->currentQuoId(), q2);
+    EXPECT_EQ(screen->numberBox()->text(), QStringLiteral("0940215-002"));
+    EXPECT_EQ(screen->customerField(0)->text(), QStringLiteral("甲公司"));
+    EXPECT_EQ(screen->customerField(1)->text(), QStringLiteral("C001"));
+    EXPECT_EQ(screen->list()->topLevelItem(0)->checkState(0), Qt::Checked);
+    EXPECT_EQ(screen->list()->topLevelItem(1)->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(screen->list()->topLevelItem(0)->text(5), QStringLiteral("800"));
+}
+
+TEST_F(QuotationScreen, CustomerWithoutQuotationsStaysChosenAndGetsTheNewOne)
+{
+    auto screen = open(empty);
+    EXPECT_EQ(screen->list()->topLevelItemCount(), 0);
+    EXPECT_TRUE(screen->currentQuoId().isEmpty());
+    EXPECT_TRUE(screen->numberBox()->text().isEmpty());
+    screen->addNew();
+    ASSERT_EQ(screen->list()->topLevelItemCount(), 1);
+    EXPECT_EQ(listed(*screen), QStringList{"0940220-003"}) << "the month's serial goes on";
+    EXPECT_EQ(stored(screen->currentQuoId(), "cust_id").toString().trimmed(), empty);
+    EXPECT_EQ(stored(screen->currentQuoId(), "co_name").toString().trimmed(), QStringLiteral("未命名"));
+    EXPECT_TRUE(opened.isEmpty()) << "no company picker without C in the format";
+}
+
+TEST_F(QuotationScreen, NewUnderAllHasNoCustomer)
+{
+    auto screen = open(QString());
+    EXPECT_EQ(screen->list()->topLevelItemCount(), 3);
+    screen->addNew();
+    EXPECT_EQ(stored(screen->currentQuoId(), "cust_id").toString().trimmed(), QString());
+    EXPECT_EQ(screen->customerField(0)->text(), QString());
+    EXPECT_EQ(screen->list()->topLevelItemCount(), 4);
+    EXPECT_EQ(screen->list()->topLevelItem(0)->text(1), QStringLiteral("0940220-003"));
+}
+
+struct PickerCase
+{
+    const char *what;
+    const char16_t *answer;     // empty: cancelled
+    const char16_t *number;     // empty: nothing made
+};
+
+class NewWithCompany : public QuotationScreen, public ::testing::WithParamInterface<PickerCase>
+{
+};
+
+TEST_P(NewWithCompany, CompanyFromThePicker)
+{
+    setSetting("quo_no_fmt", db::Value("CYYYMMmmm"));
+    folder.add(QStringLiteral("tb_co"), {{"name", "第二公司"}, {"co_alias", "TP"}});
+    auto screen = open(cust1);
+    answers.insert(QStringLiteral("sel_co"), QString::fromUtf16(GetParam().answer));
+    screen->addNew();
+    ASSERT_EQ(opened, QStringList{"sel_co"});
+    EXPECT_EQ(lastArgs.value(QStringLiteral("caption")).toString(), QStringLiteral("選取報價公司"));
+    const QString number = QString::fromUtf16(GetParam().number);
+    if (number.isEmpty()) {
+        EXPECT_EQ(screen->list()->topLevelItemCount(), 2);
+        EXPECT_EQ(folder.count(QStringLiteral("quotation")), 3);
+    } else {
+        EXPECT_EQ(screen->numberBox()->text(), number);
+        EXPECT_EQ(screen->companyChoice()->currentText(), QString::fromUtf16(GetParam().answer));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screen, NewWithCompany,
+                         ::testing::Values(PickerCase{"alias_code", u"第二公司", u"TP09402001"},
+                                           PickerCase{"row_number_code", u"未命名", u"0109402001"},
+                                           PickerCase{"cancelled_makes_nothing", u"", u""}),
+                         [](const auto &info) { return std::string(info.param.what); });
+
+TEST_F(QuotationScreen, CopyAndCopyOther)
+{
+    QFile bom(folder.path() + QStringLiteral("Boms/") + q1 + QStringLiteral(".bom"));
+    ASSERT_TRUE(bom.open(QIODevice::WriteOnly) && bom.write("items") == 5);
+    bom.close();
+    auto screen = open(cust1);
+    screen->selectQuotation(q1);
+    screen->copySelected();
+    const QString copy = screen->currentQuoId();
+    ASSERT_NE(copy, q1);
+    EXPECT_EQ(screen->list()->topLevelItem(0)->data(0, Qt::UserRole).toString(), copy);
+    EXPECT_EQ(screen->descBox()->text(), QStringLiteral("台北變電站"));
+    EXPECT_TRUE(QFile::exists(folder.path() + QStringLiteral("Boms/") + copy + QStringLiteral(".bom")));
+    EXPECT_FALSE(QFile::exists(folder.path() + QStringLiteral("Boms/") + copy + QStringLiteral(".prj")));
+
+    answers.insert(QStringLiteral("input_quo_no"), q3);
+    screen->copyOther();
+    EXPECT_EQ(opened.last(), QStringLiteral("input_quo_no"));
+    EXPECT_EQ(screen->descBox()->text(), QStringLiteral("台中大樓"));
+    EXPECT_EQ(stored(screen->currentQuoId(), "cust_id").toString().trimmed(), cust1) << "the current customer";
+    answers.insert(QStringLiteral("input_quo_no"), QString());
+    const int before = folder.count(QStringLiteral("quotation"));
+    screen->copyOther();
+    EXPECT_EQ(folder.count(QStringLiteral("quotation")), before) << "cancelled picker copies nothing";
+}
+
+TEST_F(QuotationScreen, OtherFilterSpansAllCustomers)
+{
+    auto screen = open(cust1);
+    answers.insert(QStringLiteral("quotation_filter"), QStringLiteral("\r\r\r0940\r台"));
+    screen->otherFilter();
+    EXPECT_EQ(lastArgs.value(QStringLiteral("quo_no")).toString(), QString());
+    EXPECT_EQ(screen->customerChoice()->currentIndex(), 0);
+    EXPECT_EQ(listed(*screen), (QStringList{"0940212-001", "0940103-001"}));
+    EXPECT_EQ(screen->windowTitle(), QStringLiteral("報價 ( 過濾條件  報價單號:0940  工程名稱:台 )"));
+    EXPECT_EQ(screen->currentQuoId(), q1);
+    answers.insert(QStringLiteral("quotation_filter"), QString());
+    screen->otherFilter();
+    EXPECT_EQ(listed(*screen).size(), 2) << "a cancelled filter changes nothing";
+}
+
+TEST_F(QuotationScreen, SortToggleAndSeveralSelected)
+{
+    auto screen = open(QString());
+    screen->sortBy(1);
+    EXPECT_EQ(listed(*screen), (QStringList{"0940103-001", "0940212-001", "0940215-002"}));
+    screen->sortBy(1);
+    EXPECT_EQ(listed(*screen), (QStringList{"0940215-002", "0940212-001", "0940103-001"}));
+    screen->list()->topLevelItem(0)->setSelected(true);
+    screen->list()->topLevelItem(2)->setSelected(true);
+    EXPECT_EQ(screen->selectedIds(), (QStringList{q2, q3}));
+}
+
+struct DeleteCase
+{
+    const char *what;
+    bool readOnly;
+    const char *select;          // "", "q1" or "q2"
+    std::vector<common::Answer> answers;
+    const char16_t *message;
+    bool deleted;
+};
+
+class QuotationDelete : public QuotationScreen, public ::testing::WithParamInterface<DeleteCase>
+{
+};
+
+TEST_P(QuotationDelete, MessagesInOrder)
+{
+    const DeleteCase &c = GetParam();
+    if (c.readOnly)
+        grant({16});
+    folder.add(QStringLiteral("dw_invoice"), {{"dwi_id", common::newId()}, {"quo_id", q1}});
+    auto screen = open(cust1);
+    const QString id = std::string(c.select) == "q1" ? q1 : std::string(c.select) == "q2" ? q2 : QString();
+    screen->selectQuotation(id);
+    common::ScriptedPrompter prompter(QList<common::Answer>(c.answers.begin(), c.answers.end()));
+    screen->DeleteData();
+    ASSERT_FALSE(prompter.prompts().isEmpty());
+    EXPECT_EQ(prompter.prompts().first().text, QString::fromUtf16(c.message));
+    EXPECT_EQ(folder.count(QStringLiteral("quotation"), QStringLiteral("quo_id"), id) == 0 && !id.isEmpty(), c.deleted);
+    if (c.deleted) {
+        EXPECT_EQ(folder.count(QStringLiteral("dw_invoice"), QStringLiteral("quo_id"), id), 0);
+        EXPECT_EQ(listed(*screen), QStringList{"0940215-002"});
+        EXPECT_EQ(screen->currentQuoId(), q2) << "the header follows the entry selected afterwards";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screen, QuotationDelete,
+    ::testing::Values(DeleteCase{"read_only", true, "q1", {}, u"唯讀狀態，不能執行刪除.", false},
+                      DeleteCase{"nothing_selected", false, "", {}, u"請先選取要刪除的報價單", false},
+                      DeleteCase{"dispatched", false, "q2", {}, u"已轉派工 , 不能刪除此報價!", false},
+                      DeleteCase{"cancelled", false, "q1", {common::Answer::Cancel}, u"確定要刪除此報價單資料嗎 ?", false},
+                      DeleteCase{"deleted", false, "q1", {common::Answer::Ok}, u"確定要刪除此報價單資料嗎 ?", true}),
+    [](const auto &info) { return std::string(info.param.what); });
+
+TEST_F(QuotationScreen, ReadOnlyWithoutEditRight)
+{
+    grant({16, 23});
+    auto screen = open(cust1);
+    EXPECT_TRUE(screen->readOnly());
+    for (const char *b : {"Command_add", "Command_copy", "Command_copy_other", "Command_prj_set", "Command_link_file",
+                          "Command_quo_set"})
+        EXPECT_FALSE(screen->button(QLatin1String(b))->isEnabled()) << b;
+    EXPECT_TRUE(screen->button(QStringLiteral("Command_filter"))->isEnabled());
+    EXPECT_TRUE(screen->descBox()->isReadOnly());
+    EXPECT_FALSE(screen->contractBox()->isReadOnly()) << "right 16 keeps the contracted amount";
+    QTest::mouseClick(screen->staffLabel(), Qt::LeftButton);
+    EXPECT_TRUE(opened.isEmpty()) << "the staff label does not react";
+}
+
+TEST_F(QuotationScreen, ApprovalTickNeedsItsRight)
+{
+    grant({6});
+    auto screen = open(cust1);
+    common::ScriptedPrompter prompter;
+    QTreeWidgetItem *item = screen->list()->topLevelItem(1);   // q1, not approved
+    item->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(item->checkState(0), Qt::Unchecked);
+    ASSERT_EQ(prompter.texts(), QStringList{"您沒有簽核 或 取消簽核的權限!"});
+    EXPECT_EQ(stored(q1, "approved").toDouble(), 0);
+    grant({6, 23});
+    item->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(stored(q1, "approved").toDouble(), 1);
+    screen->list()->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+    EXPECT_EQ(stored(q2, "approved").toDouble(), 0);
+}
+
+TEST_F(QuotationScreen, HeaderEditsAreStoredAtOnce)
+{
+    auto screen = open(cust1);
+    screen->selectQuotation(q1);
+    EXPECT_TRUE(screen->amountBox()->isReadOnly()) << "the amount came from the estimate";
+    screen->descBox()->setText(QStringLiteral("新名稱"));
+    screen->descBox()->setModified(true);
+    emit screen->descBox()->editingFinished();
+    EXPECT_EQ(stored(q1, "desc").toString().trimmed(), QStringLiteral("新名稱"));
+    EXPECT_EQ(screen->list()->topLevelItem(1)->text(2), QStringLiteral("新名稱"));
+    screen->invoiceChoice()->setCurrentIndex(2);
+    emit screen->invoiceChoice()->activated(2);
+    EXPECT_EQ(stored(q1, "inv_type").toDouble(), 3);
+
+    screen->selectQuotation(q2);
+    EXPECT_FALSE(screen->amountBox()->isReadOnly()) << "an amount of 0 may be typed";
+    screen->amountBox()->setText(QStringLiteral("1234567"));
+    screen->amountBox()->setModified(true);
+    emit screen->amountBox()->editingFinished();
+    EXPECT_EQ(stored(q2, "amount").toDouble(), 1234567);
+    EXPECT_EQ(stored(q2, "amt_input").toDouble(), 1);
+    EXPECT_EQ(screen->list()->topLevelItem(0)->text(4), QStringLiteral("1,234,567"));
+
+    common::ScriptedPrompter prompter;
+    screen->contractBox()->setText(QStringLiteral("0"));
+    screen->contractBox()->setModified(true);
+    emit screen->contractBox()->editingFinished();
+    EXPECT_EQ(prompter.texts(), QStringList{"已有派工資料，承包金額不可為0。"});
+    EXPECT_EQ(screen->contractBox()->text(), QStringLiteral("800"));
+    EXPECT_EQ(stored(q2, "amt_meet").toDouble(), 800);
+}
+
+TEST_F(QuotationScreen, StaffLabelOpensThePeoplePicker)
+{
+    folder.add(QStringLiteral("employee"), {{"emp_id", "E1"}, {"emp_name", "王小明"}});
+    auto screen = open(cust1);
+    screen->selectQuotation(q1);
+    folder.add(QStringLiteral("quo_emps"), {{"quo_id", q1}, {"emp_id", "E1"}, {"type", "Q"}});
+    QTest::mouseClick(screen->staffLabel(), Qt::LeftButton);
+    ASSERT_EQ(opened, QStringList{"sel_emps"});
+    EXPECT_EQ(lastArgs.value(QStringLiteral("caption")).toString(), QStringLiteral("選取 報價人員:"));
+    EXPECT_EQ(lastArgs.value(QStringLiteral("owner_id")).toString(), q1);
+    EXPECT_EQ(lastArgs.value(QStringLiteral("type")).toString(), QStringLiteral("Q"));
+    EXPECT_EQ(lastArgs.value(QStringLiteral("date")).toDate(), QDate(2005, 2, 12));
+    EXPECT_EQ(screen->staffNames()->text(), QStringLiteral("王小明"));
+}
+
+TEST_F(QuotationScreen, PrintNeedsASelection)
+{
+    auto screen = open(empty);
+    common::ScriptedPrompter prompter;
+    screen->Report();
+    EXPECT_EQ(prompter.texts(), QStringList{"請先過濾出要列印的項目"});
+    EXPECT_TRUE(opened.isEmpty());
+    auto other = open(cust1);
+    other->Report();
+    EXPECT_EQ(opened, QStringList{"quotation_print"});
+}
+
+TEST_F(QuotationScreen, FilterDialogGivesItsFiveValues)
+{
+    folder.add(QStringLiteral("employee"), {{"emp_id", "E1"}, {"emp_name", "王小明"}});
+    folder.add(QStringLiteral("employee"), {{"emp_id", "E2"}, {"emp_name", "李四"}});
+    folder.add(QStringLiteral("quo_emps"), {{"quo_id", q1}, {"emp_id", "E1"}, {"type", "Q"}});
+    folder.add(QStringLiteral("quo_emps"), {{"quo_id", q2}, {"emp_id", "E1"}, {"type", "Q"}});
+    folder.add(QStringLiteral("quo_emps"), {{"quo_id", q2}, {"emp_id", "E2"}, {"type", "W"}});
+    sales::quotation_filter dialog(folder.path());
+    dialog.start(QDate(2005, 1, 1), QDate(), QStringLiteral("E1"), QStringLiteral("09"), QString());
+    ASSERT_EQ(dialog.salesChoice()->count(), 2) << "(全部) and the one quoting employee";
+    EXPECT_EQ(dialog.salesChoice()->currentText(), QStringLiteral("王小明"));
+    dialog.nameBox()->setText(QStringLiteral("台北"));
+    dialog.accept();
+    EXPECT_EQ(dialog.Tag(), QStringLiteral("2005/01/01\r\rE1\r09\r台北"));
+    sales::quotation_filter cancelled(folder.path());
+    cancelled.start({}, {}, QString(), QString(), QString());
+    EXPECT_EQ(cancelled.salesChoice()->currentIndex(), 0);
+    cancelled.cancel();
+    EXPECT_TRUE(cancelled.Tag().isEmpty());
+}
+
+TEST_F(QuotationScreen, ProjectSettingsStoreAndPickStaff)
+{
+    sales::quotation_prj_set dialog(folder.path());
+    QStringList calls;
+    QVariantMap args;
+    dialog.screenOpener = [&](const QString &name, const QVariantMap &a) -> std::optional<QString> {
+        calls << name;
+        args = a;
+        return std::nullopt;
+    };
+    dialog.start(q1, QDate(2005, 2, 12), folder.path() + QStringLiteral("Boms/"));
+    dialog.contactBox()->setText(QStringLiteral("陳先生"));
+    dialog.contactBox()->setModified(true);
+    emit dialog.contactBox()->editingFinished();
+    dialog.addressBox()->setText(QStringLiteral("台北市"));
+    dialog.addressBox()->setModified(true);
+    emit dialog.addressBox()->editingFinished();
+    EXPECT_EQ(stored(q1, "contact").toString().trimmed(), QStringLiteral("陳先生"));
+    EXPECT_EQ(stored(q1, "prj_addr").toString().trimmed(), QStringLiteral("台北市"));
+    for (const char *type : {"W", "S", "M"}) {
+        QTest::mouseClick(dialog.staffLabel(QLatin1String(type)), Qt::LeftButton);
+        EXPECT_EQ(args.value(QStringLiteral("type")).toString(), QLatin1String(type));
+    }
+    EXPECT_EQ(calls, (QStringList{"sel_emps", "sel_emps", "sel_emps"}));
+    EXPECT_EQ(args.value(QStringLiteral("caption")).toString(), QStringLiteral("選取 專案負責人:"));
+    EXPECT_EQ(args.value(QStringLiteral("owner_id")).toString(), q1);
+}
+
+} // namespace
