@@ -108,7 +108,7 @@ void quotation::buildControls()
                              QStringLiteral("客戶名稱"), QStringLiteral("報價金額"), QStringLiteral("承包金額"),
                              QStringLiteral("派工日期")});
     m_list->header()->setSectionsClickable(true);
-    const int widths[] = {110, 110, 260, 180, 100, 100, 90};
+    const int widths[] = {130, 110, 250, 170, 100, 100, 90};
     for (int i = 0; i < 7; ++i)
         m_list->setColumnWidth(i, widths[i]);
     layout->addWidget(m_list, 1);
