@@ -223,6 +223,9 @@ void quotation::buildControls()
         m_current = item ? item->data(0, kKeyRole).toString() : QString();
         showCurrent();
     });
+    connect(m_list, &QTreeWidget::itemPressed, this, [this] { m_currentList = CurrentList::Quotations; });
+    connect(m_dispatch, &QTreeWidget::itemPressed, this, [this] { m_currentList = CurrentList::Dispatch; });
+    connect(m_invoices, &QTreeWidget::itemPressed, this, [this] { m_currentList = CurrentList::Invoices; });
     connect(m_list, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *item, int column) {
         if (column == 0 && !m_filling)
             approvalTicked(item);
@@ -262,12 +265,8 @@ void quotation::buildControls()
             store({{QStringLiteral("av_days"), db::Value(m_days->text().toInt())}});
         }
     });
-    connect(m_payType->lineEdit(), &QLineEdit::editingFinished, this, [this] {
-        store({{QStringLiteral("pay_type"), db::Value(m_payType->currentText())}});
-    });
-    connect(m_payType, &QComboBox::activated, this, [this] {
-        store({{QStringLiteral("pay_type"), db::Value(m_payType->currentText())}});
-    });
+    connect(m_payType->lineEdit(), &QLineEdit::editingFinished, this, [this] { storePayType(); });
+    connect(m_payType, &QComboBox::activated, this, [this] { storePayType(); });
     connect(m_contract, &QLineEdit::editingFinished, this, [this] { storeContract(); });
 }
 
@@ -421,6 +420,7 @@ QString quotation::staffNamesOf(const QString &quoId, const QString &type)
 void quotation::showCurrent()
 {
     if (m_current.isEmpty()) {
+        m_currentList = CurrentList::None;
         showEmptyHeader();
         renewButtons();
         return;
@@ -438,6 +438,7 @@ void quotation::showCurrent()
     const QuotationEntry &e = entry.value();
     m_filter.custId = e.custId;
     m_selectedCustId = e.custId;
+    m_currentList = CurrentList::Quotations;
     m_header->setEnabled(true);
     m_desc->setText(e.desc);
     m_desc->setModified(false);
@@ -559,6 +560,24 @@ void quotation::storeContract()
     m_contract->setText(amountText(amount));
     if (QTreeWidgetItem *item = itemOf(m_current))
         item->setText(5, amountText(amount));
+}
+
+void quotation::storePayType()
+{
+    if (m_current.isEmpty() || m_readOnly)
+        return;
+    const QString text = m_payType->currentText().trimmed();
+    store({{QStringLiteral("pay_type"), db::Value(text)}});
+    if (text.isEmpty() || m_payType->findText(text) >= 0)
+        return;
+    db::Table *words = session().table(QStringLiteral("tb_dic"));
+    if (!words || !words->appendValues({{QStringLiteral("key"), db::Value(QStringLiteral("PAY_TYPE"))},
+                                        {QStringLiteral("contents"), db::Value(text)}})) {
+        common::Alert(QStringLiteral("無法加入付款方式詞彙: ") + (words ? words->lastError() : QString()));
+        return;
+    }
+    m_payType->addItem(text);
+    m_payType->setEditText(text);
 }
 
 void quotation::customerChosen()
@@ -733,7 +752,7 @@ void quotation::DeleteData()
         common::Alert(QStringLiteral("請先選取要刪除的報價單"));
         return;
     }
-    if (m_invoices->hasFocus()) {
+    if (m_currentList == CurrentList::Invoices) {
         common::Alert(QStringLiteral("此處不可編輯發票，請用開發票收款功能來編輯"));
         return;
     }

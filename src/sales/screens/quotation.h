@@ -101,6 +101,7 @@ private:
     void store(const QList<std::pair<QString, db::Value>> &values);
     void storeAmount();
     void storeContract();
+    void storePayType();
     QString staffNamesOf(const QString &quoId, const QString &type);
     std::optional<QString> open(const QString &name, const QVariantMap &args);
     QTreeWidgetItem *itemOf(const QString &quoId) const;
@@ -115,6 +116,8 @@ private:
     QuotationFilter m_filter;
     QString m_current;
     QString m_selectedCustId;
+    enum class CurrentList { None, Quotations, Dispatch, Invoices };
+    CurrentList m_currentList = CurrentList::None;
     int m_sortColumn = -1;
     bool m_sortDescending = false;
     QComboBox *m_customer = nullptr;

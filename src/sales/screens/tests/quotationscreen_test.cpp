@@ -432,3 +432,41 @@ TEST_F(QuotationScreen, ProjectSettingsStoreAndPickStaff)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(QuotationScreen, DeleteInTheInvoiceListIsRefused)
+{
+    folder.add(QStringLiteral("dw_invoice"), {{"dwi_id", common::newId()}, {"quo_id", q1}, {"inv_no", "AB123"}});
+    auto screen = open(cust1);
+    screen->selectQuotation(q1);
+    screen->show();
+    ASSERT_EQ(screen->invoiceList()->topLevelItemCount(), 1);
+    QTreeWidget *invoices = screen->invoiceList();
+    QTest::mouseClick(invoices->viewport(), Qt::LeftButton, {},
+                      invoices->visualItemRect(invoices->topLevelItem(0)).center());
+    common::ScriptedPrompter prompter;
+    screen->DeleteData();
+    EXPECT_EQ(prompter.texts(), QStringList{"此處不可編輯發票，請用開發票收款功能來編輯"});
+    EXPECT_EQ(folder.count(QStringLiteral("dw_invoice")), 1);
+    EXPECT_EQ(folder.count(QStringLiteral("quotation"), QStringLiteral("quo_id"), q1), 1);
+}
+
+TEST_F(QuotationScreen, NewPaymentTermJoinsTheWordList)
+{
+    folder.add(QStringLiteral("tb_dic"), {{"key", "PAY_TYPE"}, {"contents", "月結30天"}});
+    auto screen = open(cust1);
+    screen->selectQuotation(q1);
+    ASSERT_EQ(screen->payTypeBox()->findText(QStringLiteral("月結30天")), 0);
+    screen->payTypeBox()->setEditText(QStringLiteral("現金"));
+    emit screen->payTypeBox()->lineEdit()->editingFinished();
+    EXPECT_EQ(stored(q1, "pay_type").toString().trimmed(), QStringLiteral("現金"));
+    EXPECT_EQ(folder.count(QStringLiteral("tb_dic"), QStringLiteral("contents"), QStringLiteral("現金")), 1);
+    screen->payTypeBox()->setEditText(QStringLiteral("月結30天"));
+    emit screen->payTypeBox()->lineEdit()->editingFinished();
+    EXPECT_EQ(stored(q1, "pay_type").toString().trimmed(), QStringLiteral("月結30天"));
+    EXPECT_EQ(folder.count(QStringLiteral("tb_dic"), QStringLiteral("key"), QStringLiteral("PAY_TYPE")), 2)
+        << "a known word is not added again";
+}
+
+} // namespace
