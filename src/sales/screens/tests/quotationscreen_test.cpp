@@ -3,6 +3,8 @@
 
 #include "screenfolder.h"
 
+#include "catalog/catalog.h"
+#include "catalog/templatewriter.h"
 #include "common/lookups.h"
 #include "common/prompt.h"
 #include "db/table.h"
@@ -467,6 +469,30 @@ TEST_F(QuotationScreen, NewPaymentTermJoinsTheWordList)
     EXPECT_EQ(stored(q1, "pay_type").toString().trimmed(), QStringLiteral("月結30天"));
     EXPECT_EQ(folder.count(QStringLiteral("tb_dic"), QStringLiteral("key"), QStringLiteral("PAY_TYPE")), 2)
         << "a known word is not added again";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(QuotationScreen, FieldSettingsAfterTheEstimateSettingsCheck)
+{
+    QString err;
+    const QString program = folder.dir.path() + QStringLiteral("/program/");
+    ASSERT_TRUE(QDir().mkpath(program));
+    ASSERT_TRUE(catalog::writeTable(*catalog::Catalog::instance().table(QStringLiteral("prj")), program, &err));
+    ASSERT_TRUE(QFile::rename(program + QStringLiteral("prj.dbf"), program + QStringLiteral("se.sys")));
+    auto screen = open(cust1);
+    screen->seSysPath = program + QStringLiteral("se.sys");
+    screen->openFieldSettings();
+    EXPECT_EQ(opened, QStringList{"quotation_set"});
+    db::DataSession s;
+    db::Table *t = s.open(screen->seSysPath, QStringLiteral("se"), &err);
+    ASSERT_NE(t, nullptr) << err.toStdString();
+    const int at = t->fieldIndex(QStringLiteral("ApplyType"));
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(t->structure().field(at).type, 'N');
+    EXPECT_EQ(t->structure().field(at).width, 1);
 }
 
 } // namespace
