@@ -2,6 +2,7 @@
 
 #include "hubfixtures.h"
 
+#include "cases/casefile.h"
 #include "common/prompt.h"
 #include "common/recordid.h"
 #include "common/tablehelpers.h"
@@ -553,5 +554,114 @@ TEST_F(ItemListTest, PutIsOfferedOnlyForTheTableOfTheGet)
     EXPECT_TRUE(e->listButton(QStringLiteral("CommandGet"))->isEnabled());
     EXPECT_FALSE(e->listButton(QStringLiteral("CommandPut"))->isEnabled());
 }
+
+struct ImportCase
+{
+    const char *name;
+    common::Answer answer;
+    const char *rootChildren;   // the root's children afterwards
+    int items;                  // items of the case afterwards
+};
+
+class ImportTest : public EditTest, public ::testing::WithParamInterface<ImportCase>
+{
+};
+
+TEST_P(ImportTest, OtherCaseComesInKeyedToThisCase)
+{
+    common::ScriptedPrompter sink({GetParam().answer, common::Answer::Ok});
+    // The other case: its panel with a transformer below and one item, saved.
+    const QString prj2 = folder.addCase(cust, QStringLiteral("114120002"));
+    QString dbz2 = folder.path() + cust + prj2 + QStringLiteral(".dbz");
+    {
+        auto *other = new editor::edit(folder.path());
+        made << other;
+        other->setProperty("dbzfile", dbz2);
+        other->show();
+        ASSERT_TRUE(other->isOpened());
+        other->addNode(1);
+        db::Table *m = other->session().table(QStringLiteral("T_MAIN"));
+        ASSERT_TRUE(m->appendValues({{QStringLiteral("id"), other->currentid}, {QStringLiteral("eq_id"), QStringLiteral("OT1_______")},
+                                     {QStringLiteral("ckt_no"), 1}, {QStringLiteral("t_type"), 1},
+                                     {QStringLiteral("prj_id"), prj2}}));
+        ASSERT_TRUE(other->FileSave());
+        dbz2 = cases::existingCaseFile(other->dbz);
+        ASSERT_FALSE(dbz2.isEmpty());
+        EXPECT_TRUE(other->close());
+    }
+    editor::edit *e = openEditor();
+    ASSERT_TRUE(e->isOpened());
+    e->screenOpener = [&](const QString &name, const QVariantMap &) -> std::optional<QString> {
+        EXPECT_EQ(name, QStringLiteral("sel_prj"));
+        return dbz2;
+    };
+    e->importCase();
+    EXPECT_EQ(childTexts(rootOf(e)).join(u',').toStdString(), GetParam().rootChildren);
+    db::Table *m = e->session().table(QStringLiteral("T_MAIN"));
+    int items = 0;
+    for (bool on = m->goTop(); on && !m->eof(); on = m->skip()) {
+        ++items;
+        EXPECT_EQ(m->value(QStringLiteral("prj_id")).toString().trimmed(), e->prj_id);
+    }
+    EXPECT_EQ(items, GetParam().items);
+    EXPECT_TRUE(e->updated());
+    EXPECT_EQ(e->currentid, kRoot);
+    ASSERT_FALSE(sink.texts().isEmpty());
+    EXPECT_EQ(sink.texts().last(), QStringLiteral("轉入完成."));
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ImportTest,
+                         ::testing::Values(ImportCase{"YesReplaces", common::Answer::Yes, "MP", 1},
+                                           ImportCase{"NoMerges", common::Answer::No, "MP,MP", 1}),
+                         [](const ::testing::TestParamInfo<ImportCase> &i) { return std::string(i.param.name); });
+
+TEST_F(EditTest, ImportOfAMissingFileSaysSoAndChangesNothing)
+{
+    common::ScriptedPrompter sink;
+    editor::edit *e = openEditor();
+    ASSERT_TRUE(e->isOpened());
+    const bool before = e->updated();
+    e->screenOpener = [&](const QString &, const QVariantMap &) -> std::optional<QString> {
+        return folder.path() + QStringLiteral("NOSUCH.DBZ");
+    };
+    e->importCase();
+    EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("找不到此檔案!")});
+    EXPECT_EQ(e->updated(), before);
+}
+
+struct ClearCase
+{
+    const char *name;
+    const char *answer;
+    const char *rootChildren;
+};
+
+class ClearTest : public EditTest, public ::testing::WithParamInterface<ClearCase>
+{
+};
+
+TEST_P(ClearTest, RemoveDataClearsByTheAnswer)
+{
+    common::ScriptedPrompter sink;
+    editor::edit *e = openEditor();
+    ASSERT_TRUE(e->isOpened());
+    db::Table *m = e->session().table(QStringLiteral("T_MAIN"));
+    ASSERT_TRUE(m->appendValues({{QStringLiteral("id"), e->currentid}, {QStringLiteral("eq_id"), QStringLiteral("CL1_______")},
+                                 {QStringLiteral("ckt_no"), 1}, {QStringLiteral("t_type"), 1}}));
+    const QString answer = QLatin1String(GetParam().answer);
+    e->screenOpener = [&](const QString &name, const QVariantMap &) -> std::optional<QString> {
+        EXPECT_EQ(name, QStringLiteral("removedata"));
+        return answer;
+    };
+    e->removeAllData();
+    EXPECT_EQ(childTexts(rootOf(e)).join(u',').toStdString(), GetParam().rootChildren);
+    EXPECT_EQ(m->goTop(), answer.isEmpty());
+    EXPECT_EQ(e->currentid, kRoot);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ClearTest,
+                         ::testing::Values(ClearCase{"Diagram", "ONELINE", ""}, ClearCase{"TestData", "TESTDATA", "MP"},
+                                           ClearCase{"Cancelled", "", "MP"}),
+                         [](const ::testing::TestParamInfo<ClearCase> &i) { return std::string(i.param.name); });
 
 } // namespace
