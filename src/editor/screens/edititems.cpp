@@ -758,7 +758,8 @@ void edit::importCase()
         return;
     }
     const common::Answer a = common::prompter().ask(
-        {common::PromptKind::YesNoCancel, QStringLiteral("確定要抄入並覆蓋原有資料嗎？"), QStringLiteral("資料抄入")});
+        {common::PromptKind::YesNoCancel, QStringLiteral("確定要抄入並覆蓋原有資料嗎？"), QStringLiteral("資料抄入"),
+         {QStringLiteral("覆蓋"), QStringLiteral("合併"), QStringLiteral("取消")}});
     if (a != common::Answer::Yes && a != common::Answer::No)
         return;
     const base::Status st = importCaseFile(ui::Mirelform::session(), path, a == common::Answer::No, folders(), prj_id);

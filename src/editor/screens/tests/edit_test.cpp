@@ -555,6 +555,39 @@ TEST_F(ItemListTest, PutIsOfferedOnlyForTheTableOfTheGet)
     EXPECT_FALSE(e->listButton(QStringLiteral("CommandPut"))->isEnabled());
 }
 
+struct PageColumnCase
+{
+    const char *name;
+    int setting;
+    const char *first;    // the page column of the empty oil item (first page 1, ordinal 0)
+    const char *second;   // of the first breaker
+};
+
+class PageColumnTest : public ItemListTest, public ::testing::WithParamInterface<PageColumnCase>
+{
+};
+
+TEST_P(PageColumnTest, ShowsTheNumbersBySetting)
+{
+    common::ScriptedPrompter sink;
+    db::Table *sys = e->session().table(QStringLiteral("system"));
+    ASSERT_TRUE(sys->goTop());
+    ASSERT_TRUE(sys->setValue(QStringLiteral("prt_pg_st"), GetParam().setting));
+    ASSERT_TRUE(e->session().table(QStringLiteral("RESULT"))->zap());
+    db::Table *m = e->session().table(QStringLiteral("T_MAIN"));
+    ASSERT_TRUE(m->goTop());
+    ASSERT_TRUE(m->setValue(QStringLiteral("t_type"), 12));   // IT0, order 1: an oil item without rows
+    ASSERT_TRUE(e->repage().ok());
+    EXPECT_EQ(e->lv_eq->topLevelItem(0)->text(editor::ColPage).toStdString(), GetParam().first);
+    EXPECT_EQ(e->lv_eq->topLevelItem(1)->text(editor::ColPage).toStdString(), GetParam().second);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, PageColumnTest,
+                         ::testing::Values(PageColumnCase{"PageOfTotal", 1, "1/3", "1/3"},
+                                           PageColumnCase{"Ordinal", 2, "0", "1"},
+                                           PageColumnCase{"FirstPage", 3, "1", "1"}),
+                         [](const ::testing::TestParamInfo<PageColumnCase> &i) { return std::string(i.param.name); });
+
 struct ImportCase
 {
     const char *name;
@@ -608,6 +641,8 @@ TEST_P(ImportTest, OtherCaseComesInKeyedToThisCase)
     EXPECT_EQ(e->currentid, kRoot);
     ASSERT_FALSE(sink.texts().isEmpty());
     EXPECT_EQ(sink.texts().last(), QStringLiteral("轉入完成."));
+    ASSERT_FALSE(sink.prompts().isEmpty());
+    EXPECT_EQ(sink.prompts().first().captions.join(u',').toStdString(), "覆蓋,合併,取消");
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, ImportTest,
