@@ -1,6 +1,7 @@
 // The program: every part's start-up steps assembled into one run of the application object.
 
 #include "cases/screens/prjmgr.h"
+#include "common/clipboard.h"
 #include "common/commonfunctions.h"
 #include "common/cycles.h"
 #include "common/images.h"
@@ -103,6 +104,7 @@ frame::StartupHooks programHooks()
         const frame::AppProperties &p = frame::properties();
         common::setHelperFolders(frame::userdir(), p.TempDir);
     };
+    h.deleteClipFiles = [] { common::DeleteClipFiles(); };
     h.login = [login = frame::loginHook()] { return dataFolderReady && login(); };
     h.removeLeaveUser = [remove = frame::removeLeaveUserHook()] {
         if (dataFolderReady) remove();

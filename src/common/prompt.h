@@ -26,6 +26,7 @@ struct Prompt
     PromptKind kind = PromptKind::Information;
     QString text;
     QString title;  // empty for the standard message and question
+    QStringList captions = {};  // the buttons' captions in the kind's order; empty: the standard ones
 };
 
 struct FileChoice

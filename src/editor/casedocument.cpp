@@ -7,6 +7,7 @@
 #include "db/session.h"
 #include "db/table.h"
 #include "editor/onelinerules.h"
+#include "editor/repage.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -235,7 +236,10 @@ base::Status CaseDocument::save()
                                                                       {QStringLiteral("flag"), oldFlag & ~3}}));
         !w.ok())
         return w;
-    repage();
+    if (const base::Status numbered = repage(); !numbered.ok()) {
+        (void)projects->setValues({{QStringLiteral("temp_old"), oldTemp}, {QStringLiteral("flag"), oldFlag}});
+        return numbered;
+    }
     const base::Status saved = cases::savetodbz(m_session, dbz, m_folders);
     if (!saved.ok()) {
         (void)projects->setValues({{QStringLiteral("temp_old"), oldTemp}, {QStringLiteral("flag"), oldFlag}});
@@ -243,6 +247,11 @@ base::Status CaseDocument::save()
     }
     tempChanged = false;
     return base::ok();
+}
+
+base::Status CaseDocument::repage()
+{
+    return repageCase(m_session, m_folders.baseId);
 }
 
 void CaseDocument::closeCase()

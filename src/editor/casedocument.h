@@ -60,8 +60,8 @@ public:
     // The case file's name as the editor keeps it: the folder as given, the name upper-cased.
     static QString upperFileName(const QString &path);
 
-    // Page numbering of the case report.
-    virtual void repage() {}
+    // Page numbering of the case report (repageCase over the working cursors).
+    [[nodiscard]] virtual base::Status repage();
     // The value rules of the current item (T_MAIN and its detail cursors on it), run by
     // ValueRules (valuerules.h) on the editor's session; each marks the editor changed. A
     // failed write is the failure.

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QAbstractButton>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
@@ -20,21 +21,29 @@ std::unique_ptr<QMessageBox> createMessageBox(const common::Prompt &prompt, QWid
     else if (prompt.kind == PromptKind::Question || prompt.kind == PromptKind::YesNoCancel)
         icon = QMessageBox::Question;
     auto box = std::make_unique<QMessageBox>(icon, prompt.title, prompt.text, QMessageBox::NoButton, parent);
+    QList<QAbstractButton *> added;
+    const auto add = [&](QMessageBox::StandardButton b) {
+        QPushButton *button = box->addButton(b);
+        added << button;
+        return button;
+    };
     switch (prompt.kind) {
     case PromptKind::Information:
     case PromptKind::Warning:
-        box->setDefaultButton(box->addButton(QMessageBox::Ok));
+        box->setDefaultButton(add(QMessageBox::Ok));
         break;
     case PromptKind::Question:
-        box->setDefaultButton(box->addButton(QMessageBox::Ok));
-        box->setEscapeButton(box->addButton(QMessageBox::Cancel));
+        box->setDefaultButton(add(QMessageBox::Ok));
+        box->setEscapeButton(add(QMessageBox::Cancel));
         break;
     case PromptKind::YesNoCancel:
-        box->setDefaultButton(box->addButton(QMessageBox::Yes));
-        box->addButton(QMessageBox::No);
-        box->setEscapeButton(box->addButton(QMessageBox::Cancel));
+        box->setDefaultButton(add(QMessageBox::Yes));
+        add(QMessageBox::No);
+        box->setEscapeButton(add(QMessageBox::Cancel));
         break;
     }
+    for (qsizetype i = 0; i < prompt.captions.size() && i < added.size(); ++i)
+        added.at(i)->setText(prompt.captions.at(i));
     return box;
 }
 

@@ -13,6 +13,7 @@
 #include "frame/screens/mainwindow.h"
 #include "frame/screens/screenregistry.h"
 #include "ui/boundcontrol.h"
+#include "ui/listlayout.h"
 #include "ui/mireltoolbar.h"
 #include "ui/screenhost.h"
 
@@ -138,9 +139,14 @@ edit::edit(const QString &dataFolder, QWidget *parent)
     setSizable(true);
     setMinimumSize(600, 200);
     mainform = this;
+    screenOpener = [this](const QString &name, const QVariantMap &args) { return openScreen(name, args, this); };
     build();
     openEditors().append(this);
-    connect(this, &ui::Mirelform::unloaded, this, [this] { closeCase(); });
+    connect(this, &ui::Mirelform::unloaded, this, [this] {
+        if (!ui::SaveLvColPosWi(*lv_eq, QStringLiteral("lv_eq_edit")))
+            common::showStatus(QStringLiteral("無法儲存清單欄位設定"));
+        closeCase();
+    });
 }
 
 edit::~edit()
@@ -239,18 +245,20 @@ QWidget *edit::buildTreeSide()
 QWidget *edit::buildListSide()
 {
     const auto [side, v, bar, h] = makeSide(body(), "CommandList");
-    m_addItem = new QPushButton(QStringLiteral("新增項目"), bar);
+    m_addItem = new QPushButton(QStringLiteral("新增測試項目(&A)"), bar);
     m_addItem->setObjectName(QStringLiteral("CommandAdd"));
     m_addItem->setEnabled(false);
     connect(m_addItem, &QPushButton::clicked, this, [this] { addItem(); });
     h->addWidget(m_addItem);
-    h->addStretch(1);
     v->addWidget(bar);
-    lv_eq = new QWidget(side);
-    lv_eq->setObjectName(QStringLiteral("lv_eq"));
-    lv_eq->setFocusPolicy(Qt::StrongFocus);
-    auto *host = new QVBoxLayout(lv_eq);
-    host->setContentsMargins(0, 0, 0, 0);
+    buildItemBar(side, v, h);
+    lv_eq = new ItemList(side);
+    connect(lv_eq, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *row) { ItemClick(row); });
+    connect(lv_eq, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *row) {
+        ItemClick(row);
+        openItem(eq_id);
+    });
+    connect(lv_eq, &ItemList::plusMinus, this, [this](int step) { plusMinus(step); });
     v->addWidget(keyLabel(QStringLiteral("測試項目(&C)"), lv_eq, side));
     v->addWidget(lv_eq, 1);
     side->setMinimumWidth(kSplitterMargin);
@@ -268,7 +276,7 @@ void edit::buildPages()
         return p;
     };
     Page_test = page("Page_test");
-    new QVBoxLayout(Page_test);
+    buildItemPage();
     Page_tpc = page("Page_tpc");
     Page_loop = page("Page_loop");
     Page_trs = page("Page_trs");
@@ -502,16 +510,9 @@ void edit::notYet(const QString &what)
     common::Alert(QStringLiteral("「檢測內容編輯」尚未提供%1功能。").arg(what));
 }
 
-void edit::DeleteData() { notYet(QStringLiteral("刪除")); }
 void edit::Report() { notYet(QStringLiteral("列印")); }
 void edit::setran(const QString &) { notYet(QStringLiteral("誤差值設定")); }
-void edit::copyNodes() { notYet(QStringLiteral("複製")); }
-void edit::cutNodes() { notYet(QStringLiteral("剪下")); }
-void edit::pasteNodes() { notYet(QStringLiteral("貼上")); }
-void edit::removeAllData() { notYet(QStringLiteral("清除資料")); }
-void edit::importCase() { notYet(QStringLiteral("匯入")); }
 void edit::printAuthorityTables() { notYet(QStringLiteral("台電及主管機關試驗表列印")); }
-void edit::addItem() { notYet(QStringLiteral("新增測試項目")); }
 
 // ---- the tree -------------------------------------------------------------------------------
 
@@ -794,6 +795,7 @@ void edit::OLEDragDrop(const QString &targetId)
 
 void registerEditorScreens(frame::ScreenRegistry &registry)
 {
+    registerItemScreens(registry);
     registry.add(
         QStringLiteral("edit"),
         [](QWidget *parent) -> QWidget * { return new edit(frame::properties().TablesDir, parent); },

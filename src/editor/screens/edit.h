@@ -1,7 +1,9 @@
 #pragma once
 
 #include "editor/casedocument.h"
+#include "editor/itemops.h"
 #include "editor/onelinerules.h"
+#include "editor/screens/itemlist.h"
 #include "ui/mirelform.h"
 #include "ui/treex.h"
 
@@ -10,7 +12,10 @@
 #include <QPointer>
 #include <QString>
 
+#include <QVariantMap>
+
 #include <functional>
+#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -19,8 +24,12 @@ class QSplitter;
 class QStackedWidget;
 class QToolButton;
 class QPushButton;
+class QHBoxLayout;
+class QVBoxLayout;
 
 namespace frame { class ScreenRegistry; }
+namespace db { class Value; }
+namespace ui { class Mireldatex; class t_combo; }
 
 namespace editor {
 
@@ -67,20 +76,52 @@ public:
     void Report() override;
 
     // The operations the item list, the clipboard, the printing and the fine adjustment give.
-    virtual void fillItemList() {}
-    virtual void set_lv_item(int row) { (void)row; }
-    virtual void removetestids() {}
+    // Builds the list from the items of currentid (a second row of one id is deleted).
+    virtual void fillItemList();
+    // Fills the image and columns 1 to 6 of the list row (by index) from the current T_MAIN row.
+    virtual void set_lv_item(int row);
+    void set_lv_item(QTreeWidgetItem *row);
+    // Deletes the selected items and numbers the rest in display order.
+    virtual void removetestids();
     virtual void preview(bool modify) { (void)modify; }
     virtual void setran(const QString &mode);
     virtual void copyNodes();
     virtual void cutNodes();
     virtual void pasteNodes();
-    virtual bool hasCopiedNodes() const { return false; }
+    virtual bool hasCopiedNodes() const;
     virtual void removeAllData();
     virtual void importCase();
     virtual void printAuthorityTables();
     virtual void addItem();
+    // Opens edit_data modally for the selected item (Edit) or a new one (Add, empty id).
+    void openItem(const QString &id);
 
+    // ---- the item list ----
+    // Selects row (none: no item): T_MAIN on it, Page_test filled, the bar refreshed.
+    void ItemClick(QTreeWidgetItem *row);
+    // Writes value into field of every selected item and, for column > 0, into that column.
+    void upd_multi_items(const QString &field, const db::Value &value, int column);
+    // The order box was left with typed.
+    void itemOrderTyped(int typed);
+    // "+" (step 1) or "-" (step -1) on the list.
+    void plusMinus(int step);
+    void getData();
+    void putData();
+    void copyItems();
+    void cutItems();
+    void pasteItems();
+    // Deletes the selected node with its subtree and items.
+    void removeSelectedNode();
+    // Numbers the pages and shows them in the list's page column.
+    base::Status repage() override;
+    // The items of the list in display order with their selection.
+    QList<ListedItem> listedItems() const;
+    // The bar of the list by the selected item's detail table.
+    void refreshListButtons();
+
+    QString heldTable;   // the detail table of the last Get in this editor
+    // Opens a named screen modally with arguments and gives its Tag; the registry's by default.
+    std::function<std::optional<QString>(const QString &name, const QVariantMap &args)> screenOpener;
     // ---- the tree ----
     // Builds the tree from ONELINE: the root "TPC", then every node below its parent in order.
     void buildTree();
@@ -109,7 +150,7 @@ public:
     double ntreefactory = 15;
 
     onelinetree *oneline = nullptr;
-    QWidget *lv_eq = nullptr;            // the host of the item list
+    ItemList *lv_eq = nullptr;
     QStackedWidget *pageframe = nullptr;
     QWidget *Page_test = nullptr;
     QWidget *Page_tpc = nullptr;
@@ -118,6 +159,7 @@ public:
     QSplitter *splitter = nullptr;
     QToolButton *button(const QString &name) const;
     QPushButton *addItemButton() const { return m_addItem; }
+    QToolButton *listButton(const QString &name) const;
     QLineEdit *lineEdit(const QString &name) const;
     QComboBox *phWireBox() const { return m_phWire; }
     // The dragged node; empty when none.
@@ -146,6 +188,11 @@ private:
     void measureFactors();
     void notYet(const QString &what);
     QTreeWidgetItem *addTreeNode(QTreeWidgetItem *parent, const QString &id, const QString &text, int kind);
+    void buildItemBar(QWidget *side, QVBoxLayout *column, QHBoxLayout *first);
+    void buildItemPage();
+    void fillItemPage();
+    void clickRoot();
+    QString customerName();
 
     bool m_opened = false;
     bool m_tried = false;
@@ -153,9 +200,24 @@ private:
     QPushButton *m_addItem = nullptr;
     QComboBox *m_phWire = nullptr;
     bool m_filling = false;
+    bool m_layoutRestored = false;
+public:
+    // Page_test's boxes.
+    QLineEdit *pt_eq_no = nullptr;
+    ui::Mireldatex *pt_t_date = nullptr;
+    QLineEdit *pt_location = nullptr;
+    ui::t_combo *pt_weather = nullptr;
+    QLineEdit *pt_wet = nullptr;
+    QLineEdit *pt_temp = nullptr;
+    QLineEdit *eq_order = nullptr;
 };
 
 // Registers `edit` in registry.
 void registerEditorScreens(frame::ScreenRegistry &registry);
+// Registers `removedata`, and a placeholder `edit_data` while none is registered.
+void registerItemScreens(frame::ScreenRegistry &registry);
+// Opens the screen name of the registry modally with args as properties and opener as its
+// mainform; its Tag, nothing for a placeholder.
+std::optional<QString> openScreen(const QString &name, const QVariantMap &args, QWidget *opener);
 
 } // namespace editor

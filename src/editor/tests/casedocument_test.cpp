@@ -29,7 +29,7 @@ public:
     using editor::CaseDocument::CaseDocument;
     QStringList calls;
     int repaged = 0;
-    void repage() override { ++repaged; }
+    base::Status repage() override { ++repaged; return base::ok(); }
     base::Status calc_bk_temp_adj() override { return record(QStringLiteral("bk_temp_adj")); }
     base::Status calc_bk_n(const QString &k) override { return record(QStringLiteral("bk_n_") + k); }
     base::Status calc_bk_pf(const QString &k) override { return record(QStringLiteral("bk_pf_") + k); }

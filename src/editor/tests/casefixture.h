@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cases/casecursors.h"
+#include "common/treehelpers.h"
 #include "db/session.h"
 #include "db/table.h"
 
@@ -12,6 +13,12 @@
 // A small case in working cursors of a session of the test's own: the root, two panels under
 // it, a transformer under the first panel, a panel under the transformer, and items of several
 // types on the nodes (breakers, a transformer, a low-voltage item, an earthing item).
+// Readable texts in test failures.
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
 namespace editorTest {
 
 using Values = QList<std::pair<QString, db::Value>>;
@@ -48,6 +55,42 @@ struct CaseFixture
         table(QStringLiteral("T_MAIN")).goTop();
     }
 
+    // Three more items with several detail rows: an oil item of 31 rows (just over one page)
+    // and a thermal item with two pictures on P3, a second earth item with 2 rows on T1.
+    void addDetailedItems()
+    {
+        addItem(QStringLiteral("I7________"), kP3, 2, 12);
+        for (int i = 1; i < 31; ++i)
+            EXPECT_TRUE(table(QStringLiteral("T_OIL")).appendValues({{QStringLiteral("eq_id"), QStringLiteral("I7________")}}));
+        addItem(QStringLiteral("I8________"), kP3, 3, 23);
+        EXPECT_TRUE(table(QStringLiteral("T_HI")).setValues({{QStringLiteral("desc_img"), db::Value::binary(kPicture)},
+                                                             {QStringLiteral("desc_img_a"), db::Value::binary(kPicture + "A")}}))
+            << table(QStringLiteral("T_HI")).lastError().toStdString();
+        addItem(QStringLiteral("I9________"), kT1, 2, 18);
+        EXPECT_TRUE(table(QStringLiteral("T_GND")).appendValues({{QStringLiteral("eq_id"), QStringLiteral("I9________")}}));
+        table(QStringLiteral("T_MAIN")).goTop();
+    }
+    // The stored text of the thermal item's picture.
+    inline static const QByteArray kPicture = QByteArray("\x89PNG\r\n\x1a\n\0\x01picture", 17);
+
+    // Detail rows of every detail cursor, relations aside, as "TABLE:eq_id", sorted.
+    QStringList detailRows()
+    {
+        QStringList out;
+        for (const QString &name : cases::detailCursorNames()) {
+            db::Table &d = table(name);
+            db::Table *parent = d.relationParent();
+            d.clearRelation();
+            for (bool on = d.goTop(); on && !d.eof(); on = d.skip())
+                out << name + QLatin1Char(':') + d.value(QStringLiteral("eq_id")).toString().trimmed();
+            if (parent) {
+                EXPECT_TRUE(cases::relateDetails(session));
+            }
+        }
+        out.sort();
+        return out;
+    }
+
     db::Table &table(const QString &name)
     {
         db::Table *t = session.table(name);
@@ -73,17 +116,7 @@ struct CaseFixture
                                     {QStringLiteral("ckt_no"), order}, {QStringLiteral("t_type"), type},
                                     {QStringLiteral("eq_no"), eqId.left(2)}}))
             << m.lastError().toStdString();
-        QStringList details;
-        if (type == 1)
-            details = {QStringLiteral("T_BK"), QStringLiteral("T_BK2")};
-        else if (type == 7)
-            details = {QStringLiteral("T_TR")};
-        else if (type == 14)
-            details = {QStringLiteral("T_RX")};
-        else if (type == 18)
-            details = {QStringLiteral("T_GND")};
-        else if (type == 24)
-            details = {QStringLiteral("T_OTHER")};
+        const QStringList details = common::detailTablesOf(type);
         for (const QString &d : details)
             EXPECT_TRUE(table(d).appendValues({{QStringLiteral("eq_id"), eqId}})) << d.toStdString();
     }

@@ -64,3 +64,15 @@ TEST(DialogPrompter, BoxesAndTheirAnswers)
         EXPECT_EQ(ui::messageBoxAnswer(*box, c.kind), c.want) << c.how;
     }
 }
+
+TEST(DialogPrompter, CaptionsNameTheButtonsAndKeepTheirAnswers)
+{
+    const auto box = ui::createMessageBox({PromptKind::YesNoCancel, QStringLiteral("問題"), QString(),
+                                           {QStringLiteral("覆蓋"), QStringLiteral("合併"), QStringLiteral("取消")}});
+    EXPECT_EQ(box->button(QMessageBox::Yes)->text(), QStringLiteral("覆蓋"));
+    EXPECT_EQ(box->button(QMessageBox::No)->text(), QStringLiteral("合併"));
+    EXPECT_EQ(box->button(QMessageBox::Cancel)->text(), QStringLiteral("取消"));
+    box->open();
+    box->button(QMessageBox::No)->click();
+    EXPECT_EQ(ui::messageBoxAnswer(*box, PromptKind::YesNoCancel), Answer::No);
+}

@@ -2,6 +2,7 @@
 
 #include "hubfixtures.h"
 
+#include "cases/casefile.h"
 #include "common/prompt.h"
 #include "common/recordid.h"
 #include "common/tablehelpers.h"
@@ -13,6 +14,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -407,5 +410,293 @@ TEST_F(EditTest, UnchangedEditorClosesWithoutAQuestion)
     EXPECT_TRUE(sink.prompts().isEmpty());
     EXPECT_TRUE(e->isUnloaded());
 }
+
+// ---- the item list ----------------------------------------------------------------------------
+
+class ItemListTest : public EditTest
+{
+protected:
+    editor::edit *e = nullptr;
+    QString mp;
+
+    void SetUp() override
+    {
+        EditTest::SetUp();
+        e = openEditor();
+        ASSERT_TRUE(e->isOpened());
+        mp = e->currentid;
+        db::Table *m = e->session().table(QStringLiteral("T_MAIN"));
+        const char *names[] = {"A", "B", "C", "D"};
+        for (int i = 0; i < 4; ++i)
+            ASSERT_TRUE(m->appendValues({{QStringLiteral("id"), mp}, {QStringLiteral("eq_id"), QStringLiteral("IT%1______").arg(i)},
+                                         {QStringLiteral("ckt_no"), i + 1}, {QStringLiteral("t_type"), 1},
+                                         {QStringLiteral("eq_no"), QString::fromLatin1(names[3 - i])}}));
+        e->NodeClick(mp);
+    }
+    // "order eq_no" of the rows in display order.
+    QStringList shown() const
+    {
+        QStringList out;
+        for (QTreeWidgetItem *r : e->lv_eq->rows())
+            out << r->text(editor::ColOrder).trimmed() + u' ' + r->text(editor::ColEqNo);
+        return out;
+    }
+    void select(const QList<int> &rows)
+    {
+        e->lv_eq->clearSelection();
+        for (int i : rows)
+            e->lv_eq->topLevelItem(i)->setSelected(true);
+        e->lv_eq->setCurrentItem(e->lv_eq->topLevelItem(rows.last()), 0, QItemSelectionModel::NoUpdate);
+        e->ItemClick(e->lv_eq->topLevelItem(rows.last()));
+    }
+    static std::string joined(const QStringList &l) { return l.join(u',').toStdString(); }
+};
+
+TEST_F(ItemListTest, ChangedLocationGoesIntoEverySelectedItem)
+{
+    common::ScriptedPrompter sink;
+    EXPECT_EQ(joined(shown()), "1 D,2 C,3 B,4 A");
+    select({0, 1, 3});
+    EXPECT_EQ(e->pageframe->currentWidget(), e->Page_test);
+    type(e->pt_location, QStringLiteral("二樓機房"));
+    QStringList places;
+    for (QTreeWidgetItem *r : e->lv_eq->rows())
+        places << r->text(editor::ColLocation);
+    EXPECT_EQ(joined(places), "二樓機房,二樓機房,,二樓機房");
+    db::Table *m = e->session().table(QStringLiteral("T_MAIN"));
+    int written = 0;
+    for (bool on = m->goTop(); on && !m->eof(); on = m->skip())
+        written += m->value(QStringLiteral("location")).toString().trimmed() == QStringLiteral("二樓機房");
+    EXPECT_EQ(written, 3);
+    EXPECT_TRUE(e->updated());
+}
+
+struct OrderBoxCase
+{
+    const char *name;
+    int row;
+    int typed;
+    const char *shown;
+};
+
+class ItemOrderBoxTest : public ItemListTest, public ::testing::WithParamInterface<OrderBoxCase>
+{
+};
+
+TEST_P(ItemOrderBoxTest, KeepsTheNumbersOneToN)
+{
+    common::ScriptedPrompter sink;
+    select({GetParam().row});
+    e->eq_order->setText(QString::number(GetParam().typed));
+    e->eq_order->setModified(true);
+    emit e->eq_order->editingFinished();
+    EXPECT_EQ(joined(shown()), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Typed, ItemOrderBoxTest,
+                         ::testing::Values(OrderBoxCase{"ZeroMakesFirst", 2, 0, "1 B,2 D,3 C,4 A"},
+                                           OrderBoxCase{"TooLargeMakesLast", 0, 99, "1 C,2 B,3 A,4 D"},
+                                           OrderBoxCase{"Middle", 3, 2, "1 D,2 A,3 C,4 B"}),
+                         [](const ::testing::TestParamInfo<OrderBoxCase> &i) { return std::string(i.param.name); });
+
+TEST_F(ItemListTest, PlusOnAListSortedByAnotherColumnSwapsDisplayNeighbours)
+{
+    common::ScriptedPrompter sink;
+    emit e->lv_eq->header()->sectionClicked(editor::ColEqNo);   // A B C D: numbers 4 3 2 1
+    EXPECT_EQ(joined(shown()), "4 A,3 B,2 C,1 D");
+    select({1});   // B
+    QKeyEvent plus(QEvent::KeyPress, Qt::Key_Plus, Qt::NoModifier, QStringLiteral("+"));
+    QApplication::sendEvent(e->lv_eq, &plus);
+    EXPECT_EQ(joined(shown()), "4 A,2 B,3 C,1 D");
+    // On the first row "-" changes nothing.
+    select({0});
+    QKeyEvent minus(QEvent::KeyPress, Qt::Key_Minus, Qt::NoModifier, QStringLiteral("-"));
+    QApplication::sendEvent(e->lv_eq, &minus);
+    EXPECT_EQ(joined(shown()), "4 A,2 B,3 C,1 D");
+    // Sorted by order again, the numbers are still 1 to n.
+    e->fillItemList();
+    EXPECT_EQ(joined(shown()), "1 D,2 B,3 C,4 A");
+}
+
+TEST_F(ItemListTest, DeletingSelectedItemsRenumbersTheRest)
+{
+    common::ScriptedPrompter sink({common::Answer::Ok});
+    select({1, 3});
+    e->DeleteData();
+    EXPECT_EQ(joined(shown()), "1 D,2 B");
+    ASSERT_EQ(sink.prompts().size(), 1);
+    EXPECT_EQ(sink.prompts().first().text, QStringLiteral("確定要刪除嗎?"));
+}
+
+TEST_F(ItemListTest, ColumnLayoutIsKeptAcrossEditors)
+{
+    common::ScriptedPrompter sink({common::Answer::No});
+    e->lv_eq->header()->resizeSection(editor::ColLocation, 211);
+    EXPECT_TRUE(e->close());
+    EXPECT_TRUE(QFileInfo::exists(common::listLayoutPath(QStringLiteral("lv_eq_edit"))));
+    editor::edit *again = openEditor();
+    ASSERT_TRUE(again->isOpened());
+    EXPECT_EQ(again->lv_eq->header()->sectionSize(editor::ColLocation), 211);
+}
+
+TEST_F(ItemListTest, PutIsOfferedOnlyForTheTableOfTheGet)
+{
+    common::ScriptedPrompter sink;
+    db::Table *m = e->session().table(QStringLiteral("T_MAIN"));
+    ASSERT_TRUE(m->appendValues({{QStringLiteral("id"), mp}, {QStringLiteral("eq_id"), QStringLiteral("TR0_______")},
+                                 {QStringLiteral("ckt_no"), 5}, {QStringLiteral("t_type"), 7}}));
+    e->fillItemList();
+    select({0});
+    EXPECT_FALSE(e->listButton(QStringLiteral("CommandPut"))->isEnabled());
+    e->getData();
+    EXPECT_TRUE(e->listButton(QStringLiteral("CommandPut"))->isEnabled());
+    select({4});
+    EXPECT_TRUE(e->listButton(QStringLiteral("CommandGet"))->isEnabled());
+    EXPECT_FALSE(e->listButton(QStringLiteral("CommandPut"))->isEnabled());
+}
+
+struct PageColumnCase
+{
+    const char *name;
+    int setting;
+    const char *first;    // the page column of the empty oil item (first page 1, ordinal 0)
+    const char *second;   // of the first breaker
+};
+
+class PageColumnTest : public ItemListTest, public ::testing::WithParamInterface<PageColumnCase>
+{
+};
+
+TEST_P(PageColumnTest, ShowsTheNumbersBySetting)
+{
+    common::ScriptedPrompter sink;
+    db::Table *sys = e->session().table(QStringLiteral("system"));
+    ASSERT_TRUE(sys->goTop());
+    ASSERT_TRUE(sys->setValue(QStringLiteral("prt_pg_st"), GetParam().setting));
+    ASSERT_TRUE(e->session().table(QStringLiteral("RESULT"))->zap());
+    db::Table *m = e->session().table(QStringLiteral("T_MAIN"));
+    ASSERT_TRUE(m->goTop());
+    ASSERT_TRUE(m->setValue(QStringLiteral("t_type"), 12));   // IT0, order 1: an oil item without rows
+    ASSERT_TRUE(e->repage().ok());
+    EXPECT_EQ(e->lv_eq->topLevelItem(0)->text(editor::ColPage).toStdString(), GetParam().first);
+    EXPECT_EQ(e->lv_eq->topLevelItem(1)->text(editor::ColPage).toStdString(), GetParam().second);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, PageColumnTest,
+                         ::testing::Values(PageColumnCase{"PageOfTotal", 1, "1/3", "1/3"},
+                                           PageColumnCase{"Ordinal", 2, "0", "1"},
+                                           PageColumnCase{"FirstPage", 3, "1", "1"}),
+                         [](const ::testing::TestParamInfo<PageColumnCase> &i) { return std::string(i.param.name); });
+
+struct ImportCase
+{
+    const char *name;
+    common::Answer answer;
+    const char *rootChildren;   // the root's children afterwards
+    int items;                  // items of the case afterwards
+};
+
+class ImportTest : public EditTest, public ::testing::WithParamInterface<ImportCase>
+{
+};
+
+TEST_P(ImportTest, OtherCaseComesInKeyedToThisCase)
+{
+    common::ScriptedPrompter sink({GetParam().answer, common::Answer::Ok});
+    // The other case: its panel with a transformer below and one item, saved.
+    const QString prj2 = folder.addCase(cust, QStringLiteral("114120002"));
+    QString dbz2 = folder.path() + cust + prj2 + QStringLiteral(".dbz");
+    {
+        auto *other = new editor::edit(folder.path());
+        made << other;
+        other->setProperty("dbzfile", dbz2);
+        other->show();
+        ASSERT_TRUE(other->isOpened());
+        other->addNode(1);
+        db::Table *m = other->session().table(QStringLiteral("T_MAIN"));
+        ASSERT_TRUE(m->appendValues({{QStringLiteral("id"), other->currentid}, {QStringLiteral("eq_id"), QStringLiteral("OT1_______")},
+                                     {QStringLiteral("ckt_no"), 1}, {QStringLiteral("t_type"), 1},
+                                     {QStringLiteral("prj_id"), prj2}}));
+        ASSERT_TRUE(other->FileSave());
+        dbz2 = cases::existingCaseFile(other->dbz);
+        ASSERT_FALSE(dbz2.isEmpty());
+        EXPECT_TRUE(other->close());
+    }
+    editor::edit *e = openEditor();
+    ASSERT_TRUE(e->isOpened());
+    e->screenOpener = [&](const QString &name, const QVariantMap &) -> std::optional<QString> {
+        EXPECT_EQ(name, QStringLiteral("sel_prj"));
+        return dbz2;
+    };
+    e->importCase();
+    EXPECT_EQ(childTexts(rootOf(e)).join(u',').toStdString(), GetParam().rootChildren);
+    db::Table *m = e->session().table(QStringLiteral("T_MAIN"));
+    int items = 0;
+    for (bool on = m->goTop(); on && !m->eof(); on = m->skip()) {
+        ++items;
+        EXPECT_EQ(m->value(QStringLiteral("prj_id")).toString().trimmed(), e->prj_id);
+    }
+    EXPECT_EQ(items, GetParam().items);
+    EXPECT_TRUE(e->updated());
+    EXPECT_EQ(e->currentid, kRoot);
+    ASSERT_FALSE(sink.texts().isEmpty());
+    EXPECT_EQ(sink.texts().last(), QStringLiteral("轉入完成."));
+    ASSERT_FALSE(sink.prompts().isEmpty());
+    EXPECT_EQ(sink.prompts().first().captions.join(u',').toStdString(), "覆蓋,合併,取消");
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ImportTest,
+                         ::testing::Values(ImportCase{"YesReplaces", common::Answer::Yes, "MP", 1},
+                                           ImportCase{"NoMerges", common::Answer::No, "MP,MP", 1}),
+                         [](const ::testing::TestParamInfo<ImportCase> &i) { return std::string(i.param.name); });
+
+TEST_F(EditTest, ImportOfAMissingFileSaysSoAndChangesNothing)
+{
+    common::ScriptedPrompter sink;
+    editor::edit *e = openEditor();
+    ASSERT_TRUE(e->isOpened());
+    const bool before = e->updated();
+    e->screenOpener = [&](const QString &, const QVariantMap &) -> std::optional<QString> {
+        return folder.path() + QStringLiteral("NOSUCH.DBZ");
+    };
+    e->importCase();
+    EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("找不到此檔案!")});
+    EXPECT_EQ(e->updated(), before);
+}
+
+struct ClearCase
+{
+    const char *name;
+    const char *answer;
+    const char *rootChildren;
+};
+
+class ClearTest : public EditTest, public ::testing::WithParamInterface<ClearCase>
+{
+};
+
+TEST_P(ClearTest, RemoveDataClearsByTheAnswer)
+{
+    common::ScriptedPrompter sink;
+    editor::edit *e = openEditor();
+    ASSERT_TRUE(e->isOpened());
+    db::Table *m = e->session().table(QStringLiteral("T_MAIN"));
+    ASSERT_TRUE(m->appendValues({{QStringLiteral("id"), e->currentid}, {QStringLiteral("eq_id"), QStringLiteral("CL1_______")},
+                                 {QStringLiteral("ckt_no"), 1}, {QStringLiteral("t_type"), 1}}));
+    const QString answer = QLatin1String(GetParam().answer);
+    e->screenOpener = [&](const QString &name, const QVariantMap &) -> std::optional<QString> {
+        EXPECT_EQ(name, QStringLiteral("removedata"));
+        return answer;
+    };
+    e->removeAllData();
+    EXPECT_EQ(childTexts(rootOf(e)).join(u',').toStdString(), GetParam().rootChildren);
+    EXPECT_EQ(m->goTop(), answer.isEmpty());
+    EXPECT_EQ(e->currentid, kRoot);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ClearTest,
+                         ::testing::Values(ClearCase{"Diagram", "ONELINE", ""}, ClearCase{"TestData", "TESTDATA", "MP"},
+                                           ClearCase{"Cancelled", "", "MP"}),
+                         [](const ::testing::TestParamInfo<ClearCase> &i) { return std::string(i.param.name); });
 
 } // namespace
