@@ -5,6 +5,7 @@
 #include "common/screens/setsmtp.h"
 #include "cases/screens/prjmgr.h"
 #include "editor/screens/edit.h"
+#include "estimating/screens/seedittbl.h"
 #include "personnel/screens/personnelscreens.h"
 
 #include "hubfixtures.h"
@@ -230,6 +231,7 @@ private:
         personnel::registerPersonnelScreens(frame::ScreenRegistry::instance());
         common::registerPdfScreens();
         common::registerMailScreens(frame::ScreenRegistry::instance(), {});
+        estimating::registerProductScreens(frame::ScreenRegistry::instance());
         ui::registerToolbarScreens(frame::ScreenRegistry::instance());
     }
 };
