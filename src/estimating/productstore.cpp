@@ -268,37 +268,35 @@ ProductRow ProductStore::find(const QString &id) const
     return decode(*m_table, r);
 }
 
-QStringList ProductStore::kinds() const
-{
-    QStringList out;
-    for (const db::Value &v : db::distinctValues(*m_table, QStringLiteral("kind")))
-        if (const QString k = trimmed(v); !k.isEmpty())
-            out.append(k);
-    return out;
-}
-
-QList<std::pair<QString, QString>> ProductStore::kindPairs() const
+ProductKinds ProductStore::kindsAndPairs() const
 {
     const int k = m_table->fieldIndex(QStringLiteral("kind"));
     const int s = m_table->fieldIndex(QStringLiteral("sub_kind"));
+    const int kw = width(QStringLiteral("kind"));
     QSet<QByteArray> seen;
     std::vector<QByteArray> keys;
-    const int kw = width(QStringLiteral("kind"));
     recnosWhere([&](const db::Table &t) {
-        const QByteArray key = t.rawField(k) + t.rawField(s);
+        QByteArray key = t.rawField(k) + t.rawField(s);
         if (!seen.contains(key)) {
             seen.insert(key);
-            keys.push_back(key);
+            keys.push_back(std::move(key));
         }
         return false;
     });
     std::sort(keys.begin(), keys.end());
-    QList<std::pair<QString, QString>> out;
+    ProductKinds out;
+    QByteArray lastKind;
     for (const QByteArray &key : keys) {
-        const QString kind = db::rightTrimmed(db::fromBig5(key.left(kw)));
-        const QString sub = db::rightTrimmed(db::fromBig5(key.mid(kw)));
-        if (!kind.isEmpty() && !sub.isEmpty())
-            out.append({kind, sub});
+        const QByteArray kindBytes = key.left(kw);
+        const QString kind = db::rightTrimmed(db::fromBig5(kindBytes));
+        if (kind.isEmpty())
+            continue;
+        if (kindBytes != lastKind) {
+            out.kinds.append(kind);
+            lastKind = kindBytes;
+        }
+        if (const QString sub = db::rightTrimmed(db::fromBig5(key.mid(kw))); !sub.isEmpty())
+            out.pairs.append({kind, sub});
     }
     return out;
 }

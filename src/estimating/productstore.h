@@ -50,6 +50,13 @@ struct ProductRow
     QStringList columns() const;
 };
 
+// The kinds and sub-kinds of the undeleted products, as the kind tree shows them.
+struct ProductKinds
+{
+    QStringList kinds;                         // distinct non-blank kinds, ascending by stored bytes
+    QList<std::pair<QString, QString>> pairs;  // distinct (kind, sub-kind), both non-blank, ascending
+};
+
 // Which products a deletion removes.
 enum class DeleteScope { All, Kind, SubKind };
 
@@ -82,10 +89,10 @@ public:
     std::vector<ProductRow> list(const ProductFilter &filter) const;
     // The product of this id; empty id when there is none (or it is deleted).
     ProductRow find(const QString &id) const;
-    // Distinct non-blank kinds, ascending by stored bytes (trailing blanks removed).
-    QStringList kinds() const;
-    // Distinct (kind, sub-kind) pairs with both non-blank, ascending.
-    QList<std::pair<QString, QString>> kindPairs() const;
+    // Both in one pass over the table; texts without trailing blanks.
+    ProductKinds kindsAndPairs() const;
+    QStringList kinds() const { return kindsAndPairs().kinds; }
+    QList<std::pair<QString, QString>> kindPairs() const { return kindsAndPairs().pairs; }
     // Distinct values of field (one of desc1, desc2, spec1, spec2) over the products of the
     // node (when kind / subKind are not blank) whose other filter texts occur in their fields.
     QStringList filterValues(const QString &field, const ProductFilter &filter) const;

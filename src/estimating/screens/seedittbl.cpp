@@ -193,8 +193,15 @@ se_edittbl::se_edittbl(QWidget *parent) : ui::Mirelform(QStringLiteral("se_editt
     connect(btnPurchases, &QPushButton::clicked, this, &se_edittbl::showPurchases);
 
     connect(tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *now) {
+        m_nodeChanged = true;
         if (now && !m_filling)
             selectNode(now);
+    });
+    // A press on the node already selected selects it again (scope, list).
+    connect(tree, &QTreeWidget::itemPressed, this, [this](QTreeWidgetItem *node) {
+        if (!m_nodeChanged && node == tree->currentItem() && !m_filling)
+            selectNode(node);
+        m_nodeChanged = false;
     });
     connect(tree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *node) {
         if (!m_filling)
@@ -248,10 +255,11 @@ void se_edittbl::buildTree()
     if (!isreadonly)
         top->setFlags(top->flags() | Qt::ItemIsEditable);
     if (m_store) {
+        const ProductKinds all = m_store->kindsAndPairs();
         QHash<QString, QTreeWidgetItem *> kinds;
-        for (const QString &k : m_store->kinds())
+        for (const QString &k : all.kinds)
             kinds.insert(k, addNode(top, k));
-        for (const auto &[k, s] : m_store->kindPairs())
+        for (const auto &[k, s] : all.pairs)
             if (QTreeWidgetItem *parent = kinds.value(k))
                 addNode(parent, s);
     }

@@ -104,6 +104,7 @@ private:
     QString m_scope;
     QString m_lastCode;
     bool m_filling = false;
+    bool m_nodeChanged = false; // the current node changed since the last press
 };
 
 // Registers se_edittbl ("資料庫編輯").
