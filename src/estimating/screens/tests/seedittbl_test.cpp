@@ -2,6 +2,7 @@
 
 #include "catalog/catalog.h"
 #include "common/prompt.h"
+#include "common/tablehelpers.h"
 #include "db/dbffile.h"
 #include "frame/globals.h"
 #include "frame/rights.h"
@@ -13,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -54,6 +56,7 @@ protected:
         for (const Row &r : kRows)
             ASSERT_TRUE(t->appendValues({{"ID", r.id}, {"KIND", r.kind}, {"SUB_KIND", r.sub}, {"MAT_NO", r.code},
                                          {"DESC1", r.desc1}}));
+        common::setHelperFolders(dir.path() + QLatin1Char('/'), dir.path() + QLatin1Char('/'));
         window = std::make_unique<frame::MainWindow>();
         toolbar = ui::installMainToolbar(*window);
         registerProductScreens(frame::ScreenRegistry::instance());
@@ -67,6 +70,7 @@ protected:
         ui::setScreenWindow(nullptr);
         window.reset();
         frame::resetGlobals();
+        common::setHelperFolders(QString(), QString());
     }
 
     se_edittbl *openScreen()
@@ -266,6 +270,21 @@ TEST_F(SeEdittblTest, ViewingRightOnlyBrowses)
     toolbar->button(QStringLiteral("CommandDel"))->trigger();
     EXPECT_EQ(prompter.texts().last(), frame::noRightMessage());
     EXPECT_FALSE(s->store()->find(QStringLiteral("_P01")).id.isEmpty());
+}
+
+TEST_F(SeEdittblTest, PositionIsKeptInTheEstimatingGeometryFile)
+{
+    se_edittbl *s = openScreen();
+    ASSERT_NE(s, nullptr);
+    s->subWindow()->setGeometry(30, 20, 1000, 500);
+    window->releaseAllScreens();
+    QFile ini(dir.filePath(QStringLiteral("qx_se.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(ini.readAll().contains(":se_edittbl:"));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("re50.ini"))));
+    se_edittbl *again = openScreen();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->subWindow()->pos(), QPoint(30, 20));
 }
 
 } // namespace
