@@ -23,6 +23,7 @@
 #include "db/session.h"
 #include "estimating/layoutfunctions.h"
 #include "estimating/screens/editorhost.h"
+#include "estimating/screens/seedittbl.h"
 #include "expr/expression.h"
 #include "frame/datafolder.h"
 #include "personnel/screens/personnelscreens.h"
@@ -176,6 +177,7 @@ int main(int argc, char **argv)
                                      return manager ? manager->currentCaseFile() : QString();
                                  },
                                  [] { return setup::GetRegValue(QStringLiteral("SupportMail")).trimmed(); }});
+    estimating::registerProductScreens(frame::ScreenRegistry::instance());
     ui::registerToolbarScreens(frame::ScreenRegistry::instance());
     estimating::installEditorHost();
     common::setStatusLine([](const QString &text) {

@@ -5,6 +5,7 @@
 #include "common/screens/setsmtp.h"
 #include "cases/screens/prjmgr.h"
 #include "editor/screens/edit.h"
+#include "estimating/screens/seedittbl.h"
 #include "personnel/screens/personnelscreens.h"
 #include "sales/screens/salesscreens.h"
 
@@ -232,6 +233,7 @@ private:
         sales::registerSalesScreens(frame::ScreenRegistry::instance());
         common::registerPdfScreens();
         common::registerMailScreens(frame::ScreenRegistry::instance(), {});
+        estimating::registerProductScreens(frame::ScreenRegistry::instance());
         ui::registerToolbarScreens(frame::ScreenRegistry::instance());
     }
 };

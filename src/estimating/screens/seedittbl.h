@@ -1,0 +1,113 @@
+#pragma once
+
+#include "estimating/productstore.h"
+#include "ui/mirelform.h"
+
+#include <QTreeWidget>
+
+#include <optional>
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+namespace frame {
+class ScreenRegistry;
+}
+
+namespace estimating {
+
+// The kind tree: accepts the product list's rows dropped on a node, showing a move pointer and
+// highlighting the node under it; the drop is handed to the screen.
+class KindTree : public QTreeWidget
+{
+    Q_OBJECT
+public:
+    using QTreeWidget::QTreeWidget;
+    QTreeWidgetItem *highlighted() const { return m_hover; }
+
+signals:
+    void droppedOn(QTreeWidgetItem *node);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *e) override;
+    void dragMoveEvent(QDragMoveEvent *e) override;
+    void dragLeaveEvent(QDragLeaveEvent *e) override;
+    void dropEvent(QDropEvent *e) override;
+
+private:
+    void hover(QTreeWidgetItem *item);
+    QTreeWidgetItem *m_hover = nullptr;
+};
+
+// The product database editor: kind tree, filter row, product list and the selected product
+// shown read-only. Every change is written to products at once; without right 13 it only
+// browses. Delete scopes: "_ALL", "_KIND", "_SUB_KIND", "_LV", "_DETAIL", empty when opened.
+class se_edittbl : public ui::Mirelform
+{
+    Q_OBJECT
+public:
+    explicit se_edittbl(QWidget *parent = nullptr);
+
+    void DeleteData() override;
+    void Report() override;
+
+    // Screen state: the selected node's kind and sub-kind padded to the field widths.
+    QString kind, sub_kind;
+    bool isreadonly = false;
+    QString removeid() const { return m_scope; }
+    void setRemoveid(const QString &scope);
+
+    // Builds the tree from the table and selects the root.
+    void buildTree();
+    void selectNode(QTreeWidgetItem *node);
+    void rebuildList();
+    // Gives the selected products the node's kind and sub-kind (refused on the root).
+    void moveSelectedTo(QTreeWidgetItem *node);
+    void newKind();
+    void newSubKind();
+    void newProduct();
+    void showPurchases();
+    // The ids of the selected list rows, in list order.
+    QStringList selectedIds() const;
+    // Refills a filter box's drop-down list (as its focus does).
+    void refillFilter(int box);
+
+    KindTree *tree = nullptr;
+    QComboBox *filters[4] = {};   // desc1, desc2, spec1, spec2
+    QLineEdit *codeFilter = nullptr;
+    QTreeWidget *lv = nullptr;
+    QLineEdit *mat_no = nullptr;  // the panel's code box
+    QList<QLineEdit *> panel;     // code, desc1, desc2, spec1, spec2, unit, nprice, discount_i, min_price, discount, mf
+    QPushButton *btnNew = nullptr, *btnNewKind = nullptr, *btnNewSub = nullptr, *btnPurchases = nullptr;
+    QTreeWidget *details = nullptr;
+
+    ProductStore *store() { return m_store ? &*m_store : nullptr; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QTreeWidgetItem *root() const { return tree->topLevelItemCount() ? tree->topLevelItem(0) : nullptr; }
+    QTreeWidgetItem *addNode(QTreeWidgetItem *parent, const QString &text);
+    void renamed(QTreeWidgetItem *node);
+    void showSelection();
+    // Opens a screen of the registry with this screen's always-on-top switched off meanwhile;
+    // the session's current table comes back afterwards.
+    void openWithoutOnTop(const QString &name);
+    void fillRow(QTreeWidgetItem *row, const ProductRow &p);
+    ProductFilter currentFilter() const;
+    QString padKind(const QString &s) const;
+    QString padSub(const QString &s) const;
+
+    std::optional<ProductStore> m_store;
+    QString m_scope;
+    QString m_lastCode;
+    bool m_filling = false;
+    bool m_nodeChanged = false; // the current node changed since the last press
+};
+
+// Registers se_edittbl ("資料庫編輯").
+void registerProductScreens(frame::ScreenRegistry &registry);
+
+} // namespace estimating
