@@ -311,6 +311,7 @@ void edit::set_lv_item(QTreeWidgetItem *row)
     const int type = whole(*main, "t_type");
     const QString key = main->value(QStringLiteral("eq_id")).toString().trimmed();
     row->setData(ColCode, Qt::UserRole + 1, QStringLiteral("eq_%1").arg(type));
+    row->setIcon(ColOrder, ItemList::typeIcon(type));
     row->setText(ColCode, common::GetReportCode(type).trimmed());
     const QString result = main->value(QStringLiteral("t_result")).toString().trimmed();
     row->setText(ColEqNo, trimmedEnd(main->value(QStringLiteral("eq_no")).toString()));

@@ -1,6 +1,9 @@
 #include "editor/screens/itemlist.h"
 
+#include <QHash>
 #include <QHeaderView>
+#include <QPainter>
+#include <QPixmap>
 #include <QKeyEvent>
 
 namespace editor {
@@ -38,6 +41,35 @@ void ItemList::setOrderText(QTreeWidgetItem *row, int order)
 {
     row->setText(ColOrder, QString::number(order).rightJustified(4));
     row->setTextAlignment(ColOrder, Qt::AlignRight | Qt::AlignVCenter);
+}
+
+QIcon ItemList::typeIcon(int type)
+{
+    static QHash<int, QIcon> made;
+    const auto it = made.constFind(type);
+    if (it != made.cend())
+        return *it;
+    static const QColor tints[] = {QColor(30, 110, 200), QColor(220, 140, 20), QColor(40, 150, 80), QColor(150, 70, 180),
+                                   QColor(200, 60, 60), QColor(20, 150, 160), QColor(120, 120, 40), QColor(90, 90, 90)};
+    const QColor tint = tints[(type < 0 ? -type : type) % 8];
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(tint);
+    p.setPen(tint.darker());
+    p.drawRect(QRectF(0.5, 0.5, 15, 15));
+    p.setPen(Qt::white);
+    QFont f = p.font();
+    f.setPixelSize(type >= 10 || type < 0 ? 9 : 11);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(pm.rect(), Qt::AlignCenter, QString::number(type));
+    p.end();
+    QIcon icon(pm);
+    icon.addPixmap(pm, QIcon::Selected);
+    made.insert(type, icon);
+    return icon;
 }
 
 QTreeWidgetItem *ItemList::addRow(const QString &key, int order)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QTreeWidget>
 
 namespace editor {
@@ -23,6 +24,8 @@ public:
     // Adds a row keyed key with the order number as its text (right-aligned in 4 characters).
     QTreeWidgetItem *addRow(const QString &key, int order);
     static void setOrderText(QTreeWidgetItem *row, int order);
+    // The row's small picture for a test type: a tinted square with the type number, one per type.
+    static QIcon typeIcon(int type);
     // The rows in their present display order.
     QList<QTreeWidgetItem *> rows() const;
     // Sorts by the row text in the present direction of the first column.

@@ -22,6 +22,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -469,6 +471,16 @@ TEST_F(ItemListTest, ChangedLocationGoesIntoEverySelectedItem)
         written += m->value(QStringLiteral("location")).toString().trimmed() == QStringLiteral("二樓機房");
     EXPECT_EQ(written, 3);
     EXPECT_TRUE(e->updated());
+}
+
+TEST_F(ItemListTest, EveryRowShowsThePictureOfItsTestType)
+{
+    const QImage breaker = editor::ItemList::typeIcon(1).pixmap(16, 16).toImage();
+    EXPECT_NE(breaker, editor::ItemList::typeIcon(7).pixmap(16, 16).toImage());
+    for (QTreeWidgetItem *r : e->lv_eq->rows()) {
+        ASSERT_FALSE(r->icon(editor::ColOrder).isNull());
+        EXPECT_EQ(r->icon(editor::ColOrder).pixmap(16, 16).toImage(), breaker);
+    }
 }
 
 struct OrderBoxCase
