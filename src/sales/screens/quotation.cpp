@@ -756,6 +756,12 @@ void quotation::DeleteData()
         common::Alert(QStringLiteral("此處不可編輯發票，請用開發票收款功能來編輯"));
         return;
     }
+    if (m_currentList == CurrentList::Dispatch) {
+        // A dispatch row is never taken for its quotation: the dispatch rows' own delete is
+        // not here yet.
+        common::Alert(QStringLiteral("「報價單」尚未提供派工資料的刪除功能。"));
+        return;
+    }
     const auto e = quotationEntry(session(), m_current, m_estTitle);
     if (!e.ok()) {
         common::Alert(e.error());

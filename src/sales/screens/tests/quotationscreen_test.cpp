@@ -454,6 +454,23 @@ TEST_F(QuotationScreen, DeleteInTheInvoiceListIsRefused)
     EXPECT_EQ(folder.count(QStringLiteral("quotation"), QStringLiteral("quo_id"), q1), 1);
 }
 
+TEST_F(QuotationScreen, DeleteInTheDispatchListNeverDeletesTheQuotation)
+{
+    folder.add(QStringLiteral("dw_finish"), {{"dwf_id", common::newId()}, {"quo_id", q1}, {"item", "配線"}});
+    auto screen = open(cust1);
+    screen->selectQuotation(q1);
+    screen->show();
+    ASSERT_EQ(screen->dispatchList()->topLevelItemCount(), 1);
+    QTreeWidget *dispatch = screen->dispatchList();
+    QTest::mouseClick(dispatch->viewport(), Qt::LeftButton, {},
+                      dispatch->visualItemRect(dispatch->topLevelItem(0)).center());
+    // Even a user who answers Yes to every question keeps the quotation.
+    common::ScriptedPrompter prompter({common::Answer::Yes, common::Answer::Yes});
+    screen->DeleteData();
+    EXPECT_EQ(prompter.texts(), QStringList{QStringLiteral("「報價單」尚未提供派工資料的刪除功能。")});
+    EXPECT_EQ(screen->dispatchList()->topLevelItemCount(), 1);
+}
+
 TEST_F(QuotationScreen, NewPaymentTermJoinsTheWordList)
 {
     folder.add(QStringLiteral("tb_dic"), {{"key", "PAY_TYPE"}, {"contents", "月結30天"}});
