@@ -1,0 +1,17 @@
+#include "tariff/screens/tariffscreens.h"
+
+#include "frame/globals.h"
+#include "frame/screens/screenregistry.h"
+#include "tariff/screens/contprice.h"
+
+namespace tariff {
+
+void registerTariffScreens(frame::ScreenRegistry &registry)
+{
+    registry.add(
+        QStringLiteral("cont_price"),
+        [](QWidget *parent) -> QWidget * { return new cont_price(frame::properties().TablesDir, QString(), parent); },
+        QStringLiteral("電費單價設定"));
+}
+
+} // namespace tariff
