@@ -2,6 +2,7 @@
 
 #include "frame/globals.h"
 #include "frame/screens/screenregistry.h"
+#include "tariff/screens/contmdate.h"
 #include "tariff/screens/contprice.h"
 
 namespace tariff {
@@ -12,6 +13,9 @@ void registerTariffScreens(frame::ScreenRegistry &registry)
         QStringLiteral("cont_price"),
         [](QWidget *parent) -> QWidget * { return new cont_price(frame::properties().TablesDir, QString(), parent); },
         QStringLiteral("電費單價設定"));
+    registry.add(
+        QStringLiteral("cont_m_date"), [](QWidget *parent) -> QWidget * { return new cont_m_date(QDate::currentDate(), parent); },
+        QStringLiteral("用電期間"));
 }
 
 } // namespace tariff
