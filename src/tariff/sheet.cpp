@@ -62,28 +62,34 @@ Route nextCell(int method, int component, Cell from, bool powerFactorShown)
     return {1, Cell::Demand};
 }
 
-base::Status enterDemand(db::Table &list, const Bill &bill, int recno, const Decimal &amt)
+namespace {
+
+// Sets field of row recno and prices its month again: the excess too when withExcess.
+base::Status enterAndPrice(db::Table &list, const Bill &bill, int recno, const char *field, const Decimal &v,
+                           bool withExcess)
 {
     db::RecordGuard guard(list);
-    if (base::Status s = setNumber(list, recno, "amt", amt); !s.ok())
+    if (base::Status s = setNumber(list, recno, field, v); !s.ok())
         return s;
     const YearMonth ym = monthOfRow(list);
-    if (base::Status s = calcOverAmt(list, bill, ym.year, ym.month); !s.ok())
-        return s;
+    if (withExcess)
+        if (base::Status s = calcOverAmt(list, bill, ym.year, ym.month); !s.ok())
+            return s;
     if (base::Status s = calcP(list, bill, ym.year, ym.month); !s.ok())
         return s;
     return calcPfAmt(list, bill, ym.year, ym.month, getPf(list, ym.year, ym.month));
 }
 
+} // namespace
+
+base::Status enterDemand(db::Table &list, const Bill &bill, int recno, const Decimal &amt)
+{
+    return enterAndPrice(list, bill, recno, "amt", amt, true);
+}
+
 base::Status enterEnergy(db::Table &list, const Bill &bill, int recno, const Decimal &chAmt)
 {
-    db::RecordGuard guard(list);
-    if (base::Status s = setNumber(list, recno, "ch_amt", chAmt); !s.ok())
-        return s;
-    const YearMonth ym = monthOfRow(list);
-    if (base::Status s = calcP(list, bill, ym.year, ym.month); !s.ok())
-        return s;
-    return calcPfAmt(list, bill, ym.year, ym.month, getPf(list, ym.year, ym.month));
+    return enterAndPrice(list, bill, recno, "ch_amt", chAmt, false);
 }
 
 base::Status enterPowerFactor(db::Table &list, const Bill &bill, int recno, const Decimal &pf)
