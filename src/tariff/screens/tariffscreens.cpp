@@ -2,6 +2,7 @@
 
 #include "frame/globals.h"
 #include "frame/screens/screenregistry.h"
+#include "tariff/screens/contd.h"
 #include "tariff/screens/contmdate.h"
 #include "tariff/screens/contprice.h"
 
@@ -16,6 +17,9 @@ void registerTariffScreens(frame::ScreenRegistry &registry)
     registry.add(
         QStringLiteral("cont_m_date"), [](QWidget *parent) -> QWidget * { return new cont_m_date(QDate::currentDate(), parent); },
         QStringLiteral("用電期間"));
+    registry.add(
+        QStringLiteral("cont_d"), [](QWidget *parent) -> QWidget * { return new cont_d(frame::properties().TablesDir, parent); },
+        QStringLiteral("電價計算紀錄"));
 }
 
 } // namespace tariff
