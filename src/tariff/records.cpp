@@ -94,4 +94,48 @@ base::Status deleteRecords(db::DataSession &session, db::Table &records, db::Tab
     return base::ok();
 }
 
+base::Status openCustomerDefaults(db::Table &customer, const QDate &today)
+{
+    QList<std::pair<QString, db::Value>> values;
+    if (int(customer.value(QStringLiteral("e_type")).toDouble()) == 0)
+        values.append({QStringLiteral("e_type"), 2});
+    if (int(customer.value(QStringLiteral("ep_ms")).toDouble()) == 0)
+        values += {{QStringLiteral("ep_y1"), today.year() - 1911},
+                   {QStringLiteral("ep_m1"), today.month()},
+                   {QStringLiteral("ep_ms"), 12}};
+    if (!values.isEmpty() && !customer.setValues(values))
+        return base::fail(QStringLiteral("無法寫入 %1：%2").arg(customer.alias(), customer.lastError()));
+    return base::ok();
+}
+
+base::Status addRecord(db::DataSession &session, db::Table &records, db::Table &customer, const NewRecord &record)
+{
+    const Period &p = record.period;
+    db::Transaction txn(session);
+    const base::Result<int> added = txn.appendValues(
+        records, {{QStringLiteral("id"), record.id},
+                  {QStringLiteral("cust_id"), record.custId},
+                  {QStringLiteral("make_date"), record.created.date()},
+                  {QStringLiteral("date_time"), record.created},
+                  {QStringLiteral("e_type"), record.voltageClass},
+                  {QStringLiteral("calc_type"), record.method},
+                  {QStringLiteral("y1"), p.start.year},
+                  {QStringLiteral("m1"), p.start.month},
+                  {QStringLiteral("y2"), p.end.year},
+                  {QStringLiteral("m2"), p.end.month}});
+    if (!added.ok())
+        return named(records, txn.rollbackWith(added.failure()));
+    if (const base::Status s = txn.setValues(customer, customer.recno(),
+                                             {{QStringLiteral("ep_ms"), p.months()},
+                                              {QStringLiteral("ep_y1"), p.start.year},
+                                              {QStringLiteral("ep_m1"), p.start.month},
+                                              {QStringLiteral("e_type"), record.voltageClass},
+                                              {QStringLiteral("calc_type"), record.method}});
+        !s.ok())
+        return named(customer, txn.rollbackWith(s));
+    if (const base::Result<QStringList> done = txn.commit(); !done.ok())
+        return named(records, done.failure());
+    return base::ok();
+}
+
 } // namespace tariff

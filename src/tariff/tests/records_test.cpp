@@ -22,7 +22,7 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         const catalog::Catalog &cat = catalog::Catalog::instance();
-        for (const char *name : {"price", "e_price_list"}) {
+        for (const char *name : {"price", "e_price_list", "customer"}) {
             const QString path = dir.filePath(QLatin1String(name) + QStringLiteral(".dbf"));
             QString err;
             ASSERT_TRUE(db::DbfFile::create(path, cat.table(QLatin1String(name))->structure(), false, &err))
@@ -31,6 +31,7 @@ protected:
         }
         price = session.table(QStringLiteral("price"));
         records = session.table(QStringLiteral("e_price_list"));
+        customer = session.table(QStringLiteral("customer"));
         list = session.createCursor(QStringLiteral("_list"), price->structure());
         ASSERT_NE(list, nullptr);
     }
@@ -58,6 +59,7 @@ protected:
     db::DataSession session;
     db::Table *price = nullptr;
     db::Table *records = nullptr;
+    db::Table *customer = nullptr;
     db::Table *list = nullptr;
 };
 
@@ -103,5 +105,40 @@ TEST_F(StoredRecords, DeletingRecordsTakesTheirRowsAlong)
     EXPECT_EQ(rowsOf(price, QStringLiteral("list_id"), QStringLiteral("L3")), 1);
 }
 
+TEST_F(StoredRecords, CustomerDefaultsAtOpening)
+{
+    ASSERT_TRUE(customer->appendValues({{QStringLiteral("cust_id"), QStringLiteral("C1")}}));
+    ASSERT_TRUE(openCustomerDefaults(*customer, QDate(2024, 5, 20)).ok());
+    EXPECT_EQ(customer->value(QStringLiteral("e_type")).toDouble(), 2);
+    EXPECT_EQ(customer->value(QStringLiteral("ep_y1")).toDouble(), 113);
+    EXPECT_EQ(customer->value(QStringLiteral("ep_m1")).toDouble(), 5);
+    EXPECT_EQ(customer->value(QStringLiteral("ep_ms")).toDouble(), 12);
+    // Set values stay.
+    ASSERT_TRUE(customer->setValues({{QStringLiteral("e_type"), 4}, {QStringLiteral("ep_ms"), 6}, {QStringLiteral("ep_y1"), 110}}));
+    ASSERT_TRUE(openCustomerDefaults(*customer, QDate(2024, 5, 20)).ok());
+    EXPECT_EQ(customer->value(QStringLiteral("e_type")).toDouble(), 4);
+    EXPECT_EQ(customer->value(QStringLiteral("ep_y1")).toDouble(), 110);
+}
+
+TEST_F(StoredRecords, NewRecordKeepsItsClassAndMarksTheCustomer)
+{
+    ASSERT_TRUE(customer->appendValues({{QStringLiteral("cust_id"), QStringLiteral("C1")}, {QStringLiteral("e_type"), 2}}));
+    const NewRecord r{QStringLiteral("L7"), QStringLiteral("C1"), 3, 2, Period{{113, 2}, {114, 1}},
+                      QDateTime(QDate(2024, 5, 20), QTime(9, 30))};
+    ASSERT_TRUE(addRecord(session, *records, *customer, r).ok());
+    ASSERT_TRUE(records->goTop());
+    EXPECT_EQ(records->value(QStringLiteral("id")).toString().trimmed(), QStringLiteral("L7"));
+    EXPECT_EQ(records->value(QStringLiteral("e_type")).toDouble(), 3);
+    EXPECT_EQ(records->value(QStringLiteral("calc_type")).toDouble(), 2);
+    EXPECT_EQ(records->value(QStringLiteral("y2")).toDouble(), 114);
+    EXPECT_EQ(records->value(QStringLiteral("make_date")).toDate(), QDate(2024, 5, 20));
+    ASSERT_TRUE(customer->goTop());
+    EXPECT_EQ(customer->value(QStringLiteral("ep_ms")).toDouble(), 12);
+    EXPECT_EQ(customer->value(QStringLiteral("ep_m1")).toDouble(), 2);
+    EXPECT_EQ(customer->value(QStringLiteral("calc_type")).toDouble(), 2);
+    EXPECT_EQ(customer->value(QStringLiteral("e_type")).toDouble(), 3);
+}
+
 } // namespace
 } // namespace tariff
+
