@@ -3,6 +3,7 @@
 #include "frame/globals.h"
 #include "frame/screens/screenregistry.h"
 #include "tariff/screens/contd.h"
+#include "tariff/screens/contm.h"
 #include "tariff/screens/contmdate.h"
 #include "tariff/screens/contprice.h"
 
@@ -19,6 +20,9 @@ void registerTariffScreens(frame::ScreenRegistry &registry)
         QStringLiteral("用電期間"));
     registry.add(
         QStringLiteral("cont_d"), [](QWidget *parent) -> QWidget * { return new cont_d(frame::properties().TablesDir, parent); },
+        QStringLiteral("電價計算紀錄"));
+    registry.add(
+        QStringLiteral("cont_m"), [](QWidget *parent) -> QWidget * { return new cont_m(frame::properties().TablesDir, parent); },
         QStringLiteral("電價計算紀錄"));
 }
 
