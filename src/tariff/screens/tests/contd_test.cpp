@@ -1,5 +1,7 @@
 #include "tariff/screens/contd.h"
 
+#include "datafolder.h"
+
 #include "catalog/catalog.h"
 #include "common/prompt.h"
 #include "db/dbffile.h"
@@ -19,18 +21,11 @@ namespace tariff {
 namespace {
 
 // A data folder with a customer of 100 kW, the tariff row and the month rows.
-class BillFolder
+class BillFolder : public testing::DataFolder
 {
 public:
-    BillFolder()
+    BillFolder() : DataFolder({"customer", "price", "e_price"})
     {
-        EXPECT_TRUE(dir.isValid());
-        for (const char *name : {"customer", "price", "e_price"}) {
-            QString err;
-            EXPECT_TRUE(db::DbfFile::create(path(name), catalog::Catalog::instance().table(QLatin1String(name))->structure(),
-                                            false, &err))
-                << err.toStdString();
-        }
         append("customer", {{QStringLiteral("cust_id"), QStringLiteral("C1")},
                             {QStringLiteral("customer"), QStringLiteral("甲公司")},
                             {QStringLiteral("c_kw"), 100},
@@ -38,39 +33,6 @@ public:
         append("e_price", {{QStringLiteral("h_s_a"), 2.0}, {QStringLiteral("h_n_a"), 1.5}, {QStringLiteral("h_s_c"), 0.5},
                            {QStringLiteral("h_n_c"), 0.4}, {QStringLiteral("h_n2_a"), 2.9}, {QStringLiteral("h_n2_c"), 1.2},
                            {QStringLiteral("h_n2_d"), 2.0}, {QStringLiteral("g_add"), 262.5}});
-    }
-
-    QString path(const char *name) const { return dir.filePath(QLatin1String(name) + QStringLiteral(".dbf")); }
-
-    void append(const char *name, const QList<std::pair<QString, db::Value>> &values)
-    {
-        db::DataSession s;
-        QString err;
-        db::Table *t = s.open(path(name), QLatin1String(name), &err);
-        ASSERT_NE(t, nullptr) << err.toStdString();
-        ASSERT_TRUE(t->appendValues(values));
-    }
-
-    void setFirst(const char *name, const QString &field, const db::Value &v)
-    {
-        db::DataSession s;
-        QString err;
-        db::Table *t = s.open(path(name), QLatin1String(name), &err);
-        ASSERT_NE(t, nullptr);
-        ASSERT_TRUE(t->goTop());
-        ASSERT_TRUE(t->setValue(field, v));
-    }
-
-    // Rows of a table, and the value of field in the first row matching where = value.
-    int count(const char *name)
-    {
-        db::DataSession s;
-        QString err;
-        db::Table *t = s.open(path(name), QLatin1String(name), &err);
-        int n = 0;
-        for (bool more = t && t->goTop(); more && !t->eof(); more = t->skip())
-            ++n;
-        return n;
     }
 
     std::unique_ptr<cont_d> open(int method, const char *listId = "L1", const char *yms = "113\r1\r113\r12")
@@ -86,7 +48,6 @@ public:
         return screen;
     }
 
-    QTemporaryDir dir;
 };
 
 int rowsOf(cont_d &screen)

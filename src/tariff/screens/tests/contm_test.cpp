@@ -1,5 +1,7 @@
 #include "tariff/screens/contm.h"
 
+#include "datafolder.h"
+
 #include "catalog/catalog.h"
 #include "common/prompt.h"
 #include "db/dbffile.h"
@@ -19,43 +21,12 @@
 namespace tariff {
 namespace {
 
-class RecordsFolder
+class RecordsFolder : public testing::DataFolder
 {
 public:
-    RecordsFolder()
+    RecordsFolder() : DataFolder({"customer", "price", "e_price_list"})
     {
-        for (const char *name : {"customer", "price", "e_price_list"}) {
-            QString err;
-            EXPECT_TRUE(db::DbfFile::create(path(name), catalog::Catalog::instance().table(QLatin1String(name))->structure(),
-                                            false, &err));
-        }
         append("customer", {{QStringLiteral("cust_id"), QStringLiteral("C1")}, {QStringLiteral("c_kw"), 100}});
-    }
-    QString path(const char *name) const { return dir.filePath(QLatin1String(name) + QStringLiteral(".dbf")); }
-    void append(const char *name, const QList<std::pair<QString, db::Value>> &values)
-    {
-        db::DataSession s;
-        QString err;
-        db::Table *t = s.open(path(name), QLatin1String(name), &err);
-        ASSERT_NE(t, nullptr);
-        ASSERT_TRUE(t->appendValues(values));
-    }
-    double first(const char *name, const char *field)
-    {
-        db::DataSession s;
-        QString err;
-        db::Table *t = s.open(path(name), QLatin1String(name), &err);
-        return t && t->goTop() ? t->value(QLatin1String(field)).toDouble() : -1;
-    }
-    int count(const char *name)
-    {
-        db::DataSession s;
-        QString err;
-        db::Table *t = s.open(path(name), QLatin1String(name), &err);
-        int n = 0;
-        for (bool more = t && t->goTop(); more && !t->eof(); more = t->skip())
-            ++n;
-        return n;
     }
     void record(const char *id, int eType, int method, int y1, int m1, int y2, int m2, const QDateTime &when)
     {
@@ -74,7 +45,6 @@ public:
         EXPECT_TRUE(s.ok()) << s.error().toStdString();
         return screen;
     }
-    QTemporaryDir dir;
 };
 
 TEST(ContM, OpeningDefaultsAndClassOption)

@@ -1,5 +1,7 @@
 #include "tariff/screens/contprice.h"
 
+#include "datafolder.h"
+
 #include "catalog/catalog.h"
 #include "common/prompt.h"
 #include "db/dbffile.h"
@@ -20,36 +22,11 @@ namespace tariff {
 namespace {
 
 // A data folder holding the one-row tariff table.
-class TariffFolder
+class TariffFolder : public testing::DataFolder
 {
 public:
-    TariffFolder()
-    {
-        EXPECT_TRUE(dir.isValid());
-        const QString path = dir.filePath(QStringLiteral("e_price.dbf"));
-        QString err;
-        EXPECT_TRUE(db::DbfFile::create(path, catalog::Catalog::instance().table(QStringLiteral("e_price"))->structure(),
-                                        false, &err))
-            << err.toStdString();
-        db::DataSession s;
-        db::Table *t = s.open(path, QStringLiteral("e_price"), &err);
-        EXPECT_NE(t, nullptr) << err.toStdString();
-        if (t) {
-            EXPECT_TRUE(t->appendValues({{QStringLiteral("g_add"), 262.5}}));
-        }
-    }
-
-    double stored(const char *field) const
-    {
-        db::DataSession s;
-        QString err;
-        db::Table *t = s.open(dir.filePath(QStringLiteral("e_price.dbf")), QStringLiteral("e_price"), &err);
-        if (!t || !t->goTop())
-            return -1;
-        return t->value(QLatin1String(field)).toDouble();
-    }
-
-    QTemporaryDir dir;
+    TariffFolder() : DataFolder({"e_price"}) { append("e_price", {{QStringLiteral("g_add"), 262.5}}); }
+    double stored(const char *field) const { return first("e_price", field); }
 };
 
 struct PageCase
