@@ -1,6 +1,7 @@
 #include "tariff/screens/contd.h"
 
 #include "cases/datatable.h"
+#include "cases/screens/prjmgr.h"
 #include "common/messages.h"
 #include "common/recordid.h"
 #include "common/statusline.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace tariff {
@@ -124,9 +126,25 @@ void cont_d::build()
     m_gAddNote->setObjectName(QStringLiteral("Label_g_add"));
     m_gAddNote->hide();
     layout->addWidget(m_gAddNote);
+    auto *tools = new QHBoxLayout;
     m_pfTick = new QCheckBox(QStringLiteral("考慮功率因數(&P)"), body());
     m_pfTick->setObjectName(QStringLiteral("pf_type"));
-    layout->addWidget(m_pfTick);
+    tools->addWidget(m_pfTick);
+    tools->addStretch();
+    auto *rules = new QPushButton(QStringLiteral("公式(&C)"), body());
+    rules->setObjectName(QStringLiteral("Command_rule"));
+    tools->addWidget(rules);
+    auto *search = new QPushButton(QStringLiteral("計算最佳契約容量 及 列印(&P)"), body());
+    search->setObjectName(QStringLiteral("Command_report"));
+    tools->addWidget(search);
+    layout->addLayout(tools);
+    connect(rules, &QPushButton::clicked, this, [this] {
+        const QString sheet = m_bill.method == 1   ? QStringLiteral("calc_rule1")
+                              : m_bill.method == 2 ? QStringLiteral("calc_rule2")
+                                                   : QStringLiteral("calc_rule");
+        cases::openHubScreen(sheet, {}, this, false);
+    });
+    connect(search, &QPushButton::clicked, this, [this] { Report(); });
     m_grid = new ui::Mirelgrid(body());
     m_grid->setObjectName(QStringLiteral("Grid1"));
     layout->addWidget(m_grid, 1);
@@ -327,6 +345,22 @@ base::Status cont_d::typePowerFactor(int recno, const Decimal &pf)
     const base::Status s = enterPowerFactor(*list(), m_bill, recno, pf);
     afterEntry(s);
     return s;
+}
+
+void cont_d::Report()
+{
+    db::Table *work = list();
+    const QString id = work && !work->eof() ? work->value(QStringLiteral("id")).toString() : QString();
+    const int row = m_grid->currentIndex().row();
+    cases::openHubScreen(QStringLiteral("cont_print"), {{QStringLiteral("calc_name"), windowTitle()}}, this, true);
+    if (work && !id.isEmpty()) {
+        for (bool more = work->goTop(); more && !work->eof(); more = work->skip())
+            if (work->value(QStringLiteral("id")).toString() == id)
+                break;
+    }
+    m_grid->requery();
+    if (row >= 0)
+        m_grid->setCurrentIndex(m_grid->model()->index(row, 0));
 }
 
 bool cont_d::FileSave()

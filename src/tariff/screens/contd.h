@@ -46,6 +46,8 @@ public:
     // Shows and hides the columns and totals by method and tick.
     void set_grd();
 
+    // Opens the capacity search on this screen and comes back to the same row afterwards.
+    void Report() override;
     bool FileSave() override;
     void FileRevert() override;
 
