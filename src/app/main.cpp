@@ -28,6 +28,7 @@
 #include "frame/datafolder.h"
 #include "personnel/screens/personnelscreens.h"
 #include "sales/screens/salesscreens.h"
+#include "tariff/screens/tariffscreens.h"
 #include "frame/environment.h"
 #include "frame/globals.h"
 #include "frame/screens/login.h"
@@ -169,6 +170,7 @@ int main(int argc, char **argv)
     editor::registerEditorScreens(frame::ScreenRegistry::instance());
     personnel::registerPersonnelScreens(frame::ScreenRegistry::instance());
     sales::registerSalesScreens(frame::ScreenRegistry::instance());
+    tariff::registerTariffScreens(frame::ScreenRegistry::instance());
     common::registerPdfScreens();
     common::registerPrintScreens();
     common::registerMailScreens(frame::ScreenRegistry::instance(),

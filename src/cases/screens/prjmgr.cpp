@@ -1266,7 +1266,6 @@ void registerCaseScreens(frame::ScreenRegistry &registry)
     struct Placeholder { const char *name; QString title; };
     const Placeholder placeholders[] = {
         {"check", QStringLiteral("巡檢管理")},
-        {"cont_m", QStringLiteral("契約容量")},
         {"contract", QStringLiteral("合約書")},
     };
     for (const Placeholder &p : placeholders)

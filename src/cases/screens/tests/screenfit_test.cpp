@@ -8,6 +8,7 @@
 #include "estimating/screens/seedittbl.h"
 #include "personnel/screens/personnelscreens.h"
 #include "sales/screens/salesscreens.h"
+#include "tariff/screens/tariffscreens.h"
 
 #include "hubfixtures.h"
 
@@ -231,6 +232,7 @@ private:
         editor::registerEditorScreens(frame::ScreenRegistry::instance());
         personnel::registerPersonnelScreens(frame::ScreenRegistry::instance());
         sales::registerSalesScreens(frame::ScreenRegistry::instance());
+        tariff::registerTariffScreens(frame::ScreenRegistry::instance());
         common::registerPdfScreens();
         common::registerMailScreens(frame::ScreenRegistry::instance(), {});
         estimating::registerProductScreens(frame::ScreenRegistry::instance());

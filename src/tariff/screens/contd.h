@@ -1,0 +1,75 @@
+#pragma once
+
+#include "base/result.h"
+#include "tariff/bill.h"
+#include "tariff/worklist.h"
+#include "ui/mirelform.h"
+
+#include <QList>
+#include <QString>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+
+namespace ui {
+class Mirelgrid;
+}
+
+namespace tariff {
+
+// The monthly bill of one calculation record: the working list `_list` of its months and
+// components priced with the tariff row, a demand, energy and power factor typed per row,
+// the column totals, and saving into `price`. Its arguments come as properties set by the
+// opener: "cust_id", "list_id", "calc_name", "yms" (the period text), "e_type", "calc_type".
+// It counts as changed from the start, so closing always asks "是否存檔"; No discards the list.
+class cont_d : public ui::Mirelform
+{
+    Q_OBJECT
+public:
+    explicit cont_d(const QString &dataFolder, QWidget *parent = nullptr);
+
+    // Opens the tables and the list (at the first show, or earlier by a host or a test).
+    [[nodiscard]] base::Status openRecord();
+
+    db::Table *list() const;
+    const Bill &bill() const { return m_bill; }
+    ui::Mirelgrid *grid() const { return m_grid; }
+    QCheckBox *pfTick() const { return m_pfTick; }
+    // The totals panel's box of this name: base, over, energy, total, pf, withPf.
+    QLineEdit *totalBox(const QString &name) const;
+
+    // Typing into the grid's editable cells of list row recno, as the grid does.
+    [[nodiscard]] base::Status typeDemand(int recno, const Decimal &amt);
+    [[nodiscard]] base::Status typeEnergy(int recno, const Decimal &chAmt);
+    [[nodiscard]] base::Status typePowerFactor(int recno, const Decimal &pf);
+    // Shows and hides the columns and totals by method and tick.
+    void set_grd();
+
+    // Opens the capacity search on this screen and comes back to the same row afterwards.
+    void Report() override;
+    bool FileSave() override;
+    void FileRevert() override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void build();
+    void calc_total();
+    void afterEntry(const base::Status &s);
+    void tickChanged();
+
+    QString m_dataFolder;
+    bool m_opened = false;
+    RecordRef m_record;
+    Bill m_bill;
+    int m_lastRange = 3;
+    ui::Mirelgrid *m_grid = nullptr;
+    QCheckBox *m_pfTick = nullptr;
+    QLabel *m_header = nullptr;
+    QLabel *m_gAddNote = nullptr;
+    QList<std::pair<QString, QLineEdit *>> m_totals;
+};
+
+} // namespace tariff
