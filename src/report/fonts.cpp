@@ -46,6 +46,10 @@ QFont makeFont(const TextFont &textFont)
     f.setUnderline(textFont.underline);
     f.setHintingPreference(QFont::PreferNoHinting);
     f.setKerning(false);
+    // Without shaping a character prints its own glyph from the font's character map: the
+    // contextual digit forms the CJK faces give digits after Latin letters have no entry in a
+    // PDF's text layer, so those digits would not read back. Scripts that need shaping keep it.
+    f.setStyleStrategy(QFont::PreferNoShaping);
     return f;
 }
 

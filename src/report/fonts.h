@@ -16,7 +16,8 @@ constexpr double kUnitsPerMm = 100.0;
 // any other family is returned unchanged.
 QString substituteFamily(const QString &family);
 
-// A scalable, unhinted font for textFont, sized in 1/100 mm.
+// A scalable, unhinted, unkerned font for textFont, sized in 1/100 mm; simple scripts are
+// drawn glyph for character, without contextual forms.
 QFont makeFont(const TextFont &textFont);
 
 } // namespace report

@@ -2,6 +2,7 @@
 
 #include "report/fonts.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QHash>
 #include <QPageLayout>
@@ -9,6 +10,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
+
+#include <algorithm>
 
 namespace report {
 
@@ -67,6 +70,84 @@ void drawImage(QPainter &painter, const QRectF &box, const QImage &img, PictureM
     painter.setClipRect(box, Qt::IntersectClip);
     painter.drawImage(target, img);
     painter.restore();
+}
+
+// The code point a text layer should give for a glyph the PDF writer named by c. The writer
+// names each glyph by the lowest code point the font maps to it, so a glyph an ideograph
+// shares with a radical (一 and ⼀) reads back as the radical and the space glyph, which a
+// tab shares, as a tab. c itself when it is not such a stand-in.
+char16_t readableCodePoint(char16_t c)
+{
+    if (c == u'\t')
+        return u' ';
+    if (c >= 0x2E80 && c <= 0x2FDF) {
+        const QString n = QString(QChar(c)).normalized(QString::NormalizationForm_KC);
+        if (n.size() == 1)
+            return n.at(0).unicode();
+    }
+    return c;
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// Rewrites, in place, the destination "<XXXX>" of every line of one CMap section between
+// begin and end ("beginbfchar"/"endbfchar" with `sources` 1, "beginbfrange"/"endbfrange"
+// with 2): each replacement has the length of what it replaces.
+void fixSection(QByteArray &pdf, qsizetype from, qsizetype to, int sources)
+{
+    qsizetype i = from;
+    while (i < to) {
+        qsizetype eol = pdf.indexOf('\n', i);
+        if (eol < 0 || eol > to) eol = to;
+        int token = 0;
+        for (qsizetype k = i; k < eol; ++k) {
+            if (pdf.at(k) != '<') continue;
+            const qsizetype close = pdf.indexOf('>', k);
+            if (close < 0 || close > eol) break;
+            if (token++ >= sources && close - k == 5) {
+                int v = 0;
+                bool hex = true;
+                for (qsizetype h = k + 1; h < close; ++h) {
+                    const int d = hexValue(pdf.at(h));
+                    hex = hex && d >= 0;
+                    v = v * 16 + std::max(d, 0);
+                }
+                const char16_t r = hex ? readableCodePoint(char16_t(v)) : char16_t(v);
+                if (hex && r != v) {
+                    const QByteArray digits = QByteArray::number(uint(r), 16).toUpper().rightJustified(4, '0');
+                    pdf.replace(k + 1, 4, digits);
+                }
+            }
+            k = close;
+        }
+        i = eol + 1;
+    }
+}
+
+// Corrects the glyph-to-text maps (ToUnicode CMaps, which the PDF writer stores uncompressed)
+// of a PDF the writer made; the file keeps its length, so its cross-reference stays valid.
+void fixTextLayer(QByteArray &pdf)
+{
+    static const struct { QByteArray begin, end; int sources; } kSections[] = {
+        {QByteArrayLiteral("beginbfchar"), QByteArrayLiteral("endbfchar"), 1},
+        {QByteArrayLiteral("beginbfrange"), QByteArrayLiteral("endbfrange"), 2},
+    };
+    for (const auto &section : kSections) {
+        qsizetype at = 0;
+        while ((at = pdf.indexOf(section.begin, at)) >= 0) {
+            const qsizetype start = at + section.begin.size();
+            const qsizetype stop = pdf.indexOf(section.end, start);
+            if (stop < 0) break;
+            fixSection(pdf, start, stop, section.sources);
+            at = stop + section.end.size();
+        }
+    }
 }
 
 } // namespace
@@ -138,18 +219,21 @@ base::Status paintDocument(QPagedPaintDevice &device, const Document &doc)
 base::Status writePdf(const Document &doc, const QString &path, const QString &title)
 {
     const QString failed = QStringLiteral("無法寫入檔案 ") + path;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return base::fail(failed);
+    QByteArray pdf;
     {
-        QPdfWriter writer(&file);
+        QBuffer buffer(&pdf);
+        if (!buffer.open(QIODevice::WriteOnly))
+            return base::fail(failed);
+        QPdfWriter writer(&buffer);
         writer.setResolution(1200);
         writer.setCreator(QStringLiteral("RE50"));
         if (!title.isEmpty()) writer.setTitle(title);
         if (!paintDocument(writer, doc).ok())
             return base::fail(failed);
     }
-    if (!file.commit())
+    fixTextLayer(pdf);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit())
         return base::fail(failed);
     return base::ok();
 }

@@ -166,8 +166,8 @@ TEST_F(PdfMakerTest, LayoutBecomesAPdfWithItsChineseTextAndNoIntermediateLeft)
     ASSERT_TRUE(maker->FrxToPdf(QStringLiteral(RE50_SOURCE_DIR "/src/report/tests/data/sample"), pdf, rows))
         << maker->cerror.toStdString();
     EXPECT_EQ(pageCount(pdf), 2);
-    const QString text = run(tool("pdftotext"), {pdf, QStringLiteral("-")}).normalized(QString::NormalizationForm_KC);
-    EXPECT_TRUE(text.contains(QStringLiteral("二號盤").normalized(QString::NormalizationForm_KC)));
+    const QString text = run(tool("pdftotext"), {pdf, QStringLiteral("-")});
+    EXPECT_TRUE(text.contains(QStringLiteral("二號盤")));
     EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("sample.ps")));
     if (!tool("pdffonts").isEmpty()) {
         const QStringList fonts = run(tool("pdffonts"), {pdf}).split(QLatin1Char('\n')).mid(2);
@@ -180,6 +180,62 @@ TEST_F(PdfMakerTest, LayoutBecomesAPdfWithItsChineseTextAndNoIntermediateLeft)
     EXPECT_EQ(maker->runs().size(), 1);
     EXPECT_TRUE(maker->runs().first().contains(QStringLiteral("-r300")));
 }
+
+struct ConvertedText {
+    const char *name;
+    const char *family;
+    const char *text;       // one label of the layout, UTF-8
+};
+
+void PrintTo(const ConvertedText &c, std::ostream *os) { *os << c.name; }
+
+// Text the converted PDF's text layer must give back exactly: ideographs whose glyphs the CJK
+// faces share with the Kangxi radicals, digits after Latin letters, amounts.
+constexpr ConvertedText kConvertedTexts[] = {
+    {"SerifIdeographsSharedWithRadicals", "新細明體", "一大生"},
+    {"SansIdeographsSharedWithRadicals", "微軟正黑體", "一大生"},
+    {"SerifDigitsAfterALetter", "新細明體", "A001"},
+    {"SansAmount", "微軟正黑體", "250.25"},
+    {"SerifAmount", "細明體", "250.25"},
+    {"SerifNumberAfterCjkAndSpace", "新細明體", "客戶編號 K/01"},
+    {"SansNumberAfterCjkAndSpace", "微軟正黑體", "客戶編號 K/01"},
+    {"SerifAllInOneLine", "新細明體", "一大生 A001 250.25 客戶編號 K/01"},
+};
+
+class PdfMakerText : public PdfMakerTest, public ::testing::WithParamInterface<ConvertedText>
+{
+};
+
+TEST_P(PdfMakerText, LayoutTextReadsBackAfterTheConversion)
+{
+    const ConvertedText &c = GetParam();
+    const QString layout = root + QStringLiteral("text.layout");
+    QFile f(layout);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                           "<layout version=\"1\" units=\"mm\" name=\"text\">\n"
+                           " <page paper=\"A4\" orientation=\"portrait\" left=\"15\" top=\"12\" right=\"15\" bottom=\"12\"/>\n"
+                           " <band type=\"title\" height=\"12\">\n"
+                           "  <label x=\"0\" y=\"0\" width=\"150\" height=\"10\" align=\"left\" valign=\"top\">\n"
+                           "   <font family=\"%1\" size=\"14\"/><text>%2</text>\n"
+                           "  </label>\n"
+                           " </band>\n"
+                           "</layout>\n")
+                .arg(QString::fromUtf8(c.family), QString::fromUtf8(c.text).toHtmlEscaped())
+                .toUtf8());
+    f.close();
+    report::MemoryDataSource rows(QStringLiteral("rows"), {QStringLiteral("n")});
+    rows.append({1});
+    const QString pdf = root + QStringLiteral("text.pdf");
+    ASSERT_TRUE(maker->FrxToPdf(layout, pdf, rows)) << maker->cerror.toStdString();
+    EXPECT_EQ(run(tool("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")})
+                  .trimmed()
+                  .toStdString(),
+              std::string(c.text));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PdfMakerText, ::testing::ValuesIn(kConvertedTexts),
+                         [](const ::testing::TestParamInfo<ConvertedText> &info) { return std::string(info.param.name); });
 
 TEST(PdfMakerCreate, WithoutAConverterSaysSoAndGivesNoMaker)
 {

@@ -94,9 +94,7 @@ TEST(SampleLayout, PdfHoldsTheChineseTextAndThePageCount)
     QProcess text;
     text.start(pdftotext, {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
     ASSERT_TRUE(text.waitForFinished(-1));
-    // Qt's PDF writer maps glyphs shared with the Kangxi radicals (一, 高, 小 …) back to the
-    // radicals in the text layer; compatibility normalisation gives the ideographs again.
-    const QString body = QString::fromUtf8(text.readAllStandardOutput()).normalized(QString::NormalizationForm_KC)
+    const QString body = QString::fromUtf8(text.readAllStandardOutput())
                              .remove(QRegularExpression(QStringLiteral("\\s")));
     for (const char *t : {"電氣設備檢測清單", "高壓配電盤", "低壓分路40", "第 1 / 2 頁", "第 2 / 2 頁", "小計 820.00"})
         EXPECT_TRUE(body.contains(u(t).remove(u' '))) << t << "\n" << body.toStdString();

@@ -370,8 +370,7 @@ TEST_F(CustPrintTest, EveryLayoutMakesAReadablePdf)
         QProcess p;
         p.start(pdftotext, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
         ASSERT_TRUE(p.waitForFinished(60000));
-        // Some fonts map ideographs to their radical code points; compare the compatible forms.
-        const QString text = QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+        const QString text = QString::fromUtf8(p.readAllStandardOutput());
         const cases::CustomerReportForm form = cases::customerReportForm(e.kind);
         EXPECT_TRUE(text.contains(form.caption)) << form.layout.toStdString();
         EXPECT_TRUE(text.contains(u(e.text))) << form.layout.toStdString() << "\n" << text.toStdString();

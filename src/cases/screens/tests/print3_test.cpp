@@ -560,9 +560,9 @@ TEST_F(Print3Test, PrintsOnTheChosenPrinterMakesThePdfAndStaysOpen)
     QProcess p;
     p.start(pdftotext, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     ASSERT_TRUE(p.waitForFinished(60000));
-    const QString text = QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
     for (const char *e : {"甲廠", "甲維護公司", "12345678"})
-        EXPECT_TRUE(text.contains(u(e).normalized(QString::NormalizationForm_KC))) << e << "\n" << text.toStdString();
+        EXPECT_TRUE(text.contains(u(e))) << e << "\n" << text.toStdString();
 }
 
 TEST_F(Print3Test, ARightClickOnPreviewOpensTheLayoutInTheDesignerWithTheData)

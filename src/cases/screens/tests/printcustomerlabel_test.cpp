@@ -362,9 +362,7 @@ TEST_F(LabelScreenTest, PdfIsNamedAfterTheLayoutAndHoldsTheLabels)
     QProcess p;
     p.start(pdftotext, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     ASSERT_TRUE(p.waitForFinished());
-    // The PDF's fonts may map some characters to their Kangxi radicals; compatibility
-    // normalisation maps them back.
-    const QString text = QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
     for (const char *e : {"甲公司", "甲公司路", "林先生", "02-1"})
         EXPECT_TRUE(text.contains(S(e))) << e << "\n" << text.toStdString();
 }

@@ -382,8 +382,7 @@ TEST_F(Screens, PdfOfAListGoesToTheSameFileInThePdfFolder)
     EXPECT_EQ(QDir(pdfRoot).entryList(QDir::Files), QStringList{QString::fromUtf8("部門統計表.PDF")});
     const std::optional<QByteArray> text = platform::testing::runTool(QStringLiteral("pdftotext"), {pdfRoot + QString::fromUtf8("部門統計表.PDF"), QStringLiteral("-")});
     if (text) {
-        // Glyphs shared with the Kangxi radicals read back as radicals; NFKC gives the ideographs.
-        const QString shown = QString::fromUtf8(*text).normalized(QString::NormalizationForm_KC);
+        const QString shown = QString::fromUtf8(*text);
         EXPECT_TRUE(shown.contains(QString::fromUtf8("王大明"))) << text->toStdString();
         EXPECT_TRUE(shown.contains(QString::fromUtf8("部門統計表")));
     }
