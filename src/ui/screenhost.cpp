@@ -153,6 +153,14 @@ Mirelform *activeScreen()
         return modal.last();
     QMdiArea *area = screenArea();
     QMdiSubWindow *sub = area ? area->currentSubWindow() : nullptr;
+    if (!sub && area) {
+        // A dialog that closed can leave the work area with no current window although a
+        // screen still stands on top: the last one activated that is still shown acts.
+        const QList<QMdiSubWindow *> history = area->subWindowList(QMdiArea::ActivationHistoryOrder);
+        for (auto it = history.crbegin(); it != history.crend() && !sub; ++it)
+            if ((*it)->isVisible() && !(*it)->isMinimized())
+                sub = *it;
+    }
     return sub ? qobject_cast<Mirelform *>(sub->widget()) : nullptr;
 }
 

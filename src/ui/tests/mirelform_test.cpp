@@ -425,6 +425,17 @@ TEST_F(ScreenTest, ModalScreenReturnsItsTag)
     EXPECT_TRUE(ui::modalScreens().isEmpty());
 }
 
+TEST_F(ScreenTest, ToolbarActsOnTheScreenOnTopAfterAModalScreenClosed)
+{
+    TestScreen *mgr = open(QStringLiteral("prjmgr"), QStringLiteral("DP3|RST"));
+    window->mdiArea()->setActiveSubWindow(mgr->subWindow());
+    auto *dialog = new TestScreen(QStringLiteral("event_edit"), QStringLiteral("D|P"));
+    QMetaObject::invokeMethod(qApp, [&] { dialog->close(); }, Qt::QueuedConnection);
+    (void)dialog->exec();
+    flushDeletes();
+    EXPECT_EQ(ui::activeScreen(), mgr);
+}
+
 TEST_F(ScreenTest, ToolbarActsOnTheModalScreenWhileOthersAreDisabled)
 {
     TestScreen *mgr = open(QStringLiteral("prjmgr"), QStringLiteral("DP3|RST"));
