@@ -12,6 +12,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QColor>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -22,11 +24,53 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace tariff {
 
 namespace {
 
 const QString kList = QStringLiteral("_list");
+const QColor kFaintGrey(0xe0, 0xe0, 0xe0); // the year and month of a month's later rows
+const QColor kCellGrey(0xc0, 0xc0, 0xc0);  // a power-factor cell that takes no entry
+
+// The bill grid: Enter and Tab, in a cell or leaving its editor, go where next says; an
+// invalid answer leaves the key to the table view.
+class BillGrid : public ui::Mirelgrid
+{
+public:
+    using ui::Mirelgrid::Mirelgrid;
+    std::function<QModelIndex(const QModelIndex &from, bool tab)> next;
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+        const bool tab = e->key() == Qt::Key_Tab && !(e->modifiers() & Qt::ShiftModifier);
+        if ((enter || tab) && next && state() != EditingState) { // an open editor closes through closeEditor
+            const QModelIndex to = next(currentIndex(), tab);
+            if (to.isValid()) {
+                setCurrentIndex(to);
+                e->accept();
+                return;
+            }
+        }
+        ui::Mirelgrid::keyPressEvent(e);
+    }
+
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override
+    {
+        if ((hint != QAbstractItemDelegate::EditNextItem && hint != QAbstractItemDelegate::SubmitModelCache) || !next) {
+            ui::Mirelgrid::closeEditor(editor, hint);
+            return;
+        }
+        const QModelIndex from = currentIndex();
+        ui::Mirelgrid::closeEditor(editor, QAbstractItemDelegate::NoHint);
+        const QModelIndex to = next(from, hint == QAbstractItemDelegate::EditNextItem);
+        if (to.isValid())
+            setCurrentIndex(to);
+    }
+};
 
 struct ColumnDef
 {
@@ -62,6 +106,38 @@ public:
         if (name == QLatin1String("pf") && componentAt(model->recnoAt(index.row())) == 1)
             return f | Qt::ItemIsEditable;
         return f & ~Qt::ItemIsEditable;
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role != Qt::DisplayRole && role != Qt::ForegroundRole && role != Qt::BackgroundRole)
+            return QIdentityProxyModel::data(index, role);
+        const QString name = m_grid->columnName(index.column());
+        const int component =
+            componentAt(static_cast<const ui::MirelgridModel *>(sourceModel())->recnoAt(index.row()));
+        if (role == Qt::ForegroundRole) {
+            static const QStringList firstRowBlue = {QStringLiteral("year"),       QStringLiteral("mon"),
+                                                     QStringLiteral("j_type"),     QStringLiteral("ch_type"),
+                                                     QStringLiteral("over_price"), QStringLiteral("tol_price"),
+                                                     QStringLiteral("ch_amt"),     QStringLiteral("ch_price")};
+            if (component == 1 && firstRowBlue.contains(name))
+                return QColor(Qt::blue);
+            if (component != 1 && (name == QLatin1String("year") || name == QLatin1String("mon")))
+                return kFaintGrey;
+            return QIdentityProxyModel::data(index, role);
+        }
+        if (role == Qt::BackgroundRole) {
+            if (name == QLatin1String("pf"))
+                return component == 1 ? QColor(Qt::white) : kCellGrey;
+            return QIdentityProxyModel::data(index, role);
+        }
+        const QVariant shown = QIdentityProxyModel::data(index, role);
+        static const QStringList blankWhenZero = {QStringLiteral("over_amt"), QStringLiteral("amt"),
+                                                  QStringLiteral("base_price"), QStringLiteral("add_pf"),
+                                                  QStringLiteral("pf"), QStringLiteral("pf_amt")};
+        const bool blank = (blankWhenZero.contains(name) && shown.toString().trimmed().toDouble() == 0)
+                           || (component == 4 && (name == QLatin1String("over_price") || name == QLatin1String("tol_price")));
+        return blank ? QVariant(QString()) : shown;
     }
 
     bool setData(const QModelIndex &index, const QVariant &value, int role) override
@@ -145,7 +221,9 @@ void cont_d::build()
         cases::openHubScreen(sheet, {}, this, false);
     });
     connect(search, &QPushButton::clicked, this, [this] { Report(); });
-    m_grid = new ui::Mirelgrid(body());
+    auto *grid = new BillGrid(body());
+    grid->next = [this](const QModelIndex &from, bool tab) { return nextIndex(from, tab); };
+    m_grid = grid;
     m_grid->setObjectName(QStringLiteral("Grid1"));
     layout->addWidget(m_grid, 1);
     auto *totals = new QHBoxLayout;
@@ -268,6 +346,47 @@ void cont_d::showEvent(QShowEvent *event)
         if (const base::Status s = openRecord(); !s.ok())
             common::Alert(s.error());
     ui::Mirelform::showEvent(event);
+}
+
+QModelIndex cont_d::nextIndex(const QModelIndex &from, bool tab) const
+{
+    const QAbstractItemModel *model = m_grid->model();
+    if (!from.isValid() || !model)
+        return {};
+    const QString name = m_grid->columnName(from.column());
+    const std::pair<const char *, Cell> cells[] = {
+        {"amt", Cell::Demand}, {"pf", Cell::PowerFactor}, {"ch_amt", Cell::Energy}};
+    for (const auto &[column, cell] : cells) {
+        if (name != QLatin1String(column))
+            continue;
+        const int recno = static_cast<const ui::MirelgridModel *>(
+                              static_cast<const QAbstractProxyModel *>(model)->sourceModel())
+                              ->recnoAt(from.row());
+        db::Table *t = list();
+        int component = 0;
+        if (t && recno > 0) {
+            db::RecordGuard guard(t);
+            t->goTo(recno);
+            component = int(t->value(QStringLiteral("j_type_no")).toDouble());
+        }
+        const int pfColumn = m_grid->columnNamed(QStringLiteral("pf"));
+        const Route r = nextCell(m_bill.method, component, cell, pfColumn >= 0 && !m_grid->isColumnHidden(pfColumn));
+        const char *target = r.cell == Cell::Demand ? "amt" : r.cell == Cell::PowerFactor ? "pf" : "ch_amt";
+        const int row = from.row() + r.rowStep;
+        if (row >= model->rowCount())
+            return from;
+        return model->index(row, m_grid->columnNamed(QLatin1String(target)));
+    }
+    if (!tab)
+        return {};
+    // Any other cell: Tab goes to the next shown column, past "每 KW / 元", then the next row.
+    const int columns = model->columnCount();
+    const int skipped = m_grid->columnNamed(QStringLiteral("kw_price"));
+    for (int row = from.row(), column = from.column() + 1; row < model->rowCount(); ++row, column = 0)
+        for (; column < columns; ++column)
+            if (column != skipped && !m_grid->isColumnHidden(column))
+                return model->index(row, column);
+    return from;
 }
 
 void cont_d::calc_total()

@@ -6,6 +6,7 @@
 #include "ui/mirelform.h"
 
 #include <QList>
+#include <QModelIndex>
 #include <QString>
 
 class QCheckBox;
@@ -43,6 +44,10 @@ public:
     [[nodiscard]] base::Status typeDemand(int recno, const Decimal &amt);
     [[nodiscard]] base::Status typeEnergy(int recno, const Decimal &chAmt);
     [[nodiscard]] base::Status typePowerFactor(int recno, const Decimal &pf);
+    // Where Enter (tab false) or Tab leaves the grid cell from: the next entry cell of the
+    // method's route; for another cell Tab goes to the next shown column except "每 KW / 元"
+    // and Enter gives an invalid index (the table view's own move).
+    QModelIndex nextIndex(const QModelIndex &from, bool tab) const;
     // Shows and hides the columns and totals by method and tick.
     void set_grd();
 

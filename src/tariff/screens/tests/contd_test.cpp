@@ -9,7 +9,10 @@
 #include "db/table.h"
 #include "ui/mirelgrid.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QColor>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTemporaryDir>
 
@@ -172,6 +175,115 @@ TEST(ContD, DefaultsFromTheOtherRecord)
     ASSERT_TRUE(screen->list()->goTop());
     EXPECT_EQ(screen->list()->value(QStringLiteral("amt")).toDouble(), 111);
     EXPECT_EQ(screen->list()->value(QStringLiteral("over_amt")).toDouble(), 11);
+}
+
+QModelIndex cell(cont_d &screen, int row, const char *column)
+{
+    return screen.grid()->model()->index(row, screen.grid()->columnNamed(QLatin1String(column)));
+}
+
+void press(QWidget *target, Qt::Key key)
+{
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &down);
+    QApplication::processEvents();
+}
+
+TEST(ContD, GridColoursAndBlanks)
+{
+    BillFolder folder;
+    auto screen = folder.open(3); // rows of January: regular, off-peak, Saturday
+    QAbstractItemModel *m = screen->grid()->model();
+    EXPECT_EQ(m->data(cell(*screen, 0, "year"), Qt::ForegroundRole).value<QColor>(), QColor(Qt::blue));
+    EXPECT_EQ(m->data(cell(*screen, 0, "ch_price"), Qt::ForegroundRole).value<QColor>(), QColor(Qt::blue));
+    EXPECT_FALSE(m->data(cell(*screen, 0, "amt"), Qt::ForegroundRole).isValid());
+    const QColor faint = m->data(cell(*screen, 1, "year"), Qt::ForegroundRole).value<QColor>();
+    EXPECT_GT(faint.lightness(), 200);
+    EXPECT_FALSE(m->data(cell(*screen, 1, "ch_price"), Qt::ForegroundRole).isValid());
+    EXPECT_EQ(m->data(cell(*screen, 0, "pf"), Qt::BackgroundRole).value<QColor>(), QColor(Qt::white));
+    EXPECT_NE(m->data(cell(*screen, 1, "pf"), Qt::BackgroundRole).value<QColor>(), QColor(Qt::white));
+
+    // Zero cells read blank; the Saturday row never shows its surcharge or total.
+    EXPECT_EQ(m->data(cell(*screen, 0, "amt")).toString(), QString());
+    EXPECT_EQ(m->data(cell(*screen, 0, "over_amt")).toString(), QString());
+    EXPECT_FALSE(m->data(cell(*screen, 0, "base_price")).toString().trimmed().isEmpty());
+    ASSERT_TRUE(screen->typeDemand(1, Decimal(125)).ok());
+    ASSERT_TRUE(screen->typeDemand(3, Decimal(90)).ok());
+    EXPECT_EQ(m->data(cell(*screen, 0, "amt")).toString().trimmed(), QStringLiteral("125"));
+    EXPECT_EQ(m->data(cell(*screen, 0, "over_amt")).toString().trimmed(), QStringLiteral("25"));
+    EXPECT_FALSE(m->data(cell(*screen, 1, "tol_price")).toString().trimmed().isEmpty());
+    EXPECT_EQ(m->data(cell(*screen, 2, "tol_price")).toString(), QString());
+    EXPECT_EQ(m->data(cell(*screen, 2, "over_price")).toString(), QString());
+}
+
+struct KeyRoute
+{
+    const char *name;
+    int method;
+    bool powerFactor;
+    int row;
+    const char *from;
+    Qt::Key key;
+    int toRow;
+    const char *to;
+};
+
+class ContDRoute : public ::testing::TestWithParam<KeyRoute>
+{
+};
+
+TEST_P(ContDRoute, KeyMovesTheCursor)
+{
+    const KeyRoute &c = GetParam();
+    BillFolder folder;
+    auto screen = folder.open(c.method, c.method == 4 ? "L4" : "L1");
+    screen->pfTick()->setChecked(c.powerFactor);
+    ui::Mirelgrid *grid = screen->grid();
+    grid->setCurrentIndex(cell(*screen, c.row, c.from));
+    press(grid, c.key);
+    EXPECT_EQ(grid->currentIndex(), cell(*screen, c.toRow, c.to))
+        << grid->currentIndex().row() << " " << grid->columnName(grid->currentIndex().column()).toStdString();
+}
+
+// Rows of a month: method 1 one, method 3 regular/off-peak/Saturday, method 4 regular/half-peak/off-peak/Saturday.
+const KeyRoute kRoutes[] = {
+    {"M1DemandEnterDown", 1, false, 0, "amt", Qt::Key_Return, 1, "amt"},
+    {"M2DemandTabDown", 2, false, 1, "amt", Qt::Key_Tab, 2, "amt"},
+    {"M3DemandToEnergy", 3, false, 0, "amt", Qt::Key_Return, 0, "ch_amt"},
+    {"M3DemandToFactor", 3, true, 0, "amt", Qt::Key_Tab, 0, "pf"},
+    {"M3OffPeakDemandToEnergy", 3, true, 1, "amt", Qt::Key_Return, 1, "ch_amt"},
+    {"M3FactorToEnergy", 3, true, 0, "pf", Qt::Key_Return, 0, "ch_amt"},
+    {"M3RegularEnergyDownToDemand", 3, false, 0, "ch_amt", Qt::Key_Tab, 1, "amt"},
+    {"M3OffPeakEnergyDown", 3, false, 1, "ch_amt", Qt::Key_Return, 2, "ch_amt"},
+    {"M3SaturdayEnergyToDemand", 3, false, 2, "ch_amt", Qt::Key_Return, 3, "amt"},
+    {"M3SaturdayEnergyToFactor", 3, true, 2, "ch_amt", Qt::Key_Tab, 3, "pf"},
+    {"M4HalfPeakEnergyToDemand", 4, false, 1, "ch_amt", Qt::Key_Return, 2, "amt"},
+    {"M4OffPeakEnergyDown", 4, false, 2, "ch_amt", Qt::Key_Tab, 3, "ch_amt"},
+    {"M4SaturdayEnergyToFactor", 4, true, 3, "ch_amt", Qt::Key_Return, 4, "pf"},
+    {"LastRowStays", 1, false, 11, "amt", Qt::Key_Return, 11, "amt"},
+    {"TabSkipsPricePerKw", 3, true, 0, "pf_amt", Qt::Key_Tab, 1, "year"},
+    {"TabToNextShownColumn", 1, false, 0, "over_amt", Qt::Key_Tab, 0, "j_type"},
+    {"TabPastHiddenColumns", 1, false, 0, "base_price", Qt::Key_Tab, 1, "year"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Keys, ContDRoute, ::testing::ValuesIn(kRoutes),
+                         [](const ::testing::TestParamInfo<KeyRoute> &i) { return std::string(i.param.name); });
+
+TEST(ContD, EnterInTheEditorStoresAndFollowsTheRoute)
+{
+    BillFolder folder;
+    auto screen = folder.open(3);
+    ui::Mirelgrid *grid = screen->grid();
+    screen->show();
+    grid->setCurrentIndex(cell(*screen, 0, "amt"));
+    grid->edit(grid->currentIndex());
+    auto *editor = grid->findChild<QLineEdit *>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("125"));
+    press(editor, Qt::Key_Return);
+    EXPECT_EQ(screen->totalBox(QStringLiteral("over"))->text(), QStringLiteral("98"));
+    EXPECT_EQ(grid->currentIndex(), cell(*screen, 0, "ch_amt"));
+    screen->setUpdated(false); // no closing question at the end of the test
 }
 
 } // namespace
