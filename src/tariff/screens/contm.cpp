@@ -2,7 +2,10 @@
 
 #include "cases/datatable.h"
 #include "cases/screens/prjmgr.h"
+#include "common/lookups.h"
 #include "common/messages.h"
+#include "db/session.h"
+#include "frame/globals.h"
 #include "common/recordid.h"
 #include "db/table.h"
 #include "tariff/bill.h"
@@ -10,6 +13,9 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -39,6 +45,19 @@ int number(const db::Table &t, const char *field)
     return int(t.value(QLatin1String(field)).toDouble());
 }
 
+// The customer list's mark of a customer with calculations.
+QIcon calculatedMark()
+{
+    QPixmap pm(12, 12);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(0x2e, 0x9d, 0x4f));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(1, 1, 10, 10);
+    return QIcon(pm);
+}
+
 QString yearMonth(int y, int m)
 {
     return QStringLiteral("%1/%2").arg(y, 3).arg(m, 2);
@@ -54,6 +73,9 @@ cont_m::cont_m(const QString &dataFolder, QWidget *parent)
     toolbarcontrolstring = QStringLiteral("|SP");
     setAutoCenter(false);
     setMinimumSize(830, 242);
+    screenOpener = [this](const QString &name, const QVariantMap &args, bool modal) {
+        return cases::openHubScreen(name, args, this, modal);
+    };
     build();
 }
 
@@ -63,6 +85,16 @@ void cont_m::build()
     m_header = new QLabel(body());
     m_header->setObjectName(QStringLiteral("Label_header"));
     layout->addWidget(m_header);
+    auto *contactRow = new QHBoxLayout;
+    m_contactCaption = new QLabel(QStringLiteral("區域連絡人"), body());
+    m_contactCaption->setObjectName(QStringLiteral("Label_contacts"));
+    m_contactCaption->setCursor(Qt::PointingHandCursor);
+    m_contactCaption->installEventFilter(this);
+    contactRow->addWidget(m_contactCaption);
+    m_contacts = new QLabel(body());
+    m_contacts->setObjectName(QStringLiteral("contacts"));
+    contactRow->addWidget(m_contacts, 1);
+    layout->addLayout(contactRow);
 
     auto *classRow = new QHBoxLayout;
     auto *classLabel = new QLabel(QStringLiteral("用電類別(&D)"), body());
@@ -100,6 +132,11 @@ void cont_m::build()
     m_list->setObjectName(QStringLiteral("List_records"));
     m_list->setRootIsDecorated(false);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    if (frame::properties().OleFontSize > 0) {
+        QFont listFont = m_list->font();
+        listFont.setPointSizeF(frame::properties().OleFontSize);
+        m_list->setFont(listFont);
+    }
     m_list->setHeaderLabels({QStringLiteral("建立日期"), QStringLiteral("起"), QStringLiteral("迄"),
                              QStringLiteral("計算方式"), QStringLiteral("最佳契約容量"), QStringLiteral("節省金額")});
     m_list->header()->setSectionsClickable(true);
@@ -123,8 +160,7 @@ void cont_m::build()
             common::Alert(QStringLiteral("無法寫入 customer：") + c->lastError());
     });
     connect(tariffButton, &QPushButton::clicked, this, [this] {
-        cases::openHubScreen(QStringLiteral("cont_price"), {{QStringLiteral("e_type"), QString::number(voltageClass())}},
-                             this, false);
+        screenOpener(QStringLiteral("cont_price"), {{QStringLiteral("e_type"), QString::number(voltageClass())}}, false);
     });
     connect(m_list, &QTreeWidget::itemSelectionChanged, this,
             [this] { m_open->setEnabled(!m_list->selectedItems().isEmpty()); });
@@ -174,9 +210,62 @@ base::Status cont_m::openCustomer(const QDate &today)
     if (QAbstractButton *b = m_class->button(number(*c, "e_type")))
         b->setChecked(true);
     m_gAddTick->setChecked(number(*c, "need_g_add") == 1);
+    m_today = today;
+    showContacts();
     classChanged();
     fillList();
     return base::ok();
+}
+
+void cont_m::showContacts()
+{
+    // The links and employees of this data folder, opened for the moment.
+    db::DataSession s;
+    db::OpenOptions ro;
+    ro.readOnly = true;
+    const bool there = cases::openDataTable(s, m_dataFolder, QStringLiteral("quo_emps"), QString(), ro)
+                       && cases::openDataTable(s, m_dataFolder, QStringLiteral("employee"), QString(), ro);
+    m_contacts->setText(there ? common::GetStaffNames(s, m_custId, QStringLiteral("A")) : QString());
+}
+
+void cont_m::chooseContacts()
+{
+    (void)screenOpener(QStringLiteral("sel_emps"),
+                       {{QStringLiteral("caption"), QStringLiteral("選取 區域聯絡人")},
+                        {QStringLiteral("owner_id"), m_custId},
+                        {QStringLiteral("type"), QStringLiteral("A")},
+                        {QStringLiteral("date"), m_today}},
+                       true);
+    showContacts();
+}
+
+QString cont_m::contactNames() const
+{
+    return m_contacts->text();
+}
+
+bool cont_m::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_contactCaption && event->type() == QEvent::MouseButtonRelease) {
+        chooseContacts();
+        return true;
+    }
+    return ui::Mirelform::eventFilter(watched, event);
+}
+
+void cont_m::markCalculated()
+{
+    auto *customers = mainform ? mainform->findChild<QTreeWidget *>(QStringLiteral("lv_cust")) : nullptr;
+    if (!customers)
+        return;
+    for (int i = 0; i < customers->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *row = customers->topLevelItem(i);
+        if (row->data(0, Qt::UserRole).toString().trimmed() != m_custId)
+            continue;
+        row->setData(0, Qt::UserRole + 1, QStringLiteral("y"));
+        row->setIcon(0, calculatedMark());
+        return;
+    }
 }
 
 void cont_m::showEvent(QShowEvent *event)
@@ -233,7 +322,7 @@ void cont_m::fillList()
 
 void cont_m::add_list(int method)
 {
-    const std::optional<QString> text = cases::openHubScreen(QStringLiteral("cont_m_date"), {}, this, true);
+    const std::optional<QString> text = screenOpener(QStringLiteral("cont_m_date"), {}, true);
     if (!text || text->isEmpty())
         return;
     base::Result<Period> p = parsePeriodText(*text);
@@ -269,14 +358,15 @@ void cont_m::openRecord()
     QString yms = item->text(1).trimmed() + QLatin1Char('\r') + item->text(2).trimmed();
     yms.replace(QLatin1Char('/'), QLatin1Char('\r'));
     yms.remove(QLatin1Char(' '));
-    cases::openHubScreen(QStringLiteral("cont_d"),
+    markCalculated();
+    screenOpener(QStringLiteral("cont_d"),
                          {{QStringLiteral("cust_id"), m_custId},
                           {QStringLiteral("list_id"), item->data(0, kIdRole).toString()},
                           {QStringLiteral("calc_name"), item->text(3)},
                           {QStringLiteral("yms"), yms},
                           {QStringLiteral("e_type"), item->data(0, kClassRole).toInt()},
                           {QStringLiteral("calc_type"), item->data(0, kMethodRole).toInt()}},
-                         this, true);
+                         true);
 }
 
 void cont_m::DeleteData()

@@ -4,6 +4,10 @@
 #include "ui/mirelform.h"
 
 #include <QDate>
+#include <QVariantMap>
+
+#include <functional>
+#include <optional>
 #include <QString>
 
 class QButtonGroup;
@@ -43,21 +47,35 @@ public:
 
     // The header's values, for the monthly bill screen.
     QString custId() const { return m_custId; }
+    // The customer's area contacts (links of type "A"), joined by "、".
+    QString contactNames() const;
+    // The click on "區域連絡人": the employee picker, then the names shown again.
+    void chooseContacts();
+
+    // Opens a screen by name (the registry; tests replace it): its result when modal.
+    std::function<std::optional<QString>(const QString &name, const QVariantMap &args, bool modal)> screenOpener;
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void build();
     void fillList();
     void setItem(QTreeWidgetItem *item);
     void classChanged();
+    void showContacts();
+    // Gives the opener's customer list entry of this customer the mark of calculations.
+    void markCalculated();
     db::Table *customer();
 
     QString m_dataFolder;
     QString m_custId;
     bool m_opened = false;
     QLabel *m_header = nullptr;
+    QLabel *m_contactCaption = nullptr;
+    QLabel *m_contacts = nullptr;
+    QDate m_today;
     QButtonGroup *m_class = nullptr;
     QCheckBox *m_gAddTick = nullptr;
     QPushButton *m_methods[4] = {};

@@ -7,9 +7,14 @@
 #include "db/dbffile.h"
 #include "db/session.h"
 #include "db/table.h"
+#include "frame/globals.h"
 
 #include <QButtonGroup>
+#include <QApplication>
 #include <QCheckBox>
+#include <QFont>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -115,6 +120,103 @@ TEST(ContM, StoresTheSearchResultInTheSelectedRecord)
     EXPECT_EQ(folder.first("e_price_list", "best_c_kw"), 120.5);
     EXPECT_EQ(screen->records()->topLevelItem(0)->text(4), QStringLiteral("120.50"));
     EXPECT_EQ(screen->records()->topLevelItem(0)->text(5), QStringLiteral("3456"));
+}
+
+// A data folder that also holds employees and their links to customers.
+class ContactsFolder : public testing::DataFolder
+{
+public:
+    ContactsFolder() : DataFolder({"customer", "price", "e_price_list", "quo_emps", "employee"})
+    {
+        append("customer", {{QStringLiteral("cust_id"), QStringLiteral("C1")}, {QStringLiteral("c_kw"), 100}});
+        employee("E1", "王小明");
+        employee("E2", "陳大同");
+        employee("E3", "李四");
+        link("E1", "A");
+        link("E2", "B"); // another kind of link: not an area contact
+    }
+    void employee(const char *id, const char *name)
+    {
+        append("employee", {{QStringLiteral("emp_id"), QString::fromLatin1(id)}, {QStringLiteral("emp_name"), QString::fromUtf8(name)}});
+    }
+    void link(const char *emp, const char *type)
+    {
+        append("quo_emps", {{QStringLiteral("quo_id"), QStringLiteral("C1")}, {QStringLiteral("emp_id"), QString::fromLatin1(emp)},
+                            {QStringLiteral("type"), QString::fromLatin1(type)}});
+    }
+};
+
+TEST(ContM, AreaContactsShownAndChosenThroughThePicker)
+{
+    ContactsFolder folder;
+    auto screen = std::make_unique<cont_m>(folder.dir.path());
+    screen->setProperty("cust_id", QStringLiteral("C1"));
+    QString opened;
+    QVariantMap args;
+    screen->screenOpener = [&](const QString &name, const QVariantMap &a, bool modal) -> std::optional<QString> {
+        opened = name;
+        args = a;
+        EXPECT_TRUE(modal);
+        folder.link("E3", "A"); // what the picker adds
+        return QString();
+    };
+    ASSERT_TRUE(screen->openCustomer(QDate(2024, 5, 20)).ok());
+    EXPECT_EQ(screen->contactNames(), QStringLiteral("王小明"));
+
+    auto *caption = screen->findChild<QLabel *>(QStringLiteral("Label_contacts"));
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->text(), QStringLiteral("區域連絡人"));
+    EXPECT_EQ(caption->cursor().shape(), Qt::PointingHandCursor);
+    QMouseEvent click(QEvent::MouseButtonRelease, QPointF(2, 2), caption->mapToGlobal(QPointF(2, 2)), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(caption, &click);
+    EXPECT_EQ(opened, QStringLiteral("sel_emps"));
+    EXPECT_EQ(args.value(QStringLiteral("caption")).toString(), QStringLiteral("選取 區域聯絡人"));
+    EXPECT_EQ(args.value(QStringLiteral("owner_id")).toString(), QStringLiteral("C1"));
+    EXPECT_EQ(args.value(QStringLiteral("type")).toString(), QStringLiteral("A"));
+    EXPECT_EQ(args.value(QStringLiteral("date")).toDate(), QDate(2024, 5, 20));
+    EXPECT_EQ(screen->contactNames(), QStringLiteral("王小明、李四"));
+}
+
+TEST(ContM, OpeningARecordMarksTheCustomerInTheOpenersList)
+{
+    RecordsFolder folder;
+    folder.record("L1", 3, 2, 113, 1, 113, 12, QDateTime(QDate(2024, 1, 5), QTime(8, 0)));
+    QWidget opener;
+    auto *customers = new QTreeWidget(&opener);
+    customers->setObjectName(QStringLiteral("lv_cust"));
+    for (const char *id : {"C0", "C1"}) {
+        auto *row = new QTreeWidgetItem(customers, {QString::fromLatin1(id)});
+        row->setData(0, Qt::UserRole, QString::fromLatin1(id));
+        row->setData(0, Qt::UserRole + 1, QStringLiteral("n"));
+    }
+    auto screen = folder.open();
+    screen->mainform = &opener;
+    QVariantMap args;
+    screen->screenOpener = [&](const QString &name, const QVariantMap &a, bool) -> std::optional<QString> {
+        EXPECT_EQ(name, QStringLiteral("cont_d"));
+        args = a;
+        return QString();
+    };
+    screen->classOption()->button(1)->click(); // the record keeps its own class
+    screen->records()->topLevelItem(0)->setSelected(true);
+    screen->openRecord();
+    EXPECT_EQ(customers->topLevelItem(1)->data(0, Qt::UserRole + 1).toString(), QStringLiteral("y"));
+    EXPECT_FALSE(customers->topLevelItem(1)->icon(0).isNull());
+    EXPECT_EQ(customers->topLevelItem(0)->data(0, Qt::UserRole + 1).toString(), QStringLiteral("n"));
+    EXPECT_EQ(args.value(QStringLiteral("e_type")).toInt(), 3);
+    EXPECT_EQ(args.value(QStringLiteral("calc_type")).toInt(), 2);
+    EXPECT_EQ(args.value(QStringLiteral("yms")).toString(), QStringLiteral("113\r1\r113\r12"));
+}
+
+TEST(ContM, ListInTheApplicationsListFontSize)
+{
+    const double keep = frame::properties().OleFontSize;
+    frame::properties().OleFontSize = 15;
+    RecordsFolder folder;
+    auto screen = folder.open();
+    frame::properties().OleFontSize = keep;
+    EXPECT_EQ(screen->records()->font().pointSizeF(), 15);
 }
 
 } // namespace
