@@ -169,12 +169,3 @@ BENCHMARK(BM_EngineScan)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTim
 BENCHMARK(BM_ProductList)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_EngineDistinct)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_TreeBuild)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -193,12 +193,3 @@ void BM_OpeningRecompute(benchmark::State &state)
 
 BENCHMARK(BM_PlainPass)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_OpeningRecompute)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

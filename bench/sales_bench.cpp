@@ -110,12 +110,3 @@ void BM_NextQuoNo(benchmark::State &state)
 
 BENCHMARK(BM_QuoNoScanFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_NextQuoNo)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

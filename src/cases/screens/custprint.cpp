@@ -215,7 +215,7 @@ void cust_print::build()
     for (QPushButton *p : {m_print, m_preview, m_pdf, m_abort})
         buttons->addWidget(p);
     grid->addLayout(buttons, 4, 0, 1, 2);
-    m_preview->installEventFilter(this);
+    common::onRightPress(m_preview, [this] { report_x(QString::fromLatin1(common::kModifyWord)); });
     connect(m_print, &QPushButton::clicked, this, [this] { report_x(QString::fromLatin1(common::kPrintWord)); });
     connect(m_preview, &QPushButton::clicked, this, [this] { report_x(QString::fromLatin1(common::kPreviewWord)); });
     connect(m_pdf, &QPushButton::clicked, this, [this] { report_x(QString::fromLatin1(common::kPdfWord)); });
@@ -430,17 +430,6 @@ void cust_print::formKeyPress(QKeyEvent *event)
         return;
     }
     ui::Mirelform::formKeyPress(event);
-}
-
-bool cust_print::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_preview && event->type() == QEvent::MouseButtonPress
-        && static_cast<QMouseEvent *>(event)->button() == Qt::RightButton) {
-        if (m_preview->isEnabled())
-            report_x(QString::fromLatin1(common::kModifyWord));
-        return true;
-    }
-    return ui::Mirelform::eventFilter(watched, event);
 }
 
 } // namespace cases

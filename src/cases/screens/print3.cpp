@@ -289,7 +289,7 @@ void print3::build()
     m_abortButton = button(b, "BtnAbort", u("取消列印 &X"));
     for (QPushButton *p : {m_printButton, m_previewButton, m_pdfButton, m_abortButton})
         buttons->addWidget(p);
-    m_previewButton->installEventFilter(this);
+    common::onRightPress(m_previewButton, [this] { report(QStringLiteral("Modify")); });
     connect(m_printButton, &QPushButton::clicked, this, [this] { report(QStringLiteral("Print")); });
     connect(m_previewButton, &QPushButton::clicked, this, [this] { report(QStringLiteral("Preview")); });
     connect(m_pdfButton, &QPushButton::clicked, this, [this] { report(QStringLiteral("PDF")); });
@@ -835,12 +835,6 @@ void print3::formKeyPress(QKeyEvent *event)
 
 bool print3::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_previewButton && event->type() == QEvent::MouseButtonPress
-        && static_cast<QMouseEvent *>(event)->button() == Qt::RightButton) {
-        if (m_previewButton->isEnabled())
-            report(QStringLiteral("Modify"));
-        return true;
-    }
     if (watched == m_contents && event->type() == QEvent::FocusOut)
         storeAffidavit();
     return ui::Mirelform::eventFilter(watched, event);

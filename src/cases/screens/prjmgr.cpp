@@ -530,10 +530,8 @@ void prjmgr::applyCustomerRow(QTreeWidgetItem *item, const CustomerListRow &row,
     item->setText(0, row.text);
     for (int i = 0; i < row.columns.size(); ++i)
         item->setText(i + 1, row.columns.at(i));
-    if (withIcon) {
-        item->setData(0, kIconRole, row.icon);
-        item->setIcon(0, rowIcon(row.icon));
-    }
+    if (withIcon)
+        setCustomerMark(item, row.icon);
 }
 
 void prjmgr::set_lv_item(QTreeWidgetItem *row, const db::Table &customer)
@@ -1271,6 +1269,14 @@ void registerCaseScreens(frame::ScreenRegistry &registry)
     for (const Placeholder &p : placeholders)
         if (!registry.contains(QLatin1String(p.name)))
             registry.addPlaceholder(QLatin1String(p.name), p.title);
+}
+
+void setCustomerMark(QTreeWidgetItem *row, const QString &key)
+{
+    if (!row)
+        return;
+    row->setData(0, kIconRole, key);
+    row->setIcon(0, rowIcon(key));
 }
 
 } // namespace cases

@@ -159,4 +159,8 @@ private:
 // Registers `prjmgr` and, as placeholders until they are built, the screens it opens.
 void registerCaseScreens(frame::ScreenRegistry &registry);
 
+// Gives a row of the customer list its mark: the key ("y" for a customer with calculations)
+// and the dot that shows it.
+void setCustomerMark(QTreeWidgetItem *row, const QString &key);
+
 } // namespace cases

@@ -34,6 +34,38 @@ namespace common {
 
 namespace {
 
+class RightPress final : public QObject
+{
+public:
+    RightPress(QWidget *button, std::function<void()> action) : QObject(button), m_button(button), m_action(std::move(action)) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_button && event->type() == QEvent::MouseButtonPress
+            && static_cast<QMouseEvent *>(event)->button() == Qt::RightButton) {
+            if (m_button->isEnabled())
+                m_action();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_button;
+    std::function<void()> m_action;
+};
+
+} // namespace
+
+void onRightPress(QWidget *button, std::function<void()> action)
+{
+    if (button)
+        button->installEventFilter(new RightPress(button, std::move(action)));
+}
+
+namespace {
+
 QIcon printerIcon()
 {
     initPrintResources();
@@ -78,7 +110,7 @@ PrintScreen::PrintScreen(PrintOpener *opener, const QString &title, QWidget *par
         layout->addWidget(b);
     m_preview->setDefault(true);
     m_preview->setEnabled(!previewRefusedFor(title));
-    m_preview->installEventFilter(this);
+    onRightPress(m_preview, [this] { send(kModifyWord); });
     (m_preview->isEnabled() ? m_preview : m_print)->setFocus();
 
     connect(m_print, &QPushButton::clicked, this, [this] { send(kPrintWord); });
@@ -131,16 +163,6 @@ void PrintScreen::formKeyPress(QKeyEvent *event)
     }
 }
 
-bool PrintScreen::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_preview && event->type() == QEvent::MouseButtonPress
-        && static_cast<QMouseEvent *>(event)->button() == Qt::RightButton) {
-        if (m_preview->isEnabled())
-            send(kModifyWord);
-        return true;
-    }
-    return ui::Mirelform::eventFilter(watched, event);
-}
 
 void PrintScreen::showEvent(QShowEvent *event)
 {

@@ -23,6 +23,10 @@ inline constexpr char kPrintWord[] = "PRINT";
 inline constexpr char kPdfWord[] = "PDF";
 inline constexpr char kModifyWord[] = "MODIFY";
 
+// A right press on button runs action while the button is enabled (the printing screens' way
+// to open the layout in the designer from their preview button); the press never clicks it.
+void onRightPress(QWidget *button, std::function<void()> action);
+
 // The print protocol: a screen that prints through a print dialog carries out the words it
 // gets. The shared dialog passes the word alone; the other print screens pass the layout's file
 // name and themselves, which by default comes to the word alone.
@@ -63,7 +67,6 @@ public:
 
 protected:
     void formKeyPress(QKeyEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 

@@ -46,7 +46,7 @@ employee_print::employee_print(QWidget *parent) : ui::Mirelform(QStringLiteral("
     m_pdfButton = make("Command_PDF", QStringLiteral("產生 P&DF"));
     m_cancelButton = make("BtnAbort", QStringLiteral("取消列印 &X"));
     m_previewButton->setDefault(true);
-    m_previewButton->installEventFilter(this);
+    common::onRightPress(m_previewButton, [this] { send(common::kModifyWord); });
     outer->addLayout(buttons);
     connect(m_printButton, &QPushButton::clicked, this, [this] { send(common::kPrintWord); });
     connect(m_previewButton, &QPushButton::clicked, this, [this] { send(common::kPreviewWord); });
@@ -105,16 +105,6 @@ void employee_print::formKeyPress(QKeyEvent *event)
         return;
     }
     ui::Mirelform::formKeyPress(event);
-}
-
-bool employee_print::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_previewButton && event->type() == QEvent::MouseButtonPress
-        && static_cast<QMouseEvent *>(event)->button() == Qt::RightButton) {
-        send(common::kModifyWord);
-        return true;
-    }
-    return ui::Mirelform::eventFilter(watched, event);
 }
 
 } // namespace personnel

@@ -31,7 +31,6 @@ public:
 
 protected:
     void formKeyPress(QKeyEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void send(const char *word);

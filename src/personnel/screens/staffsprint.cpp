@@ -256,7 +256,7 @@ void staffs_print::build()
     m_preview = make("Command_Preview", QStringLiteral("預覽 &V"));
     m_pdf = make("Command_PDF", QStringLiteral("產生P&DF"));
     m_end = make("BtnAbort", QStringLiteral("結束 &X"));
-    m_preview->installEventFilter(this);
+    common::onRightPress(m_preview, [this] { report(QStringLiteral("Modify")); });
     outer->addLayout(buttons);
     connect(m_print, &QPushButton::clicked, this, [this] { report(QStringLiteral("Print")); });
     connect(m_preview, &QPushButton::clicked, this, [this] { report(QStringLiteral("Preview")); });
@@ -734,16 +734,6 @@ void staffs_print::formKeyPress(QKeyEvent *event)
         return;
     }
     ui::Mirelform::formKeyPress(event);
-}
-
-bool staffs_print::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_preview && event->type() == QEvent::MouseButtonPress
-        && static_cast<QMouseEvent *>(event)->button() == Qt::RightButton) {
-        report(QStringLiteral("Modify"));
-        return true;
-    }
-    return ui::Mirelform::eventFilter(watched, event);
 }
 
 } // namespace personnel

@@ -84,7 +84,6 @@ protected:
     const QWidget *formRoot() const override { return body(); }
     void showEvent(QShowEvent *event) override;
     void formKeyPress(QKeyEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void build();

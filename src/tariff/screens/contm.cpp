@@ -14,8 +14,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QEvent>
-#include <QPainter>
-#include <QPixmap>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -43,19 +41,6 @@ QString fieldText(const db::Table &t, const char *field)
 int number(const db::Table &t, const char *field)
 {
     return int(t.value(QLatin1String(field)).toDouble());
-}
-
-// The customer list's mark of a customer with calculations.
-QIcon calculatedMark()
-{
-    QPixmap pm(12, 12);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(QColor(0x2e, 0x9d, 0x4f));
-    p.setPen(Qt::NoPen);
-    p.drawEllipse(1, 1, 10, 10);
-    return QIcon(pm);
 }
 
 QString yearMonth(int y, int m)
@@ -262,8 +247,7 @@ void cont_m::markCalculated()
         QTreeWidgetItem *row = customers->topLevelItem(i);
         if (row->data(0, Qt::UserRole).toString().trimmed() != m_custId)
             continue;
-        row->setData(0, Qt::UserRole + 1, QStringLiteral("y"));
-        row->setIcon(0, calculatedMark());
+        cases::setCustomerMark(row, QStringLiteral("y"));
         return;
     }
 }
