@@ -8,7 +8,9 @@
 #include "common/treehelpers.h"
 #include "db/session.h"
 #include "db/table.h"
+#include "editor/adjust.h"
 #include "editor/onelinerules.h"
+#include "editor/screens/setran.h"
 #include "frame/globals.h"
 #include "frame/screens/mainwindow.h"
 #include "frame/screens/screenregistry.h"
@@ -511,7 +513,31 @@ void edit::notYet(const QString &what)
 }
 
 void edit::Report() { notYet(QStringLiteral("列印")); }
-void edit::setran(const QString &) { notYet(QStringLiteral("誤差值設定")); }
+void edit::setran(const QString &mode)
+{
+    const std::optional<Adjustment> a = readAdjustmentText(screenOpener(QStringLiteral("setran"), {}).value_or(QString()));
+    if (!a)
+        return;
+    db::DataSession &s = ui::Mirelform::session();
+    base::Status done = base::ok();
+    {
+        db::SelectGuard keepSelected(s);
+        db::RecordGuard keep(s.table(QStringLiteral("T_MAIN")));
+        ValueRules valueRules = rules();
+        FineAdjust adjust(s, valueRules, scatter ? *scatter : programScatter());
+        const LowVoltageSkips skips = lowVoltageSkips(s);
+        if (mode == u"1") {
+            done = adjust.setranx(currentid, *a, skips);
+        } else {
+            for (const ListedItem &item : listedItems())
+                if (item.selected && done.ok())
+                    done = adjust.adjustItem(item.eqId, *a, skips);
+        }
+    }
+    markChanged();
+    if (!done.ok())
+        common::Alert(done.error());
+}
 void edit::printAuthorityTables() { notYet(QStringLiteral("台電及主管機關試驗表列印")); }
 
 // ---- the tree -------------------------------------------------------------------------------
@@ -796,6 +822,7 @@ void edit::OLEDragDrop(const QString &targetId)
 void registerEditorScreens(frame::ScreenRegistry &registry)
 {
     registerItemScreens(registry);
+    registerAdjustScreens(registry);
     registry.add(
         QStringLiteral("edit"),
         [](QWidget *parent) -> QWidget * { return new edit(frame::properties().TablesDir, parent); },

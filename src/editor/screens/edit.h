@@ -84,6 +84,9 @@ public:
     // Deletes the selected items and numbers the rest in display order.
     virtual void removetestids();
     virtual void preview(bool modify) { (void)modify; }
+    // The fine adjustment of the dialog `setran`: scope "1" the items of the selected node and
+    // its subtree, "2" the selected items of the list, in list order; then the editor is marked
+    // changed. Cancelled, nothing changes. T_MAIN stays on its row; a failed write is shown.
     virtual void setran(const QString &mode);
     virtual void copyNodes();
     virtual void cutNodes();
@@ -122,6 +125,8 @@ public:
     QString heldTable;   // the detail table of the last Get in this editor
     // Opens a named screen modally with arguments and gives its Tag; the registry's by default.
     std::function<std::optional<QString>(const QString &name, const QVariantMap &args)> screenOpener;
+    // The generator the fine adjustment draws from; the program's when null.
+    Scatter *scatter = nullptr;
     // ---- the tree ----
     // Builds the tree from ONELINE: the root "TPC", then every node below its parent in order.
     void buildTree();

@@ -1,6 +1,6 @@
 #include "editor/screens/edit.h"
 
-#include "hubfixtures.h"
+#include "editorcase.h"
 
 #include "cases/casefile.h"
 #include "common/prompt.h"
@@ -37,15 +37,10 @@ class EditTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        frame::resetGlobals();
-        common::setHelperFolders(folder.dir.path() + QStringLiteral("/app"), folder.temp());
-        QDir().mkpath(folder.dir.path() + QStringLiteral("/app"));
-        common::setRecordIdFolder(folder.path());
-        QString err;
-        ASSERT_TRUE(setup::updsystem(folder.path(), QString(), &err)) << err.toStdString();
-        cust = folder.addCustomer(QStringLiteral("C1"), QStringLiteral("客戶一"));
-        prj = folder.addCase(cust, QStringLiteral("114120001"));
-        dbz = folder.path() + cust + prj + QStringLiteral(".dbz");
+        const editorTest::EditorCase c = editorTest::prepareEditorCase(folder);
+        cust = c.cust;
+        prj = c.prj;
+        dbz = c.dbz;
     }
     void TearDown() override
     {
