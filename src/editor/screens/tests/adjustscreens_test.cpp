@@ -7,6 +7,7 @@
 #include "db/table.h"
 #include "editor/adjust.h"
 #include "frame/globals.h"
+#include "frame/screens/screenregistry.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -260,6 +262,34 @@ TEST_F(EditSetranTest, CancelChangesNothingAndLeavesTheEditorUnmarked)
     e->setran(QStringLiteral("1"));
     EXPECT_EQ(readings(), QStringLiteral("10,10,10"));
     EXPECT_FALSE(e->updated());
+}
+
+TEST_F(EditSetranTest, TheRegisteredDialogsAnswerDrivesTheAdjustment)
+{
+    editor::registerAdjustScreens(frame::ScreenRegistry::instance());
+    e->scatter = &scatter;
+    bool answered = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<editor::setran *>(w)) {
+                d->byDraw->click();
+                d->lower->setText(QStringLiteral("1.0000"));
+                d->upper->setText(QStringLiteral("1.0000"));
+                d->findChild<QPushButton *>(QStringLiteral("Command1"))->click();
+                answered = true;
+            }
+    });
+    db::Table *bk2 = e->session().table(QStringLiteral("T_BK2"));
+    ASSERT_TRUE(main->goTo(1));
+    ASSERT_TRUE(bk2->setValues({{QStringLiteral("ua_10s_r2"), 1}, {QStringLiteral("ua_30s_r2"), 1}}));
+    e->setran(QStringLiteral("1"));
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(e->updated());
+    ASSERT_TRUE(main->goTo(1));
+    // Both bounds 1: the 10 s reading is twice the 60 s one, the 30 s reading equal to it.
+    EXPECT_DOUBLE_EQ(bk2->value(QStringLiteral("ua_10s_r2")).toDouble(), 20);
+    EXPECT_DOUBLE_EQ(bk2->value(QStringLiteral("ua_30s_r2")).toDouble(), 10);
+    EXPECT_DOUBLE_EQ(bk2->value(QStringLiteral("ua_60s_r2")).toDouble(), 10);
 }
 
 TEST_F(EditSetranTest, TheTreesAndTheListsButtonsOpenTheDialog)
