@@ -169,7 +169,7 @@ void edit_pic::build()
     row->setSpacing(0);
     m_area = new PictureArea(body());
     m_area->setObjectName(QStringLiteral("picarea"));
-    m_area->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    m_area->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_area->installEventFilter(this);
     m_image = new PictureImage(this, m_area);
     row->addWidget(m_area, 1);

@@ -93,6 +93,9 @@ TEST_F(EditPicTest, OpensFittedInDrawModeAsABaseForm)
     EXPECT_EQ(tool("cmdMove")->toolTip(), QStringLiteral("圖片平移"));
     EXPECT_EQ(tool("cmdDelete")->toolTip(), QStringLiteral("刪除方框"));
     EXPECT_EQ(d->Tag(), QStringLiteral("*"));
+    // Before a size is remembered the window opens with room for a picture of 640 by 480.
+    EXPECT_GE(d->sizeHint().width(), 640 + 116);
+    EXPECT_GE(d->sizeHint().height(), 480);
 }
 
 TEST_F(EditPicTest, ABoxDrawnOnTheFittedPictureIsInPicturePixels)
