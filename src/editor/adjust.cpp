@@ -2,6 +2,7 @@
 
 #include "common/format.h"
 #include "common/grading.h"
+#include "db/fielddef.h"
 #include "db/session.h"
 #include "db/table.h"
 #include "editor/casedocument.h"
@@ -38,15 +39,28 @@ base::Status refused(const db::Table &t)
     return base::fail(t.lastError().isEmpty() ? QStringLiteral("資料無法寫入: ") + t.alias() : t.lastError());
 }
 
-// Writes v into field of t's current row at the field's decimals (whole: none); a field the
-// table lacks is passed over.
+// The largest number written in width characters with decimals places.
+double widest(int width, int decimals)
+{
+    const int digits = width - (decimals > 0 ? decimals + 1 : 0);
+    return digits <= 0 ? 0 : std::pow(10.0, digits) - std::pow(10.0, -decimals);
+}
+
+// Writes v into field of t's current row at the field's decimals (whole: none), held within
+// what the field can store (a wider number would not read back); a field the table lacks is
+// passed over.
 base::Status store(db::Table &t, const QString &field, double v, bool whole = false)
 {
     const int i = t.structure().indexOf(field);
     if (i < 0)
         return base::ok();
-    const int decimals = whole ? 0 : t.structure().field(i).decimals;
-    if (!t.setValue(field, expr::roundHalfAway(std::isfinite(v) ? v : 0, decimals)))
+    const db::FieldDef &f = t.structure().field(i);
+    const int decimals = whole ? 0 : f.decimals;
+    double out = expr::roundHalfAway(std::isfinite(v) ? v : 0, decimals);
+    if (f.type == 'N' || f.type == 'F') {
+        out = std::clamp(out, -widest(f.width - 1, f.decimals), widest(f.width, f.decimals));
+    }
+    if (!t.setValue(field, out))
         return refused(t);
     return base::ok();
 }

@@ -124,6 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScaledField{"BreakerTestVoltageUntouched", 1, "T_BK", "po_r_kv", 10, 1.5, 10},
         ScaledField{"BreakerContactResistance", 1, "T_BK", "r_2_r", 40, 1.1, 44},
         ScaledField{"BreakerClosingTime", 1, "T_BK", "r_3_c2", 20, 1.1, 22},
+        ScaledField{"HeldWithinTheFieldsWidth", 1, "T_BK", "r_1_o1", 600, 2, 999.99},
+        ScaledField{"NegativeErrorHeldWithinTheWidth", 19, "T_TRX", "tap2_i2", -9000, 5, -9999.999},
         ScaledField{"BreakerLeakage5m", 1, "T_BK2", "ua_5m_c1", 2, 1.05, 2.1},
         ScaledField{"BreakerLeakage10s", 1, "T_BK2", "ua_10s_u2", 3, 2, 6},
         ScaledField{"BreakerTestVoltageOfPhase", 1, "T_BK2", "t_v1_r", 10, 2, 10},
