@@ -125,6 +125,7 @@ public:
     // A filter hides the rows it refuses; the pointer stays until the next movement.
     void setFilter(RowPredicate filter);
     bool hasFilter() const { return bool(m_filter); }
+    const RowPredicate &filter() const { return m_filter; }
 
     // Relation: this table follows parent's current row. The order becomes childTag, and the
     // scope is limited to the rows whose key begins with keyOfParent(parent) (SET KEY style);

@@ -540,6 +540,30 @@ void edit::setran(const QString &mode)
 }
 void edit::printAuthorityTables() { notYet(QStringLiteral("台電及主管機關試驗表列印")); }
 
+void edit::printEquipmentAnalysis()
+{
+    db::DataSession &s = session();
+    db::SelectGuard keepSelected(s);
+    if (updated() && !FileSave())
+        return;   // the save said why
+    db::Table *customer = s.table(QStringLiteral("customer"));
+    const db::RowPredicate kept = customer ? customer->filter() : db::RowPredicate();
+    const QString custId = cust_id;
+    if (customer) {
+        customer->setFilter([custId](const db::Table &t) {
+            return t.value(QStringLiteral("cust_id")).toString().trimmed() == custId;
+        });
+        customer->goTop();
+    }
+    (void)screenOpener(QStringLiteral("print_eq"), {});
+    if (customer) {
+        customer->setFilter(kept);
+        for (bool on = customer->goTop(); on && !customer->eof(); on = customer->skip())
+            if (customer->value(QStringLiteral("cust_id")).toString().trimmed() == custId)
+                break;
+    }
+}
+
 // ---- the tree -------------------------------------------------------------------------------
 
 QTreeWidgetItem *edit::addTreeNode(QTreeWidgetItem *parent, const QString &id, const QString &text, int kind)

@@ -95,6 +95,10 @@ public:
     virtual void removeAllData();
     virtual void importCase();
     virtual void printAuthorityTables();
+    // The equipment analysis: a changed case saved first, `customer` restricted to the case's
+    // customer while print_eq is open modally with the editor, then its filter, its row and the
+    // current table and row put back.
+    void printEquipmentAnalysis();
     virtual void addItem();
     // Opens edit_data modally for the selected item (Edit) or a new one (Add, empty id).
     void openItem(const QString &id);

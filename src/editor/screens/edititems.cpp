@@ -111,7 +111,7 @@ void edit::buildItemBar(QWidget *side, QVBoxLayout *column, QHBoxLayout *first)
         {"CommandPut", QStringLiteral("填入"), QStringLiteral("填入已吸取的試驗資料"), [this] { putData(); }},
         {"CommandPreview", QStringLiteral("報表預覽"), QString(), [this] { preview(false); }},
         {"CommandRandom", QStringLiteral("設定誤差值"), QString(), [this] { setran(QStringLiteral("2")); }},
-        {"CommandPrintEq", QStringLiteral("列印 設備分析表"), QString(), [this] { Report(); }},
+        {"CommandPrintEq", QStringLiteral("列印 設備分析表"), QString(), [this] { printEquipmentAnalysis(); }},
         {"CommandCut", QStringLiteral("剪下"), QString(), [this] { cutItems(); }},
         {"CommandCopy", QStringLiteral("複製"), QString(), [this] { copyItems(); }},
         {"CommandPaste", QStringLiteral("貼上"), QString(), [this] { pasteItems(); }},

@@ -5,6 +5,7 @@
 #include "common/screens/setsmtp.h"
 #include "cases/screens/prjmgr.h"
 #include "editor/screens/edit.h"
+#include "reports/screens/printeq.h"
 #include "estimating/screens/seedittbl.h"
 #include "personnel/screens/personnelscreens.h"
 #include "sales/screens/salesscreens.h"
@@ -230,6 +231,7 @@ private:
         setup::registerScreens(frame::ScreenRegistry::instance());
         cases::registerCaseScreens(frame::ScreenRegistry::instance());
         editor::registerEditorScreens(frame::ScreenRegistry::instance());
+        reports::registerEquipmentAnalysisScreens(frame::ScreenRegistry::instance());
         personnel::registerPersonnelScreens(frame::ScreenRegistry::instance());
         sales::registerSalesScreens(frame::ScreenRegistry::instance());
         tariff::registerTariffScreens(frame::ScreenRegistry::instance());
