@@ -4,7 +4,9 @@
 
 #include "editor/casedocument.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -125,10 +127,18 @@ INSTANTIATE_TEST_SUITE_P(
         DetailCase{"NoItemChosen", "", 0, {}, 0}),
     [](const ::testing::TestParamInfo<DetailCase> &info) { return std::string(info.param.name); });
 
-TEST_F(AnalysisTest, CasesWithoutAFileOrAMemberArePassedOverAndTheWorkFolderGoes)
+TEST_F(AnalysisTest, CasesWithoutAFileOrAMemberArePassedOverAndOnlyTheWorkFolderIsWritten)
 {
     const QStringList before = QDir(world.folder.temp()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-    const QByteArray file = hubTest::readFile(world.dbz);
+    const QDir data(world.folder.path());
+    const auto dataFolder = [&data] {
+        QStringList out;
+        for (const QFileInfo &f : data.entryInfoList(QDir::Files, QDir::Name))
+            out << f.fileName() + u' ' + QString::number(f.size()) + u' '
+                       + QString::fromLatin1(QCryptographicHash::hash(hubTest::readFile(f.filePath()), QCryptographicHash::Sha1).toHex());
+        return out;
+    };
+    const QStringList dataBefore = dataFolder();
     const base::Result<reports::AnalysisData> d = gather(QStringLiteral("B1________"));
     ASSERT_TRUE(d.ok()) << d.error().toStdString();
     ASSERT_EQ(d->passedOver.size(), 2) << d->passedOver.join(u'\n').toStdString();
@@ -136,7 +146,7 @@ TEST_F(AnalysisTest, CasesWithoutAFileOrAMemberArePassedOverAndTheWorkFolderGoes
     EXPECT_TRUE(d->passedOver.at(1).startsWith(S("110060001")));
     EXPECT_TRUE(d->passedOver.at(1).contains(S("T_TR")));
     EXPECT_EQ(QDir(world.folder.temp()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
-    EXPECT_EQ(hubTest::readFile(world.dbz), file);
+    EXPECT_EQ(dataFolder(), dataBefore) << "nothing is written into the data folder or a case file";
 }
 
 TEST_F(AnalysisTest, GatheringLeavesTheEditorsTablesWhereTheyStood)

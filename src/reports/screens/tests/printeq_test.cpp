@@ -270,6 +270,17 @@ TEST_F(PrintEqTest, PdfGoesIntoTheCustomerFolderUnderTheLayoutName)
             EXPECT_TRUE(text.contains(S(e))) << e << "\n" << text.toStdString();
         EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{S("設備分析表(細目)-斷路器.PDF")});
     }
+    // A run that fails (no layout to convert) says why and keeps the earlier file whole.
+    const QString pdf = folder + S("設備分析表(細目)-斷路器.PDF");
+    const QByteArray earlier = hubTest::readFile(pdf);
+    QTemporaryDir empty;
+    frame::properties().ReportsDir = empty.path();
+    common::ScriptedPrompter prompter;
+    d->Command_Pdf->click();
+    ASSERT_EQ(prompter.texts().size(), 1);
+    EXPECT_FALSE(prompter.texts().at(0).endsWith(S(" 產生完成!")));
+    EXPECT_EQ(hubTest::readFile(pdf), earlier);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{S("設備分析表(細目)-斷路器.PDF")});
 }
 
 TEST_F(PrintEqTest, PdfWithoutAConverterIsOff)
