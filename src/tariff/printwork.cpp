@@ -1,5 +1,6 @@
 #include "tariff/printwork.h"
 
+#include "tariff/billsource.h"
 #include "tariff/capacity.h"
 
 #include "catalog/catalog.h"
@@ -490,10 +491,21 @@ base::Result<db::Table *> buildChartWork(db::DataSession &session, const QString
     db::Table *t = session.createCursor(alias, def->structure(), {}, &err);
     if (!t)
         return base::fail(err);
-    if (!t->appendValues({{QStringLiteral("msgraph"), text}}))
+    // The general field keeps bytes: the text as Big5, as the chart data of the stored tables.
+    if (!t->appendValues({{QStringLiteral("msgraph"), db::Value::binary(db::toBig5(text))}}))
         return base::fail(t->lastError());
     t->goTop();
     return t;
+}
+
+} // namespace tariff
+
+namespace tariff {
+
+QString voltageClassCaption(int voltageClass)
+{
+    static const char *const captions[] = {"特高壓", "高壓", "低壓(非生產性質)", "低壓(生產性質)"};
+    return voltageClass >= 1 && voltageClass <= 4 ? QString::fromUtf8(captions[voltageClass - 1]) : QString();
 }
 
 } // namespace tariff

@@ -82,7 +82,8 @@ QList<ChartPoint> chartPoints(const QString &text);
 QList<int> companyRows(db::Table &tbCo, const QString &companyName);
 
 // The cursor of a chart printout under alias: the structure of the chart table (price_pic or
-// kw_pic) with one row whose `msgraph` holds the chart data. The shared table is not written.
+// kw_pic) with one row whose `msgraph` holds the chart data in Big5. The shared table is not
+// written.
 [[nodiscard]] base::Result<db::Table *> buildChartWork(db::DataSession &session, const QString &alias,
                                                        const QString &chartTable, const QString &text);
 

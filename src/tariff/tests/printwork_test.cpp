@@ -1,5 +1,7 @@
 #include "billfixture.h"
 
+#include "db/big5.h"
+
 #include "tariff/capacity.h"
 #include "tariff/printwork.h"
 
@@ -296,7 +298,7 @@ TEST(ChartWork, OneRowOfTheChartTableWithTheText)
     base::Result<db::Table *> t = buildChartWork(s, QStringLiteral("PrintWork"), QStringLiteral("kw_pic"), QStringLiteral("\tA\r\n"));
     ASSERT_TRUE(t.ok()) << t.error().toStdString();
     EXPECT_EQ(t.value()->recordCount(), 1);
-    EXPECT_EQ(t.value()->value(QStringLiteral("msgraph")).toString(), QStringLiteral("\tA\r\n"));
+    EXPECT_EQ(db::fromBig5(t.value()->value(QStringLiteral("msgraph")).toBinary()), QStringLiteral("\tA\r\n"));
 }
 
 TEST(CompanyRows, TrimmedNameEqualsAndAnEmptyNameTakesTheFirst)
