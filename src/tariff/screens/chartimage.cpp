@@ -78,6 +78,20 @@ base::Status drawChart(ChartKind kind, const QString &chartText, const QSize &pi
     QGraphicsScene scene;
     QChart *chart = makeChart(kind, chartPoints(chartText)).release();
     scene.addItem(chart); // the scene owns it now
+    // Texts in proportion to the picture, which prints at its object's size.
+    QFont font = chart->titleFont();
+    font.setPixelSize(std::max(10, pixels.height() / 32));
+    chart->setTitleFont(font);
+    font.setPixelSize(std::max(8, pixels.height() / 45));
+    for (QAbstractAxis *axis : chart->axes())
+        axis->setLabelsFont(font);
+    for (QAbstractSeries *s : chart->series()) {
+        if (auto *line = qobject_cast<QLineSeries *>(s))
+            line->setPointLabelsFont(font);
+        if (auto *bars = qobject_cast<QBarSeries *>(s))
+            for (QBarSet *set : bars->barSets())
+                set->setLabelFont(font);
+    }
     chart->setGeometry(0, 0, pixels.width(), pixels.height());
     scene.setSceneRect(0, 0, pixels.width(), pixels.height());
     QImage image(pixels, QImage::Format_ARGB32);
