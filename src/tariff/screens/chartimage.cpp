@@ -17,12 +17,13 @@ namespace tariff {
 
 namespace {
 
+// The top of the value axis: room above the highest bar or point; 10 when all are 0.
 double ceilingOf(const QList<ChartPoint> &points)
 {
     double top = 0;
     for (const ChartPoint &p : points)
         top = std::max(top, p.value);
-    return top <= 0 ? 1 : top * 1.15;
+    return top <= 0 ? 10 : top * 1.15;
 }
 
 } // namespace
@@ -39,6 +40,7 @@ std::unique_ptr<QChart> makeChart(ChartKind kind, const QList<ChartPoint> &point
     axisX->append(labels);
     auto *axisY = new QValueAxis;
     axisY->setRange(0, ceilingOf(points));
+    axisY->applyNiceNumbers();
     axisY->setLabelFormat(QStringLiteral("%.0f"));
     chart->addAxis(axisX, Qt::AlignBottom);
     chart->addAxis(axisY, Qt::AlignLeft);

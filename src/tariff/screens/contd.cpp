@@ -271,6 +271,8 @@ void cont_d::openFormulas()
     w->setParent(this, w->windowFlags());
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->show();
+    w->raise();
+    w->activateWindow();
 }
 
 QLineEdit *cont_d::totalBox(const QString &name) const
@@ -493,7 +495,10 @@ void cont_d::Report()
     db::Table *work = list();
     const QString id = work && !work->eof() ? work->value(QStringLiteral("id")).toString() : QString();
     const int row = m_grid->currentIndex().row();
-    cases::openHubScreen(QStringLiteral("cont_print"), {{QStringLiteral("calc_name"), windowTitle()}}, this, true);
+    const QString calcName = property("calc_name").toString().trimmed();
+    cases::openHubScreen(QStringLiteral("cont_print"),
+                         {{QStringLiteral("calc_name"), calcName.isEmpty() ? methodName(m_record.method) : calcName}}, this,
+                         true);
     if (work && !id.isEmpty()) {
         for (bool more = work->goTop(); more && !work->eof(); more = work->skip())
             if (work->value(QStringLiteral("id")).toString() == id)

@@ -99,6 +99,7 @@ struct SearchCase
     int firstCompared;
     int savingSign;       // -1, 0, 1
     bool zeroTariff = false; // every price 0: every candidate ties
+    bool presentCompared = false; // the present capacity is also a comparison row
 };
 
 std::vector<SearchCase> searchCases()
@@ -136,10 +137,11 @@ std::vector<SearchCase> searchCases()
           {114, 4, {"95", "90", "60", "60"}},  {114, 5, {"102", "98", "60", "60"}},  {114, 6, {"130", "125", "90", "80"}},
           {114, 7, {"140", "135", "95", "85"}}, {114, 8, {"138", "130", "95", "85"}}, {114, 9, {"120", "115", "80", "70"}},
           {114, 10, {"99", "96", "60", "60"}}, {114, 11, {"97", "92", "60", "60"}}, {114, 12, {"101", "99", "60", "60"}}},
-         90, 140, -1, -1, 1},
-        // Class T, method 2.
+         90, 140, -1, -1, 1, false, true},
+        // Class T, method 2; the present capacity is also compared, in a row of its own.
         {"Method2ClassT", 2, 1, false, 4, "100",
-         yearOf({"95", "100", "104", "110", "125", "128", "120", "118", "101", "99", "97", "105"}, 2), 96, 128, -1, -1, 1},
+         yearOf({"95", "100", "104", "110", "125", "128", "120", "118", "101", "99", "97", "105"}, 2), 96, 128, -1, -1, 1,
+         false, true},
     };
 }
 
@@ -213,7 +215,13 @@ TEST_P(Search, PricesEveryCandidateAsTheBillDoesAndComparesAroundTheBest)
     EXPECT_FALSE(lines[1].ticked);
     EXPECT_EQ(lines[1].kw, cheapestKw);
     int previous = 0;
+    bool presentCompared = false;
     for (std::size_t i = 2; i < lines.size(); ++i) {
+        // A comparison row at the present capacity shows the present row's amounts.
+        if (lines[i].kw == lines[0].kw) {
+            presentCompared = true;
+            EXPECT_EQ(lines[i].total, lines[0].total);
+        }
         EXPECT_TRUE(lines[i].type.isEmpty());
         EXPECT_FALSE(lines[i].ticked);
         EXPECT_NE(lines[i].kw, cheapestKw);
@@ -225,6 +233,8 @@ TEST_P(Search, PricesEveryCandidateAsTheBillDoesAndComparesAroundTheBest)
             EXPECT_EQ(lines[i].tol, want.addTol) << lines[i].kw;
         }
     }
+
+    EXPECT_EQ(presentCompared, c.presentCompared);
 
     // One status line per month and candidate, cleared at the end; nothing at or below 0 kW.
     const int candidates = (c.high - c.low) / c.step + 1;
