@@ -298,6 +298,17 @@ void cont_print::formKeyPress(QKeyEvent *event)
     ui::Mirelform::formKeyPress(event);
 }
 
+bool cont_print::queryClose()
+{
+    if (!ui::Mirelform::queryClose())
+        return false;
+    m_grid->setRowCount(0);
+    for (const char *alias : {kWork2, kWorkBest, kWorkAll})
+        session().close(QLatin1String(alias));
+    m_searched = false;
+    return true;
+}
+
 int cont_print::printout() const
 {
     return m_options->checkedId();

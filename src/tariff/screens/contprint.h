@@ -79,6 +79,8 @@ public:
     QPushButton *cancelButton() const { return m_cancel; }
 
     void refresh() override;
+    // Closing asks nothing and drops the comparison table and the candidate copies.
+    bool queryClose() override;
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -211,11 +211,24 @@ TEST_F(ContPrintTest, SearchFillsTheGridTheBoxesAndSavesTheResult)
     EXPECT_TRUE(g->item(0, 6)->text().contains(QLatin1Char(',')));
 
     ASSERT_TRUE(dialog->saveResult().ok());
+    EXPECT_TRUE(dialog->saveButton()->isEnabled());
     EXPECT_EQ(records->records()->topLevelItem(0)->text(4), dialog->bestBox()->text());
     EXPECT_EQ(records->records()->topLevelItem(0)->text(5), dialog->savingBox()->text() == QStringLiteral("0")
                                                                 ? QString()
                                                                 : dialog->savingBox()->text());
     EXPECT_EQ(folder.first("e_price_list", "best_c_kw"), dialog->bestBox()->text().toDouble());
+}
+
+TEST_F(ContPrintTest, ClosingAsksNothingAndDropsTheComparison)
+{
+    dialog->stepBox()->setValue(10);
+    ASSERT_TRUE(dialog->search().ok());
+    dialog->grid()->item(3, 0)->setCheckState(Qt::Checked);
+    EXPECT_FALSE(dialog->updated());
+    EXPECT_TRUE(dialog->queryClose());
+    EXPECT_TRUE(messages().isEmpty());
+    for (const char *alias : {kWork2, kWorkBest, kWorkAll})
+        EXPECT_EQ(dialog->session().table(QLatin1String(alias)), nullptr) << alias;
 }
 
 // Each printout previewed: its layout, its report variables and what it printed.
