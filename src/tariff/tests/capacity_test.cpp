@@ -102,6 +102,12 @@ struct SearchCase
     bool presentCompared = false; // the present capacity is also a comparison row
 };
 
+// Case names in test output.
+void PrintTo(const SearchCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 std::vector<SearchCase> searchCases()
 {
     return {
@@ -324,6 +330,12 @@ struct AdviceCase
     const char *r;
     std::vector<const char *> lines;
 };
+
+// Case names in test output.
+void PrintTo(const AdviceCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class Advice : public ::testing::TestWithParam<AdviceCase>
 {

@@ -67,6 +67,12 @@ struct BillsCase
     int avgPf;         // on every row
 };
 
+// Case names in test output.
+void PrintTo(const BillsCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class BillsWork : public ::testing::TestWithParam<BillsCase>
 {
 };

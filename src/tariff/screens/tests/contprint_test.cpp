@@ -11,10 +11,12 @@
 #include "frame/globals.h"
 #include "report/document.h"
 #include "report/renderer.h"
+#include "frame/screens/screenregistry.h"
 #include "tariff/screens/calcrule.h"
 #include "tariff/screens/chartimage.h"
 #include "tariff/screens/contd.h"
 #include "tariff/screens/contm.h"
+#include "tariff/screens/tariffscreens.h"
 
 #include <QAbstractSeries>
 #include <QApplication>
@@ -231,6 +233,19 @@ TEST_F(ContPrintTest, ClosingAsksNothingAndDropsTheComparison)
         EXPECT_EQ(dialog->session().table(QLatin1String(alias)), nullptr) << alias;
 }
 
+TEST_F(ContPrintTest, TheBillScreensFormulaButtonOpensTheSheetOfItsMethod)
+{
+    registerTariffScreens(frame::ScreenRegistry::instance());
+    bill->openFormulas();
+    QApplication::processEvents();
+    auto *sheet = bill->findChild<calc_rule_sheet *>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->objectName(), QStringLiteral("calc_rule")); // method 3
+    EXPECT_TRUE(sheet->isVisible());
+    sheet->leaveButton()->click();
+    EXPECT_FALSE(sheet->isVisible());
+}
+
 // Each printout previewed: its layout, its report variables and what it printed.
 struct PrintoutCase
 {
@@ -240,6 +255,12 @@ struct PrintoutCase
     int rep;            // -1: not set
     const char *printed; // a text the preview must hold
 };
+
+// Case names in test output.
+void PrintTo(const PrintoutCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class ContPrintOutputs : public ContPrintTest, public ::testing::WithParamInterface<PrintoutCase>
 {
@@ -348,6 +369,12 @@ struct SheetCase
     int method;
     std::vector<std::array<const char *, 3>> lines;
 };
+
+// Case names in test output.
+void PrintTo(const SheetCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class FormulaSheet : public ::testing::TestWithParam<SheetCase>
 {
