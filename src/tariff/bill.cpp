@@ -32,6 +32,11 @@ Decimal positive(const Decimal &v)
     return maxOf(v, Decimal());
 }
 
+bool inCandidateOrder(const db::Table &rows)
+{
+    return rows.order().compare(QLatin1String(kCandidateOrder), Qt::CaseInsensitive) == 0;
+}
+
 // Row numbers of one month by component (of one candidate capacity when given).
 struct MonthRows
 {
@@ -48,6 +53,12 @@ base::Result<MonthRows> monthRows(db::Table &rows, int year, int month, const De
     if (fYear < 0 || fMon < 0 || fComp < 0)
         return base::fail(QStringLiteral("%1 缺少年、月或計價種類欄位").arg(rows.alias()));
     MonthRows found;
+    if (candidate && inCandidateOrder(rows)) {
+        for (int component = 1; component <= 4; ++component)
+            if (rows.seek(candidateKey(year, month, component, capacity), false) && rows.found())
+                found.recnos.insert(component, rows.recno());
+        return found;
+    }
     for (bool more = rows.goTop(); more && !rows.eof(); more = rows.skip()) {
         const int component = int(rows.value(fComp).toDouble());
         QByteArray key = rowKey(int(rows.value(fYear).toDouble()), int(rows.value(fMon).toDouble()), component);
@@ -63,27 +74,6 @@ base::Result<MonthRows> monthRows(db::Table &rows, int year, int month, const De
             found.recnos.insert(component, rows.recno());
     }
     return found;
-}
-
-// Writes these number fields of the current row at their decimals in one write; fields the
-// table lacks are left out.
-base::Status writeNumbers(db::Table &t, const QList<std::pair<const char *, Decimal>> &values)
-{
-    QList<std::pair<int, QByteArray>> fields;
-    for (const auto &[name, v] : values) {
-        const int i = t.fieldIndex(QLatin1String(name));
-        if (i < 0)
-            continue;
-        const db::FieldDef &f = t.structure().field(i);
-        base::Result<QByteArray> text = v.fieldText(f.width, f.decimals);
-        if (!text.ok())
-            return base::fail(QStringLiteral("%1.%2：%3").arg(t.alias(), QLatin1String(name), text.error()));
-        if (t.rawField(i) != text.value())
-            fields.append({i, text.value()});
-    }
-    if (!fields.isEmpty() && !t.setRawFields(fields))
-        return base::fail(t.lastError());
-    return base::ok();
 }
 
 base::Result<Decimal> numberAt(db::Table &rows, int recno, const char *field)
@@ -151,6 +141,25 @@ QString Bill::classLetter() const
 bool Bill::carriesMonthlySurcharge() const
 {
     return !nonTimeTariff && (voltageClass == 3 || voltageClass == 4);
+}
+
+base::Status writeNumbers(db::Table &t, const QList<std::pair<const char *, Decimal>> &values)
+{
+    QList<std::pair<int, QByteArray>> fields;
+    for (const auto &[name, v] : values) {
+        const int i = t.fieldIndex(QLatin1String(name));
+        if (i < 0)
+            continue;
+        const db::FieldDef &f = t.structure().field(i);
+        base::Result<QByteArray> text = v.fieldText(f.width, f.decimals);
+        if (!text.ok())
+            return base::fail(QStringLiteral("%1.%2：%3").arg(t.alias(), QLatin1String(name), text.error()));
+        if (t.rawField(i) != text.value())
+            fields.append({i, text.value()});
+    }
+    if (!fields.isEmpty() && !t.setRawFields(fields))
+        return base::fail(t.lastError());
+    return base::ok();
 }
 
 base::Result<Decimal> readNumber(const db::Table &t, const QString &field)
@@ -326,15 +335,17 @@ base::Status calcPfAmt(db::Table &rows, const Bill &bill, int year, int month, c
         return base::fail(QStringLiteral("%1 缺少年、月或計價種類欄位").arg(rows.alias()));
     Decimal sTol, sOver, sBase, sCh;
     int first = 0;
-    for (bool more = rows.goTop(); more && !rows.eof(); more = rows.skip()) {
+    // Adds the current row when it belongs to the month (and capacity); false when it does not.
+    const auto take = [&](bool *taken) -> base::Status {
+        *taken = false;
         if (int(rows.value(fYear).toDouble()) != year || int(rows.value(fMon).toDouble()) != month)
-            continue;
+            return base::ok();
         if (!capacity.isZero()) {
             base::Result<Decimal> c = readNumber(rows, QStringLiteral("c_kw"));
             if (!c.ok())
                 return c.failure();
             if (c.value() != capacity)
-                continue;
+                return base::ok();
         }
         Decimal v[4];
         const char *const names[] = {"tol_price", "over_price", "base_price", "ch_price"};
@@ -350,6 +361,26 @@ base::Status calcPfAmt(db::Table &rows, const Bill &bill, int year, int month, c
         sCh += v[3];
         if (first == 0 && int(rows.value(fComp).toDouble()) == 1)
             first = rows.recno();
+        *taken = true;
+        return base::ok();
+    };
+    bool taken = false;
+    if (!capacity.isZero() && inCandidateOrder(rows)) {
+        for (int component = 1; component <= 4; ++component) {
+            if (!rows.seek(candidateKey(year, month, component, capacity), false) || !rows.found())
+                continue;
+            for (bool more = true; more && !rows.eof() && int(rows.value(fComp).toDouble()) == component;
+                 more = rows.skip()) {
+                if (base::Status s = take(&taken); !s.ok())
+                    return s;
+                if (!taken)
+                    break;
+            }
+        }
+    } else {
+        for (bool more = rows.goTop(); more && !rows.eof(); more = rows.skip())
+            if (base::Status s = take(&taken); !s.ok())
+                return s;
     }
     Decimal pfAmt;
     if (bill.powerFactor && (bill.method == 3 || bill.method == 4)) {

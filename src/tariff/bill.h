@@ -29,6 +29,11 @@ QString methodName(int method);
 QByteArray rowKey(int year, int month, int component);
 QByteArray candidateKey(int year, int month, int component, const Decimal &capacity);
 
+// The order of a candidate copy by year, month, component and capacity (candidateKey). While
+// it is the copy's order, the operations below find a candidate's month through it instead of
+// reading the whole copy.
+inline constexpr char kCandidateOrder[] = "cand";
+
 // What prices a record's months. The tariff table stands on its one row (at its end every
 // price is 0). Rows are cursors of the month-row structure; candidate rows of the capacity
 // search also carry `c_kw`.
@@ -94,6 +99,10 @@ struct Totals
     Decimal withPf;    // add_pf
 };
 [[nodiscard]] base::Result<Totals> calcTotal(db::Table &rows);
+
+// Writes these number fields of the current row at their decimals in one write; fields the
+// table lacks are left out; a value too wide for its field fails naming the field.
+[[nodiscard]] base::Status writeNumbers(db::Table &t, const QList<std::pair<const char *, Decimal>> &values);
 
 // A number field of the current row exactly (its stored text); 0 when the field is absent.
 [[nodiscard]] base::Result<Decimal> readNumber(const db::Table &t, const QString &field);

@@ -6,6 +6,7 @@
 #include "common/recordid.h"
 #include "common/statusline.h"
 #include "db/table.h"
+#include "frame/screens/screenregistry.h"
 #include "tariff/records.h"
 #include "tariff/sheet.h"
 #include "ui/mirelgrid.h"
@@ -214,12 +215,7 @@ void cont_d::build()
     search->setObjectName(QStringLiteral("Command_report"));
     tools->addWidget(search);
     layout->addLayout(tools);
-    connect(rules, &QPushButton::clicked, this, [this] {
-        const QString sheet = m_bill.method == 1   ? QStringLiteral("calc_rule1")
-                              : m_bill.method == 2 ? QStringLiteral("calc_rule2")
-                                                   : QStringLiteral("calc_rule");
-        cases::openHubScreen(sheet, {}, this, false);
-    });
+    connect(rules, &QPushButton::clicked, this, [this] { openFormulas(); });
     connect(search, &QPushButton::clicked, this, [this] { Report(); });
     auto *grid = new BillGrid(body());
     grid->next = [this](const QModelIndex &from, bool tab) { return nextIndex(from, tab); };
@@ -249,6 +245,34 @@ void cont_d::build()
 db::Table *cont_d::list() const
 {
     return const_cast<cont_d *>(this)->session().table(kList);
+}
+
+db::Table *cont_d::customerRow() const
+{
+    return const_cast<cont_d *>(this)->session().table(QStringLiteral("customer"));
+}
+
+base::Result<Totals> cont_d::presentTotals() const
+{
+    db::Table *work = list();
+    if (!work)
+        return base::fail(QStringLiteral("電費資料尚未開啟"));
+    return calcTotal(*work);
+}
+
+void cont_d::openFormulas()
+{
+    const QString sheet = m_bill.method == 1   ? QStringLiteral("calc_rule1")
+                          : m_bill.method == 2 ? QStringLiteral("calc_rule2")
+                                               : QStringLiteral("calc_rule");
+    QWidget *w = frame::ScreenRegistry::instance().create(sheet);
+    if (!w)
+        return;
+    w->setParent(this, w->windowFlags());
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->show();
+    w->raise();
+    w->activateWindow();
 }
 
 QLineEdit *cont_d::totalBox(const QString &name) const
@@ -471,7 +495,10 @@ void cont_d::Report()
     db::Table *work = list();
     const QString id = work && !work->eof() ? work->value(QStringLiteral("id")).toString() : QString();
     const int row = m_grid->currentIndex().row();
-    cases::openHubScreen(QStringLiteral("cont_print"), {{QStringLiteral("calc_name"), windowTitle()}}, this, true);
+    const QString calcName = property("calc_name").toString().trimmed();
+    cases::openHubScreen(QStringLiteral("cont_print"),
+                         {{QStringLiteral("calc_name"), calcName.isEmpty() ? methodName(m_record.method) : calcName}}, this,
+                         true);
     if (work && !id.isEmpty()) {
         for (bool more = work->goTop(); more && !work->eof(); more = work->skip())
             if (work->value(QStringLiteral("id")).toString() == id)

@@ -2,6 +2,7 @@
 
 #include "base/result.h"
 #include "tariff/bill.h"
+#include "tariff/billsource.h"
 #include "tariff/worklist.h"
 #include "ui/mirelform.h"
 
@@ -24,7 +25,7 @@ namespace tariff {
 // the column totals, and saving into `price`. Its arguments come as properties set by the
 // opener: "cust_id", "list_id", "calc_name", "yms" (the period text), "e_type", "calc_type".
 // It counts as changed from the start, so closing always asks "是否存檔"; No discards the list.
-class cont_d : public ui::Mirelform
+class cont_d : public ui::Mirelform, public BillSource
 {
     Q_OBJECT
 public:
@@ -33,8 +34,14 @@ public:
     // Opens the tables and the list (at the first show, or earlier by a host or a test).
     [[nodiscard]] base::Status openRecord();
 
-    db::Table *list() const;
-    const Bill &bill() const { return m_bill; }
+    db::Table *list() const override;
+    const Bill &bill() const override { return m_bill; }
+    db::Table *customerRow() const override;
+    int lastRange() const override { return m_lastRange; }
+    void setLastRange(int step) override { m_lastRange = step; }
+    Period period() const override { return m_record.period; }
+    QString voltageCaption() const override { return voltageClassCaption(m_bill.voltageClass); }
+    [[nodiscard]] base::Result<Totals> presentTotals() const override;
     ui::Mirelgrid *grid() const { return m_grid; }
     QCheckBox *pfTick() const { return m_pfTick; }
     // The totals panel's box of this name: base, over, energy, total, pf, withPf.
@@ -51,6 +58,8 @@ public:
     // Shows and hides the columns and totals by method and tick.
     void set_grd();
 
+    // Opens the formula sheet of the method (calc_rule1, calc_rule2, calc_rule), modeless.
+    void openFormulas();
     // Opens the capacity search on this screen and comes back to the same row afterwards.
     void Report() override;
     bool FileSave() override;

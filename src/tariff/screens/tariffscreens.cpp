@@ -2,10 +2,12 @@
 
 #include "frame/globals.h"
 #include "frame/screens/screenregistry.h"
+#include "tariff/screens/calcrule.h"
 #include "tariff/screens/contd.h"
 #include "tariff/screens/contm.h"
 #include "tariff/screens/contmdate.h"
 #include "tariff/screens/contprice.h"
+#include "tariff/screens/contprint.h"
 
 namespace tariff {
 
@@ -24,6 +26,15 @@ void registerTariffScreens(frame::ScreenRegistry &registry)
     registry.add(
         QStringLiteral("cont_m"), [](QWidget *parent) -> QWidget * { return new cont_m(frame::properties().TablesDir, parent); },
         QStringLiteral("電價計算紀錄"));
+    registry.add(
+        QStringLiteral("cont_print"),
+        [](QWidget *parent) -> QWidget * { return new cont_print(frame::properties().TablesDir, parent); },
+        QStringLiteral("列印"));
+    const std::pair<const char *, int> sheets[] = {{"calc_rule1", 1}, {"calc_rule2", 2}, {"calc_rule", 3}};
+    for (const auto &[name, method] : sheets)
+        registry.add(
+            QLatin1String(name), [method](QWidget *parent) -> QWidget * { return new calc_rule_sheet(method, parent); },
+            QStringLiteral("契約容量電價計算公式"));
 }
 
 } // namespace tariff
