@@ -6,6 +6,7 @@
 #include "estimating/estimate.h"
 #include "estimating/printtexts.h"
 #include "frame/datafolder.h"
+#include "frame/globals.h"
 
 #include <algorithm>
 
@@ -27,12 +28,24 @@ PrintPolicy PrintPolicy::reportObject()
 
 namespace {
 
-QString rtrim(const QString &s)
+QByteArray rtrim(const QByteArray &s)
 {
     qsizetype n = s.size();
-    while (n > 0 && s.at(n - 1).isSpace())
+    while (n > 0 && (s.at(n - 1) == ' ' || s.at(n - 1) == '\0'))
         --n;
     return s.left(n);
+}
+
+// The stored text of an N field holds a plain number (digits, blanks, a point, a sign).
+bool plainNumber(const QByteArray &raw)
+{
+    return std::all_of(raw.cbegin(), raw.cend(), [](char c) {
+        return (c >= '0' && c <= '9') || c == ' ' || c == '.' || c == '-' || c == '+';
+    });
+}
+bool zeroText(const QByteArray &raw)
+{
+    return std::none_of(raw.cbegin(), raw.cend(), [](char c) { return c >= '1' && c <= '9'; });
 }
 
 struct NumShape
@@ -52,9 +65,13 @@ NumShape shapeOf(const db::Table &t, const QString &name, NumShape fallback)
 // One print line before it is stored.
 struct Line
 {
-    QString itemno, desc, unit, remark, matNo, reserve1;
+    QByteArray itemno, desc, unit, remark, matNo, reserve1; // Big5
     bool numbers = false; // qty, price, amount, amount_sum and cost are written
     Decimal qty, price, amount, amountSum, cost;
+    // Stored texts copied as they are (the source field has the column's shape); empty: the
+    // Decimal above is written.
+    QByteArray rawQty, rawPrice, rawAmount, rawAmountSum, rawCost;
+    Decimal qtyValue() const { return rawQty.isEmpty() ? qty : Decimal::parse(rawQty).valueOr(Decimal()); }
     int showprice = 0;
     int type = PrintFiller;
 };
@@ -62,7 +79,7 @@ struct Line
 // A heading entry: a row on the path down to a block.
 struct Entry
 {
-    QString itemno, desc;
+    QByteArray itemno, desc;
     bool withValues = false;
     Decimal qty, price, amount;
 };
@@ -90,6 +107,9 @@ public:
         m_fReserve1 = at("reserve1");
         m_fCost = at("cost");
         m_fType = at("type");
+        m_filler = m_blank;
+        putInt(m_filler, m_fShow, 0);
+        putInt(m_filler, m_fType, PrintFiller);
         m_descWidth = m_fDesc >= 0 ? st.field(m_fDesc).width : 40;
         m_remarkWidth = m_fRemark >= 0 ? st.field(m_fRemark).width : 20;
         const db::Structure &bs = e.bom().structure();
@@ -100,6 +120,26 @@ public:
         m_bItemnoC = bs.indexOf(QStringLiteral("itemno_c"));
         m_bMatNo = bs.indexOf(QStringLiteral("mat_no"));
         m_bReserve1 = bs.indexOf(QStringLiteral("reserve1"));
+        m_bQty = bs.indexOf(QStringLiteral("qty"));
+        m_bOprice = bs.indexOf(QStringLiteral("oprice"));
+        m_bAmount = bs.indexOf(QStringLiteral("amount"));
+        m_bCost = bs.indexOf(QStringLiteral("cost"));
+        auto same = [&](int b, int w) {
+            return b >= 0 && w >= 0 && bs.field(b).type == 'N' && bs.field(b).width == st.field(w).width
+                   && bs.field(b).decimals == st.field(w).decimals;
+        };
+        m_qtySame = same(m_bQty, m_fQty);
+        m_opriceSame = same(m_bOprice, m_fPrice) && same(m_bOprice, m_fCost);
+        m_amountSame = same(m_bAmount, m_fAmount) && same(m_bAmount, m_fAmountSum);
+        m_costSame = same(m_bCost, m_fCost);
+        const frame::Globals &g = frame::globals();
+        auto oneByte = [](const QString &t) { return t.size() == 1 && t.at(0).unicode() < 0x40; };
+        m_byteSymbols = oneByte(g.fm_left) && oneByte(g.sym_split) && oneByte(g.sym_middle);
+        if (m_byteSymbols) {
+            m_fmLeft = char(g.fm_left.at(0).unicode());
+            m_split = char(g.sym_split.at(0).unicode());
+            m_middle = char(g.sym_middle.at(0).unicode());
+        }
     }
 
     base::Result<int> run()
@@ -127,29 +167,43 @@ public:
 private:
     // ---- row values -------------------------------------------------------------------
 
-    QString rowText(int recno, int field) const
+    QByteArray rowRaw(int recno, int field) const
     {
         if (field < 0)
-            return QString();
-        m_e.bom().goTo(recno);
-        return m_e.bom().value(field).toString();
+            return QByteArray();
+        if (m_e.bom().recno() != recno || m_e.bom().eof())
+            m_e.bom().goTo(recno);
+        return m_e.bom().rawField(field);
     }
-    QString printDesc(int recno) const { return rtrim(TrDesc(rowText(recno, m_bDesc))); }
-    QString printRemark(int recno) const { return rtrim(rowText(recno, m_bRemark)); }
+    // The description for print (TrDesc) as Big5: the formula brackets and separators are
+    // ASCII below 0x40, which never occurs inside a two-byte character.
+    QByteArray printDesc(int recno) const
+    {
+        QByteArray raw = rowRaw(recno, m_bDesc);
+        if (!m_byteSymbols)
+            return rtrim(db::toBig5(TrDesc(db::fromBig5(raw))));
+        if (const qsizetype fm = raw.indexOf(m_fmLeft); fm >= 0)
+            raw.truncate(fm);
+        for (char &c : raw)
+            if (c == m_split || c == m_middle)
+                c = ' ';
+        return rtrim(raw);
+    }
+    QByteArray printRemark(int recno) const { return rtrim(rowRaw(recno, m_bRemark)); }
 
     // Joins the continuation rows after position pos of siblings onto desc and remark; returns
     // the position of the last row joined (pos when none).
-    int joinContinuations(const QList<int> &siblings, int pos, QString &desc, QString &remark) const
+    int joinContinuations(const QList<int> &siblings, int pos, QByteArray &desc, QByteArray &remark) const
     {
-        while (desc.endsWith(QLatin1Char('-')) || remark.endsWith(QLatin1Char('-'))) {
+        while (desc.endsWith('-') || remark.endsWith('-')) {
             if (pos + 1 >= siblings.size())
                 break;
             const int next = siblings.at(pos + 1);
             if (m_e.type(next) != Remark)
                 break;
-            if (desc.endsWith(QLatin1Char('-')))
+            if (desc.endsWith('-'))
                 desc.chop(1);
-            if (remark.endsWith(QLatin1Char('-')))
+            if (remark.endsWith('-'))
                 remark.chop(1);
             desc = rtrim(desc + printDesc(next));
             remark = rtrim(remark + printRemark(next));
@@ -158,51 +212,70 @@ private:
         return pos;
     }
 
-    Decimal effectiveQty(int recno) const
+    // A number of the row as stored; a damaged one fails the build naming the row.
+    QByteArray numberText(int field, int recno)
     {
-        const Decimal q = m_e.num(recno, BomNum::Qty);
-        const int t = m_e.type(recno);
-        if (q.isZero() && (t == Folder || (t == Remark && m_p.remarkQtyZeroCountsOne)))
-            return 1;
-        return q;
+        if (field < 0)
+            return QByteArray();
+        QByteArray raw = rowRaw(recno, field);
+        if (!plainNumber(raw) && m_status.ok())
+            m_status = base::fail(QStringLiteral("第 %1 筆的 %2 不是數字：%3")
+                                      .arg(recno)
+                                      .arg(m_e.bom().structure().field(field).name.toLower(), QString::fromLatin1(raw)));
+        return raw;
     }
+    static Decimal value(const QByteArray &raw) { return Decimal::parse(raw).valueOr(Decimal()); }
 
-    Decimal unitPrice(int recno, const Decimal &qty) const
-    {
-        const Decimal amount = m_e.num(recno, BomNum::Amount);
-        const Decimal oprice = m_e.num(recno, BomNum::Oprice);
-        if (m_e.type(recno) == Folder && !m_p.folderPriceFromOprice)
-            return amount.quotient(qty, m_priceDec);
-        if (oprice.isZero() && !qty.isZero())
-            return amount.quotient(qty, m_priceDec);
-        return oprice;
-    }
-
-    // The line of an estimate row with its texts joined; the continuation texts in desc/remark.
-    Line rowLine(int recno, const QString &desc, const QString &remark) const
+    // The line of an estimate row with its texts joined (desc, remark).
+    Line rowLine(int recno, const QByteArray &desc, const QByteArray &remark)
     {
         Line l;
         l.numbers = true;
-        l.itemno = rowText(recno, m_bItemnoC).trimmed();
-        l.unit = rowText(recno, m_bUnit);
-        l.matNo = rowText(recno, m_bMatNo);
-        l.reserve1 = rowText(recno, m_bReserve1);
-        l.qty = effectiveQty(recno);
-        l.price = unitPrice(recno, l.qty);
-        const Decimal cost = m_e.num(recno, BomNum::Cost);
-        l.cost = cost.isZero() && m_p.costFallsBackToPrice ? l.price : cost;
-        l.amount = m_e.num(recno, BomNum::Amount);
+        l.itemno = rowRaw(recno, m_bItemnoC).trimmed();
+        l.unit = rowRaw(recno, m_bUnit);
+        l.matNo = rowRaw(recno, m_bMatNo);
+        l.reserve1 = rowRaw(recno, m_bReserve1);
+        const QByteArray rq = numberText(m_bQty, recno), ro = numberText(m_bOprice, recno),
+                         ra = numberText(m_bAmount, recno), rc = numberText(m_bCost, recno);
+        const int t = m_e.type(recno);
+        const bool qZero = zeroText(rq);
+        const bool qtyOne = qZero && (t == Folder || (t == Remark && m_p.remarkQtyZeroCountsOne));
+        if (qtyOne)
+            l.qty = 1;
+        else if (m_qtySame)
+            l.rawQty = rq;
+        else
+            l.qty = value(rq);
+        const bool quotient = (t == Folder && !m_p.folderPriceFromOprice) || (zeroText(ro) && (!qZero || qtyOne));
+        if (quotient)
+            l.price = value(ra).quotient(qtyOne ? Decimal(1) : value(rq), m_priceDec);
+        else if (m_opriceSame)
+            l.rawPrice = ro;
+        else
+            l.price = value(ro);
+        if (zeroText(rc) && m_p.costFallsBackToPrice) {
+            l.cost = l.price;
+            l.rawCost = l.rawPrice;
+        } else if (m_costSame) {
+            l.rawCost = rc;
+        } else {
+            l.cost = value(rc);
+        }
+        if (m_amountSame)
+            l.rawAmount = ra;
+        else
+            l.amount = value(ra);
         l.showprice = 1;
-        l.type = m_e.type(recno);
+        l.type = t;
         l.desc = desc;
         l.remark = remark;
         return l;
     }
 
-    Entry entryOf(int recno, const QString &desc) const
+    Entry entryOf(int recno, const QByteArray &desc) const
     {
         Entry en;
-        en.itemno = rowText(recno, m_bItemnoC).trimmed();
+        en.itemno = rowRaw(recno, m_bItemnoC).trimmed();
         en.desc = desc;
         const Decimal qty = m_e.num(recno, BomNum::Qty);
         if (m_p.headingEntriesWithValues && qty > 1) {
@@ -215,37 +288,37 @@ private:
     }
 
     // The description of a row with its continuations, for heading entries.
-    QString joinedDesc(const QString &parent, int recno) const
+    QByteArray joinedDesc(const QString &parent, int recno) const
     {
         const QList<int> &sib = m_e.children(parent);
-        QString d = printDesc(recno), r = printRemark(recno);
+        QByteArray d = printDesc(recno), r = printRemark(recno);
         joinContinuations(sib, int(sib.indexOf(recno)), d, r);
         return d;
     }
 
     // ---- writing ------------------------------------------------------------------------
 
-    void putText(QByteArray &rec, int f, const QString &text)
-    {
-        if (f < 0 || text.isEmpty())
-            return;
-        const db::FieldDef &fd = m_wp.structure().field(f);
-        const QByteArray bytes = db::cutBig5Bytes(db::toBig5(text), fd.width);
-        std::copy(bytes.cbegin(), bytes.cend(), rec.begin() + fd.offset);
-    }
     void putBytes(QByteArray &rec, int f, const QByteArray &bytes)
     {
         if (f < 0 || bytes.isEmpty())
             return;
         const db::FieldDef &fd = m_wp.structure().field(f);
+        if (bytes.size() <= fd.width) {
+            std::copy(bytes.cbegin(), bytes.cend(), rec.begin() + fd.offset);
+            return;
+        }
         const QByteArray b = db::cutBig5Bytes(bytes, fd.width);
         std::copy(b.cbegin(), b.cend(), rec.begin() + fd.offset);
     }
-    void putNum(QByteArray &rec, int f, const Decimal &v, const QString &what)
+    void putNum(QByteArray &rec, int f, const Decimal &v, const QByteArray &raw, const QString &what)
     {
         if (f < 0 || !m_status.ok())
             return;
         const db::FieldDef &fd = m_wp.structure().field(f);
+        if (!raw.trimmed().isEmpty()) {
+            std::copy(raw.cbegin(), raw.cend(), rec.begin() + fd.offset);
+            return;
+        }
         base::Result<QByteArray> t = v.fieldText(fd.width, fd.decimals);
         if (!t.ok()) {
             m_status = base::fail(QStringLiteral("列印第 %1 行「%2」的 %3 超出欄寬：%4")
@@ -256,7 +329,19 @@ private:
         std::copy(b.cbegin(), b.cend(), rec.begin() + fd.offset);
     }
 
-    void store(QByteArray &rec)
+    // A small whole number (showprice, type) right-aligned in its field.
+    void putInt(QByteArray &rec, int f, int v)
+    {
+        if (f < 0)
+            return;
+        const db::FieldDef &fd = m_wp.structure().field(f);
+        const QByteArray digits = QByteArray::number(v);
+        if (digits.size() > fd.width)
+            return;
+        std::copy(digits.cbegin(), digits.cend(), rec.begin() + fd.offset + fd.width - digits.size());
+    }
+
+    void store(const QByteArray &rec)
     {
         if (!m_status.ok())
             return;
@@ -273,35 +358,35 @@ private:
         QByteArray rec = m_blank;
         putBytes(rec, m_fDesc, desc);
         putBytes(rec, m_fRemark, remark);
-        putNum(rec, m_fShow, 0, QString());
-        putNum(rec, m_fType, type, QString());
+        putInt(rec, m_fShow, 0);
+        putInt(rec, m_fType, type);
         store(rec);
     }
 
     // A line with its texts cut at the column widths, then its continuation lines.
     void addLine(const Line &l)
     {
-        QByteArray desc = db::toBig5(l.desc);
-        QByteArray remark = db::toBig5(l.remark);
+        QByteArray desc = l.desc;
+        QByteArray remark = l.remark;
         const QByteArray d1 = desc.isEmpty() ? QByteArray() : Cut(desc, m_descWidth);
         const QByteArray r1 = remark.isEmpty() ? QByteArray() : Cut(remark, m_remarkWidth);
         QByteArray rec = m_blank;
-        putText(rec, m_fItemno, l.itemno);
+        putBytes(rec, m_fItemno, l.itemno);
         putBytes(rec, m_fDesc, d1);
-        putText(rec, m_fUnit, l.unit);
+        putBytes(rec, m_fUnit, l.unit);
         putBytes(rec, m_fRemark, r1);
-        putText(rec, m_fMatNo, l.matNo);
-        putText(rec, m_fReserve1, l.reserve1);
+        putBytes(rec, m_fMatNo, l.matNo);
+        putBytes(rec, m_fReserve1, l.reserve1);
         if (l.numbers) {
-            const QString what = l.desc.left(20);
-            putNum(rec, m_fQty, l.qty, what);
-            putNum(rec, m_fPrice, l.price, what);
-            putNum(rec, m_fAmount, l.amount, what);
-            putNum(rec, m_fAmountSum, l.amountSum, what);
-            putNum(rec, m_fCost, l.cost, what);
+            const QString what = db::fromBig5(db::cutBig5Bytes(l.desc, 20));
+            putNum(rec, m_fQty, l.qty, l.rawQty, what);
+            putNum(rec, m_fPrice, l.price, l.rawPrice, what);
+            putNum(rec, m_fAmount, l.amount, l.rawAmount, what);
+            putNum(rec, m_fAmountSum, l.amountSum, l.rawAmountSum, what);
+            putNum(rec, m_fCost, l.cost, l.rawCost, what);
         }
-        putNum(rec, m_fShow, l.showprice, QString());
-        putNum(rec, m_fType, l.type, QString());
+        putInt(rec, m_fShow, l.showprice);
+        putInt(rec, m_fType, l.type);
         store(rec);
         while ((!desc.isEmpty() || !remark.isEmpty()) && m_status.ok()) {
             const QByteArray d = desc.isEmpty() ? QByteArray() : Cut(desc, m_descWidth);
@@ -310,13 +395,7 @@ private:
         }
     }
 
-    void addFiller()
-    {
-        QByteArray rec = m_blank;
-        putNum(rec, m_fShow, 0, QString());
-        putNum(rec, m_fType, PrintFiller, QString());
-        store(rec);
-    }
+    void addFiller() { store(m_filler); }
     void fillToPage()
     {
         while (m_lines % m_rows != 0 && m_status.ok())
@@ -335,7 +414,7 @@ private:
             if (en.withValues) {
                 l.numbers = true;
                 l.qty = en.qty;
-                l.unit = QStringLiteral("式");
+                l.unit = db::toBig5(QStringLiteral("式"));
                 l.price = en.price;
                 l.amount = en.amount;
             }
@@ -357,7 +436,7 @@ private:
         QList<Line> lines;
         auto total = [](const QString &text, const Decimal &a, const Decimal &c) {
             Line l;
-            l.desc = text;
+            l.desc = db::toBig5(text);
             l.numbers = true;
             l.amount = a;
             l.cost = c;
@@ -413,9 +492,10 @@ private:
                 const int c = kids.at(i);
                 if (m_e.type(c) == Analysis)
                     continue;
-                QString d = printDesc(c), r = printRemark(c);
+                QByteArray d = printDesc(c), r = printRemark(c);
+                const bool emptyFolder = m_e.type(c) == Folder && d.isEmpty();
                 const int last = joinContinuations(kids, i, d, r);
-                if (!(m_e.type(c) == Folder && printDesc(c).isEmpty()))
+                if (!emptyFolder)
                     addLine(rowLine(c, d, r));
                 i = last;
             }
@@ -429,7 +509,7 @@ private:
             const int c = kids.at(i);
             if (m_e.children(m_e.id(c)).isEmpty())
                 continue;
-            QString d = printDesc(c), r = printRemark(c);
+            QByteArray d = printDesc(c), r = printRemark(c);
             joinContinuations(kids, i, d, r);
             QList<Entry> p = path;
             p.append(entryOf(c, d));
@@ -447,18 +527,21 @@ private:
             const int c = kids.at(i);
             if (m_e.type(c) == Analysis)
                 continue;
-            QString d = printDesc(c), r = printRemark(c);
+            QByteArray d = printDesc(c), r = printRemark(c);
             const int last = joinContinuations(kids, i, d, r);
             const bool skipped = root && k >= 2 && !m_p.detailBlocksPerRow && folderCount(m_e, c) <= k - 2;
             if (!skipped) {
                 Line l = rowLine(c, d, r);
                 const int t = m_e.type(c);
-                if (t == Folder || t == Remark)
+                if (t == Folder || t == Remark) {
                     l.amountSum = l.amount;
+                    l.rawAmountSum = l.rawAmount;
+                }
                 if (t == Folder && k <= 1 && !(k == 0 && m_p.levelZeroKeepsFolders)) {
                     l.type = PrintHeading;
-                    if (m_p.headingFolderAlwaysBlank || l.qty == 1) {
+                    if (m_p.headingFolderAlwaysBlank || l.qtyValue() == 1) {
                         l.qty = 0;
+                        l.rawQty.clear();
                         l.unit.clear();
                     }
                 }
@@ -484,7 +567,7 @@ private:
             const int c = kids.at(i);
             if (m_e.type(c) == Analysis)
                 continue;
-            QString d = printDesc(c), r = printRemark(c);
+            QByteArray d = printDesc(c), r = printRemark(c);
             joinContinuations(kids, i, d, r);
             QList<Entry> p = path;
             p.append(entryOf(c, d));
@@ -508,12 +591,16 @@ private:
     int m_rows = 25;
     int m_lines = 0;
     int m_descWidth = 40, m_remarkWidth = 20, m_priceDec = 2;
-    QByteArray m_blank;
+    QByteArray m_blank, m_filler;
     base::Status m_status = base::ok();
     int m_fItemno = -1, m_fDesc = -1, m_fUnit = -1, m_fQty = -1, m_fPrice = -1, m_fAmount = -1,
         m_fAmountSum = -1, m_fRemark = -1, m_fShow = -1, m_fMatNo = -1, m_fReserve1 = -1, m_fCost = -1,
         m_fType = -1;
     int m_bDesc = -1, m_bRemark = -1, m_bUnit = -1, m_bItemnoC = -1, m_bMatNo = -1, m_bReserve1 = -1;
+    int m_bQty = -1, m_bOprice = -1, m_bAmount = -1, m_bCost = -1;
+    bool m_qtySame = false, m_opriceSame = false, m_amountSame = false, m_costSame = false;
+    bool m_byteSymbols = false;
+    char m_fmLeft = '<', m_split = '$', m_middle = ';';
 };
 
 } // namespace
