@@ -35,6 +35,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPushButton>
 
 namespace estimating {
@@ -433,6 +434,15 @@ void se_print::formKeyPress(QKeyEvent *event)
         return;
     }
     ui::Mirelform::formKeyPress(event);
+}
+
+void se_print::showEvent(QShowEvent *event)
+{
+    ui::Mirelform::showEvent(event);
+    if (QMdiSubWindow *sub = subWindow(); sub && (sub->windowFlags() & Qt::WindowCloseButtonHint)) {
+        sub->setWindowFlags(sub->windowFlags() & ~Qt::WindowCloseButtonHint);
+        sub->show();
+    }
 }
 
 QString se_print::stem() const

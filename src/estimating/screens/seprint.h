@@ -91,6 +91,8 @@ public:
 
 protected:
     void formKeyPress(QKeyEvent *event) override;
+    // The window frame offers no close box: 結束 or Esc close the dialog.
+    void showEvent(QShowEvent *event) override;
 
 private:
     db::DataSession &ws();

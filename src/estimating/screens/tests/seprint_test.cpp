@@ -140,6 +140,8 @@ TEST_F(SePrintTest, OpeningCorrectsTheHeaderAndFillsTheLayout)
     EXPECT_EQ(d->ReportForm->text(), layout);
     EXPECT_TRUE(editor.updated);
     EXPECT_EQ(d->realpages->text(), QStringLiteral("0"));
+    EXPECT_EQ(d->windowTitle(), QStringLiteral("列印"));
+    EXPECT_FALSE(d->minMaxButtons());
 }
 
 TEST_F(SePrintTest, EnablingFollowsLayoutOutputAndPlacement)
