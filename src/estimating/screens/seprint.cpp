@@ -451,7 +451,7 @@ QString se_print::stem() const
     return QFileInfo(caption.isEmpty() ? QStringLiteral("未命名.BOM") : caption).completeBaseName();
 }
 
-base::Status se_print::show(const base::Status &s)
+base::Status se_print::alerted(const base::Status &s)
 {
     if (!s.ok())
         common::Alert(s.error());
@@ -522,7 +522,7 @@ base::Status se_print::withVariables(const std::function<base::Status(const QStr
 {
     db::Table *bom = ws().table(QStringLiteral("WorkBom"));
     if (!bom || !header())
-        return show(base::fail(QStringLiteral("報價檔遺失.")));
+        return alerted(base::fail(QStringLiteral("報價檔遺失.")));
     db::SelectGuard keepSelected(ws());
     report::Globals &g = common::programGlobals();
     ReportVariables vars(g);
@@ -537,11 +537,11 @@ base::Status se_print::withVariables(const std::function<base::Status(const QStr
         vars.set(QLatin1String(n), db::Value(QString()));
     base::Result<QString> mobile = get_maker_mobile(printTablesDir(), p_maker->text());
     if (!mobile.ok())
-        return show(mobile.failure());
+        return alerted(mobile.failure());
     vars.set(QStringLiteral("p_maker_mobile"), db::Value(mobile.value()));
     setFormatVariables(vars, *bom);
     if (base::Status s = dataprepare(); !s.ok())
-        return show(s);
+        return alerted(s);
     ws().select(QStringLiteral("WorkPrint"));
     if (db::Table *wp = ws().table(QStringLiteral("WorkPrint")))
         wp->goTop();
@@ -587,17 +587,17 @@ base::Status se_print::output()
         }
         case ToText: {
             if (!layoutExists(layout))
-                return show(base::fail(kMissingFile));
+                return alerted(base::fail(kMissingFile));
             report::Layout l;
             QString err;
             if (!report::Layout::load(layout, &l, &err))
-                return show(base::fail(err));
+                return alerted(base::fail(err));
             const report::RenderResult r = report::render(l, data, run);
             if (!r.ok())
-                return show(base::fail(r.message));
+                return alerted(base::fail(r.message));
             const QString path = xls + stem() + QStringLiteral(".TXT");
             if (base::Status s = report::writeDocumentText(r.document, path); !s.ok())
-                return show(s);
+                return alerted(s);
             m_lastOutput = path;
             common::Alert(path + QStringLiteral(" 文字檔 產生完成 !"));
             return base::ok();
@@ -605,9 +605,9 @@ base::Status se_print::output()
         case ToPdf: {
             const QString gs = frame::properties().GhostScriptExe;
             if (gs.isEmpty())
-                return show(base::fail(QStringLiteral("請先安裝 Ghost Script")));
+                return alerted(base::fail(QStringLiteral("請先安裝 Ghost Script")));
             if (!layoutExists(layout))
-                return show(base::fail(kMissingFile));
+                return alerted(base::fail(kMissingFile));
             QString pdf = entryValues().pdfile;
             if (pdf.isEmpty())
                 pdf = ensureSeparator(common::GetPdfDir(QString())) + stem() + QStringLiteral(".PDF");
@@ -616,7 +616,7 @@ base::Status se_print::output()
             if (!maker)
                 return base::fail(cerror.isEmpty() ? QStringLiteral("無法建立 PDF") : cerror);
             if (!maker->FrxToPdf(layout, pdf, data, run))
-                return show(base::fail(maker->cerror));
+                return alerted(base::fail(maker->cerror));
             m_lastOutput = pdf;
             common::Alert(pdf + QStringLiteral(" 產生完成!"));
             return base::ok();
@@ -624,7 +624,7 @@ base::Status se_print::output()
         case ToWorkbook: {
             const QString path = xls + stem() + QStringLiteral(".XLS");
             if (base::Status s = writeWorkbook(path); !s.ok())
-                return show(s);
+                return alerted(s);
             m_lastOutput = path;
             common::Alert(path + QStringLiteral(" Excel 檔 產生完成 !"));
             return base::ok();
@@ -633,9 +633,9 @@ base::Status se_print::output()
             const QString path = xls + stem() + QStringLiteral(".DBF");
             db::Table *wp = ws().table(QStringLiteral("WorkPrint"));
             if (!wp)
-                return show(base::fail(QStringLiteral("WorkPrint 未開啟")));
+                return alerted(base::fail(QStringLiteral("WorkPrint 未開啟")));
             if (base::Status s = db::writePlainDbf(*wp, path); !s.ok())
-                return show(s);
+                return alerted(s);
             m_lastOutput = path;
             common::Alert(path + QStringLiteral(" Dbase 檔 產生完成 !"));
             return base::ok();
@@ -720,7 +720,7 @@ base::Status se_print::saveAsDefault()
     db::Table *se = ws().table(QStringLiteral("se"));
     db::Table *h = header();
     if (!se || !h || !se->goTop())
-        return show(base::fail(QStringLiteral("找不到估價設定檔 se.sys。")));
+        return alerted(base::fail(QStringLiteral("找不到估價設定檔 se.sys。")));
     QList<std::pair<QString, db::Value>> values;
     values.append({QStringLiteral("reportform"), db::Value(QFileInfo(ReportForm->text().trimmed()).completeBaseName())});
     for (const char *f : {"p_checker", "p_maker", "p_level", "p_od_type", "p_sum_loc", "p_sum_loc2", "p_nosprow",
@@ -728,7 +728,7 @@ base::Status se_print::saveAsDefault()
         if (se->fieldIndex(QLatin1String(f)) >= 0)
             values.append({QLatin1String(f), h->value(QLatin1String(f))});
     if (!se->setValues(values))
-        return show(base::fail(se->lastError()));
+        return alerted(base::fail(se->lastError()));
     common::Alert(QStringLiteral("存為預設值完成!"));
     return base::ok();
 }

@@ -108,7 +108,7 @@ private:
     // The common steps around an output: variables, build, WorkPrint selected; then out.
     base::Status withVariables(const std::function<base::Status(const QString &layoutPath)> &out);
     base::Status writeWorkbook(const QString &path);
-    base::Status show(const base::Status &s);
+    base::Status alerted(const base::Status &s); // s, shown when it failed
 
     SePrintEditor *m_editor;
     std::unique_ptr<db::DataSession> m_own;
