@@ -282,6 +282,61 @@ F "three" qty=3 oprice=30 amount=90
     EXPECT_EQ(lineAt(*wp, 1).price, QStringLiteral("30.00"));
 }
 
+// The points where the report object's rows differ from the dialog's, one by one.
+struct PolicyCase
+{
+    const char *name;
+    const char *tree;
+    int line;
+    const char *field;
+    const char *dialog;
+    const char *reportObject;
+};
+
+void PrintTo(const PolicyCase &c, std::ostream *os) { *os << c.name; }
+
+class PolicyDifference : public ::testing::TestWithParam<PolicyCase>
+{
+};
+
+TEST_P(PolicyDifference, EachPolicyItsValue)
+{
+    const PolicyCase &c = GetParam();
+    for (const bool report : {false, true}) {
+        EstimateFixture f;
+        ASSERT_TRUE(f.build(QString::fromUtf8(c.tree)).ok());
+        base::Result<Estimate> e = f.estimate();
+        ASSERT_TRUE(e.ok());
+        base::Result<db::Table *> wp = createWorkPrint(f.session, *f.bom, 40, 20);
+        ASSERT_TRUE(wp.ok());
+        ASSERT_TRUE(buildPrintRows(e.value(), *wp.value(), settings(1, RightAfter, NoSpacing, RightAfter, NoSpacing, 25),
+                                   report ? PrintPolicy::reportObject() : PrintPolicy::dialog()).ok());
+        const LineValues v = lineAt(*wp.value(), c.line);
+        const QString got = QString::fromLatin1(c.field) == QLatin1String("qty") ? v.qty
+                            : QString::fromLatin1(c.field) == QLatin1String("price") ? v.price
+                            : QString::fromLatin1(c.field) == QLatin1String("cost") ? v.cost
+                                                                                     : v.unit;
+        EXPECT_EQ(got, QString::fromUtf8(report ? c.reportObject : c.dialog)) << (report ? "report object" : "dialog");
+    }
+}
+
+const PolicyCase kPolicyCases[] = {
+    {"RemarkQuantityZero", "header amount=5\nR \"note\" qty=0 amount=5", 1, "qty", "1.0000", "0.0000"},
+    {"FolderPriceFromOprice", "header amount=90\nF \"f\" qty=2 oprice=30 amount=90\n  I \"x\" qty=1 amount=90", 1,
+     "price", "45.00", "30.00"},
+    {"CostZeroPrintsUnitPrice", "header amount=100\nI \"x\" qty=2 oprice=50 amount=100 cost=0", 1, "cost", "50.00",
+     "0.00"},
+    {"FolderHeadingQuantityThree", "header amount=90\nF \"f\" qty=3 amount=90 unit=式\n  I \"x\" qty=1 amount=90", 1,
+     "qty", "3.0000", "0.0000"},
+    {"FolderHeadingUnit", "header amount=90\nF \"f\" qty=3 amount=90 unit=式\n  I \"x\" qty=1 amount=90", 1, "unit",
+     "式", ""},
+    {"RootCost", "header amount=100\nI \"x\" qty=0 amount=100 cost=0\nI \"y\" qty=2 cost=-3 amount=7", 3, "cost",
+     "107.00", "-6.00"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Policies, PolicyDifference, ::testing::ValuesIn(kPolicyCases),
+                         [](const ::testing::TestParamInfo<PolicyCase> &i) { return std::string(i.param.name); });
+
 TEST_F(RowValues, HeadingEntriesWithQuantity)
 {
     const char *tree = R"(
