@@ -363,13 +363,26 @@ private:
         store(rec);
     }
 
+    // The first print line of text (Cut), text keeping the rest; a text that fits is taken whole.
+    static QByteArray firstLine(QByteArray &text, int width)
+    {
+        if (text.isEmpty())
+            return QByteArray();
+        if (text.size() <= std::max(width, 2) && !text.contains('\r') && !text.contains('\n')) {
+            QByteArray whole;
+            whole.swap(text);
+            return rtrim(whole);
+        }
+        return Cut(text, width);
+    }
+
     // A line with its texts cut at the column widths, then its continuation lines.
     void addLine(const Line &l)
     {
         QByteArray desc = l.desc;
         QByteArray remark = l.remark;
-        const QByteArray d1 = desc.isEmpty() ? QByteArray() : Cut(desc, m_descWidth);
-        const QByteArray r1 = remark.isEmpty() ? QByteArray() : Cut(remark, m_remarkWidth);
+        const QByteArray d1 = firstLine(desc, m_descWidth);
+        const QByteArray r1 = firstLine(remark, m_remarkWidth);
         QByteArray rec = m_blank;
         putBytes(rec, m_fItemno, l.itemno);
         putBytes(rec, m_fDesc, d1);
