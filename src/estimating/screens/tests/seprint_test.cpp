@@ -7,6 +7,7 @@
 #include "common/pdffolders.h"
 #include "common/prompt.h"
 #include "db/big5.h"
+#include "db/copy.h"
 #include "db/session.h"
 #include "db/table.h"
 #include "estimating/printtexts.h"
@@ -38,10 +39,11 @@ public:
     db::DataSession &workArea() override { return fx.session; }
     QString caption() const override { return captionText; }
     void setUpdated(bool changed) override { updated = changed; }
-    QString customerId() const override { return QString(); }
+    QString customerId() const override { return customer; }
 
     EstimateFixture fx;
     QString captionText = QStringLiteral("/x/Q0001.BOM");
+    QString customer;
     bool updated = false;
 };
 
@@ -311,6 +313,44 @@ TEST_F(SePrintTest, ADesignerThatChangesTheFileRebuilds)
     ASSERT_TRUE(d->modify().ok());
     EXPECT_TRUE(d->needreset);
     EXPECT_FALSE(common::programGlobals().contains(QStringLiteral("p_date")));
+}
+
+// A table of the data folder made from the catalogue's template with one row.
+void writeTable(const QString &folder, const char *name, const QList<std::pair<QString, db::Value>> &row)
+{
+    db::DataSession s;
+    db::Table *t = s.createCursor(QStringLiteral("t"), catalog::Catalog::instance().table(QLatin1String(name))->structure());
+    ASSERT_NE(t, nullptr);
+    ASSERT_TRUE(t->appendValues(row));
+    QString err;
+    QDir().mkpath(folder);
+    ASSERT_TRUE(db::copyToFile(*t, folder + QLatin1String(name) + QStringLiteral(".dbf"), &err)) << err.toStdString();
+}
+
+TEST_F(SePrintTest, CustomerAndMakerVariablesReachTheLayout)
+{
+    build(QStringLiteral("header amount=500 p_level=1 p_sum_loc=2 p_sum_loc2=2 p_maker=王五"));
+    const QString data = frame::properties().TablesDir;
+    writeTable(data, "customer", {{QStringLiteral("cust_id"), db::Value(QStringLiteral("C1"))},
+                                  {QStringLiteral("c_contact"), db::Value(QStringLiteral(" 陳先生 "))},
+                                  {QStringLiteral("tel_1"), db::Value(QStringLiteral("02-1111"))},
+                                  {QStringLiteral("fax"), db::Value(QStringLiteral("02-2222"))},
+                                  {QStringLiteral("address"), db::Value(QStringLiteral("台北市"))}});
+    writeTable(data, "employee", {{QStringLiteral("emp_name"), db::Value(QStringLiteral("王五"))},
+                                  {QStringLiteral("mobile"), db::Value(QStringLiteral(" 0912-345678 "))}});
+    editor.customer = QStringLiteral("C1");
+    auto d = open();
+    QStringList seen;
+    d->setDesigner([&](const QString &, report::DataSource *, QMenuBar *, const report::RenderOptions &run)
+                       -> base::Result<bool> {
+        for (const char *n : {"p_attn", "p_attn_tel", "p_attn_fax", "p_cust_addr", "p_maker_mobile", "fmt_price"})
+            seen << run.globals->get(QLatin1String(n)).value_or(db::Value()).toString();
+        return false;
+    });
+    ASSERT_TRUE(d->modify().ok());
+    EXPECT_EQ(seen, QStringList({"陳先生", "02-1111", "02-2222", "台北市", "0912-345678", "99,999,999,999.99"}));
+    for (const char *n : {"p_attn", "p_maker_mobile", "fmt_price"})
+        EXPECT_FALSE(common::programGlobals().contains(QLatin1String(n))) << n;
 }
 
 TEST_F(SePrintTest, SaveAsDefaultWritesTheSettingsRow)
