@@ -24,6 +24,7 @@
 #include "estimating/layoutfunctions.h"
 #include "estimating/screens/editorhost.h"
 #include "estimating/screens/seedittbl.h"
+#include "estimating/screens/seprint.h"
 #include "expr/expression.h"
 #include "frame/datafolder.h"
 #include "personnel/screens/personnelscreens.h"
@@ -182,6 +183,7 @@ int main(int argc, char **argv)
                                  },
                                  [] { return setup::GetRegValue(QStringLiteral("SupportMail")).trimmed(); }});
     estimating::registerProductScreens(frame::ScreenRegistry::instance());
+    estimating::registerEstimatePrintScreens(frame::ScreenRegistry::instance());
     ui::registerToolbarScreens(frame::ScreenRegistry::instance());
     estimating::installEditorHost();
     common::setStatusLine([](const QString &text) {

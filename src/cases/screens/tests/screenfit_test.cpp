@@ -7,6 +7,7 @@
 #include "editor/screens/edit.h"
 #include "reports/screens/printeq.h"
 #include "estimating/screens/seedittbl.h"
+#include "estimating/screens/seprint.h"
 #include "personnel/screens/personnelscreens.h"
 #include "sales/screens/salesscreens.h"
 #include "tariff/screens/tariffscreens.h"
@@ -238,6 +239,7 @@ private:
         common::registerPdfScreens();
         common::registerMailScreens(frame::ScreenRegistry::instance(), {});
         estimating::registerProductScreens(frame::ScreenRegistry::instance());
+        estimating::registerEstimatePrintScreens(frame::ScreenRegistry::instance());
         ui::registerToolbarScreens(frame::ScreenRegistry::instance());
     }
 };
