@@ -141,20 +141,7 @@ select_peq::select_peq(QWidget *parent) : ui::Mirelform(QStringLiteral("SELECT_P
     form->setColumnStretch(3, 1);
     v->addLayout(form);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto *ok = new QPushButton(QStringLiteral("確定(&O)"), body());
-    ok->setObjectName(QStringLiteral("cmdOk"));
-    ok->setDefault(true);
-    auto *no = new QPushButton(QStringLiteral("取消(&X)"), body());
-    no->setObjectName(QStringLiteral("cmdCancel"));
-    connect(ok, &QPushButton::clicked, this, [this] { confirm(); });
-    connect(no, &QPushButton::clicked, this, [this] { cancel(); });
-    buttons->addWidget(ok);
-    buttons->addWidget(no);
-    v->addLayout(buttons);
-    auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(esc, &QShortcut::activated, this, [this] { cancel(); });
+    addAnswerButtons(*this, v, [this] { confirm(); }, [this] { cancel(); });
 }
 
 QToolButton *select_peq::option(int position) const

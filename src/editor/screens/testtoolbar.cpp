@@ -74,6 +74,7 @@ TestToolbar::TestToolbar(edit_data *screen, QWidget *parent) : ui::Mireltoolbar_
         b->setIcon(icon);
         b->setText(text);
         b->setToolTip(tip);
+        b->setToolButtonStyle(text.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
         if (!tabStop)
             b->setFocusPolicy(Qt::NoFocus);
         connect(b, &QToolButton::clicked, this, std::move(run));
@@ -112,7 +113,6 @@ TestToolbar::TestToolbar(edit_data *screen, QWidget *parent) : ui::Mireltoolbar_
         if (m_screen)
             m_screen->cmd_preview();
     });
-    Btn_Preview->setToolButtonStyle(Qt::ToolButtonIconOnly);
     common::onRightPress(Btn_Preview, [this] {
         if (screenOnTop())
             m_screen->cmd_modify();
@@ -121,7 +121,6 @@ TestToolbar::TestToolbar(edit_data *screen, QWidget *parent) : ui::Mireltoolbar_
         if (m_screen)
             m_screen->cmd_setran(QStringLiteral("2"));
     });
-    Btn_Adj->setToolButtonStyle(Qt::ToolButtonIconOnly);
 }
 
 bool TestToolbar::screenOnTop() const
@@ -157,20 +156,8 @@ input_page::input_page(QWidget *parent) : ui::Mirelform(QStringLiteral("INPUT_PA
     row->addWidget(m_page);
     row->addWidget(new QLabel(QStringLiteral("頁"), body()));
     v->addLayout(row);
-    auto *buttons = new QHBoxLayout;
-    auto *ok = new QPushButton(QStringLiteral("確定(&O)"), body());
-    ok->setObjectName(QStringLiteral("cmdOk"));
-    ok->setDefault(true);
-    auto *no = new QPushButton(QStringLiteral("取消(&X)"), body());
-    no->setObjectName(QStringLiteral("cmdCancel"));
-    connect(ok, &QPushButton::clicked, this, [this] { confirm(); });
-    connect(no, &QPushButton::clicked, this, [this] { cancel(); });
     connect(m_page, &QLineEdit::returnPressed, this, [this] { confirm(); });
-    auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(esc, &QShortcut::activated, this, [this] { cancel(); });
-    buttons->addWidget(ok);
-    buttons->addWidget(no);
-    v->addLayout(buttons);
+    addAnswerButtons(*this, v, [this] { confirm(); }, [this] { cancel(); });
 }
 
 void input_page::showEvent(QShowEvent *event)

@@ -6,6 +6,7 @@
 #include "common/recordid.h"
 #include "common/tablehelpers.h"
 #include "common/treehelpers.h"
+#include "designer/designerwindow.h"
 #include "db/table.h"
 #include "editor/newitem.h"
 #include "editor/screens/edit.h"
@@ -32,6 +33,7 @@
 #include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -638,6 +640,44 @@ TEST_F(TestDataTest, PreviewSavesFirstFeedsTheTypesCursorAndGivesTheButtonsBack)
     EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("設計失敗")});
     EXPECT_EQ(statesNow().del, before.del);
     EXPECT_EQ(statesNow().exit, before.exit);
+}
+
+TEST_F(TestDataTest, DesignSwapsTheMenuForTheDesignersAndGivesBothBack)
+{
+    common::ScriptedPrompter sink;
+    withMainWindow();
+    QMenu *file = window->menuBar()->addMenu(QStringLiteral("&F 檔案管理"));
+    file->addAction(QStringLiteral("&X 結束"));
+    const QList<QAction *> menusBefore = window->menuBar()->actions();
+    openEditor();
+    ASSERT_TRUE(writeLayout(reports.path(), QStringLiteral("b1x")));
+    const QString a = addItem(mp, 1, 1, QStringLiteral("A"));
+    e->fillItemList();
+    pick(a);
+    ASSERT_TRUE(e->FileSave());
+    ui::mainToolbar()->CommandExit()->setEnabled(true);
+    QStringList padsDuring;
+    bool exitDuring = true;
+    bool designerSeen = false;
+    QTimer::singleShot(0, [&] {
+        for (QAction *pad : window->menuBar()->actions())
+            padsDuring << pad->text();
+        exitDuring = ui::mainToolbar()->CommandExit()->isEnabled();
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<designer::DesignerWindow *>(w); d && d->isVisible()) {
+                designerSeen = true;
+                d->close();
+            }
+    });
+    e->preview(true);
+    EXPECT_TRUE(designerSeen);
+    EXPECT_FALSE(padsDuring.contains(QStringLiteral("&F 檔案管理")));
+    EXPECT_TRUE(padsDuring.contains(QStringLiteral("&F 檔案"))) << padsDuring.join(u'|').toStdString();
+    EXPECT_FALSE(exitDuring);
+    EXPECT_EQ(window->menuBar()->actions(), menusBefore);
+    EXPECT_TRUE(ui::mainToolbar()->CommandExit()->isEnabled());
+    EXPECT_FALSE(e->session().isOpen(QStringLiteral("PrintTmp")));
+    EXPECT_TRUE(sink.texts().isEmpty()) << sink.texts().join(u'|').toStdString();
 }
 
 TEST_F(TestDataTest, PreviewOfABreakerReadsACopyOfItsRow)
