@@ -15,6 +15,7 @@
 #include "editor/screens/testdata.h"
 #include "frame/globals.h"
 #include "iterationtimer.h"
+#include "support/casefolder.h"
 #include "setup/updsystem.h"
 
 #include <QApplication>
@@ -38,18 +39,12 @@ struct Fixture
 {
     Fixture()
     {
-        folders.tablesDir = QDir(tmp.path()).filePath(QStringLiteral("data")) + QLatin1Char('/');
-        folders.tempDir = QDir(tmp.path()).filePath(QStringLiteral("temp")) + QLatin1Char('/');
-        QDir().mkpath(folders.tempDir);
-        common::setRecordIdFolder(folders.tablesDir);
+        db::Table *customer = nullptr;
+        db::Table *projects = nullptr;
+        ok = benchcase::makeCaseFolder(tmp, s, folders, customer, projects);
         frame::properties().TablesDir = folders.tablesDir;
         frame::properties().TempDir = folders.tempDir;
-        QString err;
-        ok = !catalog::writeTemplateTables(catalog::Catalog::instance(), folders.tablesDir, &err).isEmpty()
-            && setup::updsystem(folders.tablesDir, QString(), &err) && cases::newcursor(s, cases::CursorWidths{2, 2}, &err);
-        db::Table *customer = cases::openDataTable(s, folders.tablesDir, QStringLiteral("customer"));
-        db::Table *projects = cases::openDataTable(s, folders.tablesDir, QStringLiteral("projects"));
-        ok = ok && customer && projects
+        ok = ok
             && customer->appendValues({{QStringLiteral("cust_id"), kCust}, {QStringLiteral("customer"), QStringLiteral("測試客戶")}})
             && projects->appendValues({{QStringLiteral("prj_id"), kPrj}, {QStringLiteral("cust_id"), kCust},
                                        {QStringLiteral("temp"), 25}, {QStringLiteral("temp_old"), 25}})
