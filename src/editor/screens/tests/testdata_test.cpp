@@ -374,6 +374,24 @@ TEST_F(TestDataTest, GoToPageFindsTheFirstPageOfAnItemOnlyAndSelectsItsNode)
     EXPECT_EQ(e->currentid, mp);
 }
 
+TEST_F(TestDataTest, FineAdjustmentRunsTheEditorsForTheSelectedItemsAndKeepsTheItem)
+{
+    common::ScriptedPrompter sink;
+    openEditor();
+    addItem(mp, 1, 1, QStringLiteral("A"));
+    const QString b = addItem(mp, 2, 1, QStringLiteral("B"));
+    e->fillItemList();
+    pick(b);
+    openScreen(b);
+    db::Table &m = table(QStringLiteral("T_MAIN"));
+    ASSERT_TRUE(m.goTop());   // the adjustment may leave the cursor anywhere
+    screen->toolbar()->Btn_Adj->click();
+    EXPECT_EQ(opened, QStringList{QStringLiteral("setran")});
+    EXPECT_EQ(shownKey(), b);
+    EXPECT_EQ(m.value(QStringLiteral("eq_id")).toString().trimmed(), b);
+    EXPECT_EQ(screen->activePage(), SheetPage::Bk);
+}
+
 // ---- deleting -------------------------------------------------------------------------------------
 
 TEST_F(TestDataTest, DeletingShowsTheRowAtThePositionAndClosesOnAnEmptyList)
