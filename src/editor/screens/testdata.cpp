@@ -166,6 +166,11 @@ QWidget *edit_data::buildSheet(SheetPage p, int inner, QWidget *parent)
                     lineChanged();
                     return true;
                 };
+            if (b.field == QLatin1String("temp") && (p == SheetPage::Bk || p == SheetPage::Tr))
+                box->onUservalid = [this, p] {
+                    temperatureChanged(p);
+                    return true;
+                };
             control = box;
             break;
         }
@@ -431,6 +436,18 @@ void edit_data::updateToolbar()
     m_toolbar->eq_order->setText(QString::number(int(m->value(QStringLiteral("ckt_no")).toDouble())));
     const char *pageField = systemValue(session(), "prt_pg_st") == 2 ? "page_ct" : "page";
     m_toolbar->page->setText(QString::number(int(m->value(QLatin1String(pageField)).toDouble())));
+}
+
+void edit_data::temperatureChanged(SheetPage p)
+{
+    if (!m_editor)
+        return;
+    edit &e = *m_editor;
+    base::Status st = p == SheetPage::Bk ? e.calc_bk_temp_adj() : e.calc_tr_temp_adj();
+    if (st.ok())
+        st = p == SheetPage::Bk ? e.calc_bk_n(QStringLiteral("rstuvwabc")) : e.calc_tr_n(QStringLiteral("rst"));
+    if (!st.ok())
+        common::Alert(st.error());
 }
 
 void edit_data::lineChanged()

@@ -106,6 +106,8 @@ private:
     void showSelectedOrEmpty();
     void closeLater();
     void lineChanged();
+    // The breaker and transformer pages' temperature: correction factor and insulation again.
+    void temperatureChanged(SheetPage p);
 
     QPointer<edit> m_editor;
     QPointer<TestToolbar> m_toolbar;

@@ -292,6 +292,46 @@ TEST_F(TestDataTest, NameBoxTakesFiftyBytesAndRedrawsTheListLine)
     EXPECT_FALSE(screen->updated());
 }
 
+struct TemperatureCase
+{
+    const char *name;
+    int type;
+    SheetPage page;
+    int inner;
+    const char *table;
+    const char *factor;
+};
+
+class TemperatureTest : public TestDataTest, public ::testing::WithParamInterface<TemperatureCase>
+{
+};
+
+TEST_P(TemperatureTest, NewTemperatureRecomputesTheCorrection)
+{
+    common::ScriptedPrompter sink;
+    openEditor();
+    const TemperatureCase &c = GetParam();
+    const QString id = addItem(mp, 1, c.type, QStringLiteral("A"));
+    e->fillItemList();
+    pick(id);
+    openScreen(id);
+    db::Table &detail = table(QLatin1String(c.table));
+    ASSERT_TRUE(detail.setValue(QLatin1String(c.factor), 99.0));
+    QWidget *temp = screen->headerControl(c.page, c.inner, QStringLiteral("temp"));
+    ASSERT_NE(temp, nullptr);
+    ui::enterBoundText(temp, QStringLiteral("35"));
+    EXPECT_EQ(int(table(QStringLiteral("T_MAIN")).value(QStringLiteral("temp")).toDouble()), 35);
+    EXPECT_NE(detail.value(QLatin1String(c.factor)).toDouble(), 99.0);
+    EXPECT_TRUE(e->updated());
+    EXPECT_TRUE(sink.texts().isEmpty()) << sink.texts().join(u'|').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, TemperatureTest,
+                         ::testing::Values(TemperatureCase{"Breaker", 1, SheetPage::Bk, 0, "T_BK", "temp_adj"},
+                                           TemperatureCase{"Transformer", 7, SheetPage::Tr, 1, "T_TR", "temp_adj1"},
+                                           TemperatureCase{"DirectVoltage", 11, SheetPage::Tr, 2, "T_TR", "temp_adj1"}),
+                         [](const ::testing::TestParamInfo<TemperatureCase> &i) { return std::string(i.param.name); });
+
 // ---- moving ---------------------------------------------------------------------------------------
 
 TEST_F(TestDataTest, NextAndPreviousStopAtTheEnds)
