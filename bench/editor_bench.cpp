@@ -12,6 +12,7 @@
 #include "db/table.h"
 #include "editor/casedocument.h"
 #include "iterationtimer.h"
+#include "support/casefolder.h"
 #include "setup/updsystem.h"
 
 #include <QCoreApplication>
@@ -36,16 +37,7 @@ struct Fixture
 {
     Fixture()
     {
-        folders.tablesDir = QDir(tmp.path()).filePath(QStringLiteral("data")) + QLatin1Char('/');
-        folders.tempDir = QDir(tmp.path()).filePath(QStringLiteral("temp")) + QLatin1Char('/');
-        QDir().mkpath(folders.tempDir);
-        common::setRecordIdFolder(folders.tablesDir);
-        QString err;
-        ok = !catalog::writeTemplateTables(catalog::Catalog::instance(), folders.tablesDir, &err).isEmpty()
-            && setup::updsystem(folders.tablesDir, QString(), &err) && cases::newcursor(s, cases::CursorWidths{2, 2}, &err);
-        customer = cases::openDataTable(s, folders.tablesDir, QStringLiteral("customer"));
-        projects = cases::openDataTable(s, folders.tablesDir, QStringLiteral("projects"));
-        ok = ok && customer && projects
+        ok = benchcase::makeCaseFolder(tmp, s, folders, customer, projects)
             && customer->appendValues({{QStringLiteral("cust_id"), kCust}, {QStringLiteral("customer"), QStringLiteral("測試客戶")},
                                        {QStringLiteral("prt_flag0"), 3}})
             && projects->appendValues({{QStringLiteral("prj_id"), kPrj}, {QStringLiteral("cust_id"), kCust},

@@ -84,6 +84,10 @@ void Mirelform::setWritesThrough(bool on)
 
 void Mirelform::setUpdated(bool changed)
 {
+    if (m_forward) {
+        m_forward->setUpdated(changed);
+        return;
+    }
     if (m_writesThrough)
         return;
     m_updated = changed;
@@ -161,7 +165,7 @@ void Mirelform::Report()
 
 int Mirelform::gorecno(int n)
 {
-    db::Table *t = m_session.current();
+    db::Table *t = session().current();
     if (!t)
         return 0;
     t->goTo(n);

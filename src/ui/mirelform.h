@@ -45,7 +45,10 @@ public:
     ~Mirelform() override;
 
     const QString &formName() const { return m_name; }
-    db::DataSession &session() { return m_session; }
+    db::DataSession &session() { return m_shared ? *m_shared : m_session; }
+    // Makes the screen work in other's set of open tables (the opener's, which outlives the
+    // screen) instead of its own; its bound controls then read and write there.
+    void shareSession(db::DataSession &other) { m_shared = &other; }
     // Where a screen puts its controls. The body lies in a scroll area that shows its bars
     // when the window is smaller than the body needs (always, as set, for scrollBars()).
     QWidget *body() const { return m_body; }
@@ -55,6 +58,9 @@ public:
     // The changed flag; every assignment sets the main toolbar's Save button to the new value.
     bool updated() const override { return m_updated; }
     void setUpdated(bool changed);
+    // Every later assignment of updated goes to target instead (while it exists); this
+    // screen's own flag then never changes.
+    void forwardUpdated(Mirelform *target) { m_forward = target; }
     // A screen whose controls write straight into their tables: it never counts as changed,
     // leaves the Save button as its control string set it, and closing it asks nothing.
     bool writesThrough() const { return m_writesThrough; }
@@ -151,6 +157,8 @@ private:
 
     QString m_name;
     db::DataSession m_session;
+    db::DataSession *m_shared = nullptr;
+    QPointer<Mirelform> m_forward;
     QWidget *m_body = nullptr;
     QScrollArea *m_scroll = nullptr;
     bool m_updated = false;

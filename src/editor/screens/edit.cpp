@@ -3,6 +3,7 @@
 #include "common/messages.h"
 #include "common/prompt.h"
 #include "common/recordid.h"
+#include "common/screens/printdialog.h"
 #include "common/statusline.h"
 #include "common/tablehelpers.h"
 #include "common/treehelpers.h"
@@ -10,6 +11,7 @@
 #include "db/table.h"
 #include "editor/adjust.h"
 #include "editor/onelinerules.h"
+#include "editor/screens/dialogend.h"
 #include "editor/screens/setran.h"
 #include "frame/globals.h"
 #include "frame/screens/mainwindow.h"
@@ -464,12 +466,7 @@ void edit::measureFactors()
 
 void edit::closeLater()
 {
-    QTimer::singleShot(0, this, [this] {
-        if (QWidget *w = subWindow())
-            w->close();
-        else
-            close();
-    });
+    closeScreenLater(*this);
 }
 
 bool edit::FileSave()
@@ -512,7 +509,6 @@ void edit::notYet(const QString &what)
     common::Alert(QStringLiteral("「檢測內容編輯」尚未提供%1功能。").arg(what));
 }
 
-void edit::Report() { notYet(QStringLiteral("列印")); }
 void edit::setran(const QString &mode)
 {
     const std::optional<Adjustment> a = readAdjustmentText(screenOpener(QStringLiteral("setran"), {}).value_or(QString()));
@@ -538,30 +534,10 @@ void edit::setran(const QString &mode)
     if (!done.ok())
         common::Alert(done.error());
 }
-void edit::printAuthorityTables() { notYet(QStringLiteral("台電及主管機關試驗表列印")); }
 
 void edit::printEquipmentAnalysis()
 {
-    db::DataSession &s = session();
-    db::SelectGuard keepSelected(s);
-    if (updated() && !FileSave())
-        return;   // the save said why
-    db::Table *customer = s.table(QStringLiteral("customer"));
-    const db::RowPredicate kept = customer ? customer->filter() : db::RowPredicate();
-    const QString custId = cust_id;
-    if (customer) {
-        customer->setFilter([custId](const db::Table &t) {
-            return t.value(QStringLiteral("cust_id")).toString().trimmed() == custId;
-        });
-        customer->goTop();
-    }
-    (void)screenOpener(QStringLiteral("print_eq"), {});
-    if (customer) {
-        customer->setFilter(kept);
-        for (bool on = customer->goTop(); on && !customer->eof(); on = customer->skip())
-            if (customer->value(QStringLiteral("cust_id")).toString().trimmed() == custId)
-                break;
-    }
+    openCustomerPrinting(QStringLiteral("print_eq"));
 }
 
 // ---- the tree -------------------------------------------------------------------------------

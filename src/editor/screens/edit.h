@@ -4,6 +4,7 @@
 #include "editor/itemops.h"
 #include "editor/onelinerules.h"
 #include "editor/screens/itemlist.h"
+#include "report/renderer.h"
 #include "ui/mirelform.h"
 #include "ui/treex.h"
 
@@ -15,6 +16,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QComboBox;
@@ -31,7 +33,21 @@ namespace frame { class ScreenRegistry; }
 namespace db { class Value; }
 namespace ui { class Mireldatex; class t_combo; }
 
+namespace report { class DataSource; }
+namespace common { class PrintCommands; }
+
 namespace editor {
+
+// One run of an item's layout from the editor: the layout file, the item's print cursor (the
+// session's current table, at its first record) and the values the layout reads besides it.
+struct PreviewRun
+{
+    QString layoutPath;
+    QString cursor;                // PrintTmp, PrintWork12, PrintWork14 or PrintWork18
+    report::DataSource *data = nullptr;
+    report::RenderOptions options;
+    bool modify = false;           // the designer instead of the preview
+};
 
 // The one-line tree of the editor: a drag asks the editor first (the root is refused).
 class onelinetree final : public ui::treex
@@ -81,9 +97,15 @@ public:
     // Fills the image and columns 1 to 6 of the list row (by index) from the current T_MAIN row.
     virtual void set_lv_item(int row);
     void set_lv_item(QTreeWidgetItem *row);
+    // Redraws the list row of the shown item (eq_id) from T_MAIN; T_MAIN stays on it.
+    Q_INVOKABLE void set_lv_item_selected();
     // Deletes the selected items and numbers the rest in display order.
     virtual void removetestids();
-    virtual void preview(bool modify) { (void)modify; }
+    // Previews (modify false) or designs (true) the selected item's layout: the case saved
+    // first, T_MAIN and ONELINE on the item, the type's print cursor made current for the run,
+    // the main toolbar's Delete, Print, Save and Exit buttons off meanwhile and given back after.
+    // An other-tests item opens its linked document instead.
+    virtual void preview(bool modify);
     // The fine adjustment of the dialog `setran`: scope "1" the items of the selected node and
     // its subtree, "2" the selected items of the list, in list order; then the editor is marked
     // changed. Cancelled, nothing changes. T_MAIN stays on its row; a failed write is shown.
@@ -127,6 +149,11 @@ public:
     void refreshListButtons();
 
     QString heldTable;   // the detail table of the last Get in this editor
+    // Shows the preview or opens the designer for a run; the print dialog's commands by default.
+    std::function<base::Status(const PreviewRun &run)> previewRunner;
+    // Opens a linked document with the program the system associates with it; false when
+    // nothing could be started.
+    std::function<bool(const QString &path)> documentOpener;
     // Opens a named screen modally with arguments and gives its Tag; the registry's by default.
     std::function<std::optional<QString>(const QString &name, const QVariantMap &args)> screenOpener;
     // The generator the fine adjustment draws from; the program's when null.
@@ -202,6 +229,10 @@ private:
     void fillItemPage();
     void clickRoot();
     QString customerName();
+    // Opens a printing screen of the customer: the customer table filtered to the editor's
+    // customer meanwhile, the case saved first, the selected table and its row given back.
+    void openCustomerPrinting(const QString &screen);
+    std::unique_ptr<common::PrintCommands> m_printCommands;
 
     bool m_opened = false;
     bool m_tried = false;
@@ -223,7 +254,7 @@ public:
 
 // Registers `edit` in registry.
 void registerEditorScreens(frame::ScreenRegistry &registry);
-// Registers `removedata`, and a placeholder `edit_data` while none is registered.
+// Registers `removedata` and the test-data screens.
 void registerItemScreens(frame::ScreenRegistry &registry);
 // Opens the screen name of the registry modally with args as properties and opener as its
 // mainform; its Tag, nothing for a placeholder.

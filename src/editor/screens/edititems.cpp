@@ -8,6 +8,7 @@
 #include "common/prompt.h"
 #include "common/recordid.h"
 #include "common/reportchoice.h"
+#include "common/screens/printdialog.h"
 #include "common/statusline.h"
 #include "common/treehelpers.h"
 #include "db/session.h"
@@ -15,6 +16,7 @@
 #include "editor/itemops.h"
 #include "editor/repage.h"
 #include "editor/screens/removedata.h"
+#include "editor/screens/testdata.h"
 #include "frame/globals.h"
 #include "frame/screens/mainwindow.h"
 #include "frame/screens/screenregistry.h"
@@ -93,8 +95,7 @@ std::optional<QString> openScreen(const QString &name, const QVariantMap &args, 
 
 void registerItemScreens(frame::ScreenRegistry &registry)
 {
-    if (!registry.contains(QStringLiteral("edit_data")))
-        registry.addPlaceholder(QStringLiteral("edit_data"), QStringLiteral("檢測資料"));
+    registerTestDataScreens(registry);
     registry.add(
         QStringLiteral("removedata"), [](QWidget *parent) -> QWidget * { return new removedata(parent); },
         QStringLiteral("移除資料"));
@@ -138,6 +139,8 @@ void edit::buildItemBar(QWidget *side, QVBoxLayout *column, QHBoxLayout *first)
         connect(b, &QToolButton::clicked, this, d.run);
         h->addWidget(b);
     }
+    if (QToolButton *previewButton = listButton(QStringLiteral("CommandPreview")))
+        common::onRightPress(previewButton, [this] { preview(true); });
     QWidget *last = rows[2]->parentWidget();
     eq_order = new QLineEdit(last);
     eq_order->setObjectName(QStringLiteral("eq_order"));

@@ -1,6 +1,7 @@
 #include "editor/screens/removedata.h"
 
-#include <QMdiSubWindow>
+#include "editor/screens/dialogend.h"
+
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -30,11 +31,7 @@ removedata::removedata(QWidget *parent) : ui::Mirelform(QStringLiteral("REMOVEDA
 
 void removedata::answer(const QString &tag)
 {
-    setTag(tag);
-    if (QMdiSubWindow *sub = subWindow())
-        sub->close();
-    else
-        close();
+    answerScreen(*this, tag);
 }
 
 } // namespace editor
