@@ -1,9 +1,16 @@
 #include "reports/authorityvariables.h"
 
+#include "common/commonfunctions.h"
 #include "common/format.h"
+#include "common/grading.h"
+#include "common/images.h"
 #include "common/lookups.h"
+#include "common/reportchoice.h"
+#include "common/treehelpers.h"
 #include "db/session.h"
 #include "db/table.h"
+#include "editor/judgement.h"
+#include "expr/expression.h"
 #include "report/renderer.h"
 
 #include <QDate>
@@ -142,6 +149,17 @@ void releaseAuthorityVariables(report::Globals &g)
         g.remove(S(name));
     for (const char *name : {"arr_docs", "arr_err", "arr_pgct"})
         g.setArray(S(name), {});
+}
+
+void registerAuthorityLayoutFunctions(expr::Registry &registry)
+{
+    common::registerCommonFunctions(registry);
+    common::registerTreeFunctions(registry);
+    common::registerGradingFunctions(registry);
+    common::registerLookupFunctions(registry);
+    common::registerImageFunctions(registry);
+    common::registerReportChoiceFunctions(registry);
+    editor::registerJudgementFunctions(registry);
 }
 
 } // namespace reports

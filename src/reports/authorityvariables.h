@@ -4,6 +4,7 @@
 #include <QStringList>
 
 namespace db { class DataSession; }
+namespace expr { class Registry; }
 namespace report { class Globals; }
 
 // The report variables that the layouts of the power-company and authority tables read beside
@@ -64,5 +65,9 @@ void releaseAuthorityVariables(report::Globals &globals);
 // The stamp of the tables: empty when projects.prt_s_x is 0; else logo_co_s (prt_s_x_tp 2) or
 // logo_chk_s of the tb_co row whose name is the customer's t_tm, trimmed.
 QString tableStamp(db::DataSession &s, const QString &custId);
+
+// Registers every procedure the tables' layouts call (cells, page texts, grades, pictures, the
+// tree and the judgement library) with registry; the program does this at start.
+void registerAuthorityLayoutFunctions(expr::Registry &registry);
 
 } // namespace reports

@@ -538,7 +538,30 @@ void edit::setran(const QString &mode)
     if (!done.ok())
         common::Alert(done.error());
 }
-void edit::printAuthorityTables() { notYet(QStringLiteral("台電及主管機關試驗表列印")); }
+void edit::printAuthorityTables()
+{
+    if (updated() && !FileSave())
+        return;   // the failed save was shown; nothing prints over unsaved data
+    db::DataSession &s = ui::Mirelform::session();
+    db::Table *customer = s.table(QStringLiteral("customer"));
+    const QString item = eq_id;
+    if (customer) {
+        const QString id = cust_id.trimmed();
+        customer->setFilter([id](const db::Table &t) { return t.value(QStringLiteral("cust_id")).toString().trimmed() == id; });
+        customer->goTop();
+    }
+    (void)screenOpener(QStringLiteral("print2"), {});
+    if (customer) {
+        customer->setFilter({});
+        for (bool on = customer->goTop(); on && !customer->eof(); on = customer->skip())
+            if (customer->value(QStringLiteral("cust_id")).toString().trimmed() == cust_id.trimmed())
+                break;
+    }
+    if (QTreeWidgetItem *row = lv_eq->row(item)) {
+        lv_eq->setCurrentItem(row);
+        ItemClick(row);
+    }
+}
 
 void edit::printEquipmentAnalysis()
 {

@@ -49,7 +49,8 @@ struct AuthorityCase
                         {commontest::fd("fill_date", 'D'), commontest::fd("fchk_date", 'D'), commontest::fd("b_date", 'D')});
         commontest::row(session, "customer",
                         {{S("cust_id"), S("CUST000001")}, {S("cust_no"), S("A001")}, {S("place"), S("台北市中山區某某大樓")},
-                         {S("unit_tpc"), S("台北區處")}, {S("unit_mgr"), S("經濟部")}, {S("t_tm"), S("測試公司")}});
+                         {S("unit_tpc"), S("台北區處")}, {S("unit_mgr"), S("經濟部")}, {S("t_tm"), S("測試公司")},
+                         {S("u_address"), S("台北市中山路1號")}, {S("t_no"), S("01-2345-67")}});
         commontest::row(session, "tb_co",
                         {{S("name"), S("測試公司")}, {S("logo_chk_s"), S("/stamps/chk.png ")}, {S("logo_co_s"), S("/stamps/co.png")}});
         addNode(root(), QString(), S("TPC"), QString());
