@@ -1,5 +1,6 @@
 #include "reports/authoritytables.h"
 
+#include "cases/casecursors.h"
 #include "common/format.h"
 #include "common/grading.h"
 #include "common/recordid.h"
@@ -55,12 +56,25 @@ struct Reader
 {
     const db::Table *t = nullptr;
     bool on() const { return t && !t->eof() && !t->bof(); }
-    double num(const QString &f) const { return on() && t->fieldIndex(f) >= 0 ? t->value(f).toDouble() : 0; }
-    QString stored(const QString &f) const { return on() && t->fieldIndex(f) >= 0 ? t->value(f).toString() : QString(); }
+    int index(const QString &f) const { return on() ? t->fieldIndex(f) : -1; }
+    double num(const QString &f) const
+    {
+        const int i = index(f);
+        return i >= 0 ? t->value(i).toDouble() : 0;
+    }
+    QString stored(const QString &f) const
+    {
+        const int i = index(f);
+        return i >= 0 ? t->value(i).toString() : QString();
+    }
     QString text(const QString &f) const { return rtrim(stored(f)); }
     QString trimmed(const QString &f) const { return stored(f).trimmed(); }
     double val(const QString &f) const { return common::val(stored(f)); }
-    db::Value value(const QString &f) const { return on() && t->fieldIndex(f) >= 0 ? t->value(f) : db::Value(QString()); }
+    db::Value value(const QString &f) const
+    {
+        const int i = index(f);
+        return i >= 0 ? t->value(i) : db::Value(QString());
+    }
 };
 
 QString S(const char *s) { return QString::fromLatin1(s); }
@@ -134,7 +148,8 @@ struct Row
     bool lower = false;   // a breaker's lower-section row: no sequence number of its own
 };
 
-// Lays rows into the page records of PrintWork.
+// Lays rows into the page records of PrintWork; a page is written whole once it is complete
+// (finish() writes the last one).
 class Pager
 {
 public:
@@ -145,11 +160,11 @@ public:
     {
         if (row.lower) {
             if (m_used == m_slots) {
-                if (!m_work.appendValues({{S("olplace"), m_place}, {S("ct1"), 0}}))
-                    return fail();
-                m_used = 0;
+                if (base::Status st = startPage({{S("olplace"), m_place}, {S("ct1"), 0}}); !st.ok())
+                    return st;
             }
-            return put(row.slot, 0);
+            put(row.slot, 0);
+            return base::ok();
         }
         const bool newPlace = m_first || row.place != m_place;
         m_first = false;
@@ -160,25 +175,39 @@ public:
             m_place = row.place;
             Values page{{S("olplace"), row.place}, {S("ct1"), m_seq}};
             page.append(row.page);
-            if (!m_work.appendValues(page))
-                return fail();
-            m_used = 0;
+            if (base::Status st = startPage(page); !st.ok())
+                return st;
         }
-        return put(row.slot, m_seq);
+        put(row.slot, m_seq);
+        return base::ok();
+    }
+    [[nodiscard]] base::Status finish()
+    {
+        if (m_open && !m_work.appendValues(m_values))
+            return fail();
+        m_open = false;
+        return base::ok();
     }
     int lastCt() const { return m_seq; }
 
 private:
-    base::Status put(const Values &slot, int seq)
+    base::Status startPage(const Values &page)
+    {
+        if (base::Status st = finish(); !st.ok())
+            return st;
+        m_values = page;
+        m_open = true;
+        m_used = 0;
+        return base::ok();
+    }
+    void put(const Values &slot, int seq)
     {
         ++m_used;
         const QString n = QString::number(m_used);
-        Values values{{S("ct") + n, seq}};
+        if (m_used > 1)   // the first slot's number came with the page
+            m_values.append({S("ct") + n, seq});
         for (const auto &[name, v] : slot)
-            values.append({name + n, v});
-        if (!m_work.setValues(values))
-            return fail();
-        return base::ok();
+            m_values.append({name + n, v});
     }
     base::Status fail() const { return base::fail(QStringLiteral("無法寫入列印資料：") + m_work.lastError()); }
 
@@ -186,9 +215,11 @@ private:
     int m_slots;
     bool m_restart;
     bool m_first = true;
+    bool m_open = false;
     int m_seq = 0;
     int m_used = 0;
     QString m_place;
+    Values m_values;
 };
 
 // ---- the cells of each table ------------------------------------------------------------------
@@ -479,6 +510,49 @@ Values tableF(const Reader &h, const Reader &m, const Settings &set, bool good)
 
 // ---- the scans ---------------------------------------------------------------------------------
 
+// The detail cursors let go of T_MAIN while the builder scans (so that a move of T_MAIN does not
+// move them all) and are related to it again by restore().
+class DetachedDetails
+{
+public:
+    explicit DetachedDetails(db::DataSession &s) : m_s(s)
+    {
+        for (const QString &name : cases::detailCursorNames())
+            if (db::Table *t = s.table(name); t && t->relationParent()) {
+                t->clearRelation();
+                m_detached = true;
+            }
+    }
+    ~DetachedDetails()
+    {
+        if (m_detached)
+            (void)cases::relateDetails(m_s);   // only after a failure already being reported
+    }
+    [[nodiscard]] base::Status restore()
+    {
+        if (!m_detached)
+            return base::ok();
+        m_detached = false;
+        QString err;
+        if (!cases::relateDetails(m_s, &err))
+            return base::fail(err);
+        return base::ok();
+    }
+
+private:
+    db::DataSession &m_s;
+    bool m_detached = false;
+};
+
+// Stands t on the first row of the item eqId (past the end when it has none).
+void standOnItem(db::Table *t, const QByteArray &eqId)
+{
+    if (!t)
+        return;
+    if (!t->seek(eqId, false))
+        t->goTo(0);
+}
+
 QString placeOf(const Reader &m, int sortType, const QString &casePlace)
 {
     return sortType == 2 ? m.text(S("order2")) : casePlace;
@@ -504,10 +578,16 @@ base::Status scanItems(Context &c, int kind, int sortType, const QString &casePl
     if (!m->setOrder(S("order1")))
         return base::fail(QStringLiteral("無法排序 T_MAIN：") + m->lastError());
     base::Status result = base::ok();
+    QList<db::Table *> details;
+    for (const Reader *r : {&c.tr, &c.bk, &c.bk2, &c.dco, &c.df})
+        details << const_cast<db::Table *>(r->t);
     for (bool on = m->goTop(); on && !m->eof(); on = m->skip()) {
         const int type = int(c.m.num(S("t_type")));
         if (!takes(kind, type))
             continue;
+        const QByteArray key = m->rawField(m->fieldIndex(S("eq_id")));
+        for (db::Table *d : details)
+            standOnItem(d, key);
         const QString place = placeOf(c.m, sortType, casePlace);
         QList<Values> rows;
         Values page;
@@ -536,6 +616,18 @@ base::Status scanDetails(Context &c, int kind, int sortType, const QString &case
 {
     db::Table *m = c.s.table(S("T_MAIN"));
     db::Table *detail = c.s.table(kind == kTableE ? S("T_RX") : S("T_HI"));
+    struct Item
+    {
+        int recno = 0;
+        double order1 = 0, page = 0;
+        QString place;
+    };
+    QHash<QByteArray, Item> items;
+    m->setFilter({});
+    const int eqField = m->fieldIndex(S("eq_id"));
+    for (bool on = m->goTop(); on && !m->eof(); on = m->skip())
+        items.insert(m->rawField(eqField), {m->recno(), c.m.num(S("order1")), c.m.num(S("page")),
+                                            placeOf(c.m, sortType, casePlace)});
     struct Entry
     {
         std::array<double, 4> key;
@@ -544,26 +636,26 @@ base::Status scanDetails(Context &c, int kind, int sortType, const QString &case
     };
     std::vector<Entry> entries;
     const Reader x{detail};
-    m->setFilter({});
-    for (bool on = m->goTop(); on && !m->eof(); on = m->skip()) {
-        const double order1 = c.m.num(S("order1")), page = c.m.num(S("page"));
-        const QString place = placeOf(c.m, sortType, casePlace);
-        for (bool d = detail->goTop(); d && !detail->eof(); d = detail->skip()) {
-            Entry e;
-            const double recno = detail->recno();
-            if (kind == kTableE) {
-                const double ckt = x.num(S("ckt_no"));
-                e.key = sortType == 2 ? std::array<double, 4>{order1, page, ckt, recno}
-                                      : std::array<double, 4>{page, ckt, recno, 0};
-                e.slot = tableE(x, c.set, c.good);
-            } else {
-                e.key = sortType == 2 ? std::array<double, 4>{order1, page, recno, 0}
-                                      : std::array<double, 4>{page, recno, 0, 0};
-                e.slot = tableF(x, c.m, c.set, c.good);
-            }
-            e.place = place;
-            entries.push_back(std::move(e));
+    const int detailEq = detail->fieldIndex(S("eq_id"));
+    for (bool d = detail->goTop(); d && !detail->eof(); d = detail->skip()) {
+        const auto it = items.constFind(detail->rawField(detailEq));
+        if (it == items.constEnd())
+            continue;
+        Entry e;
+        const double recno = detail->recno();
+        if (kind == kTableE) {
+            const double ckt = x.num(S("ckt_no"));
+            e.key = sortType == 2 ? std::array<double, 4>{it->order1, it->page, ckt, recno}
+                                  : std::array<double, 4>{it->page, ckt, recno, 0};
+            e.slot = tableE(x, c.set, c.good);
+        } else {
+            m->goTo(it->recno);
+            e.key = sortType == 2 ? std::array<double, 4>{it->order1, it->page, recno, 0}
+                                  : std::array<double, 4>{it->page, recno, 0, 0};
+            e.slot = tableF(x, c.m, c.set, c.good);
         }
+        e.place = it->place;
+        entries.push_back(std::move(e));
     }
     std::stable_sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.key < b.key; });
     for (const Entry &e : entries) {
@@ -667,6 +759,7 @@ QString transformerRemark(db::DataSession &s)
     for (bool on = m->goTop(); on && !m->eof(); on = m->skip()) {
         if (int(mr.num(S("t_type"))) != 7)
             continue;
+        standOnItem(const_cast<db::Table *>(tr.t), m->rawField(m->fieldIndex(S("eq_id"))));
         const QString rating = tr.trimmed(S("tr_kva"));
         if (rating.isEmpty())
             continue;
@@ -698,6 +791,7 @@ base::Result<AuthorityBuild> buildAuthorityTable(db::DataSession &s, const Autho
         return base::fail(QStringLiteral("找不到資料表 ") + missing);
 
     db::SelectGuard keepSelected(s);
+    DetachedDetails detached(s);
     AuthorityBuild out;
     out.layout = table.layout;
     out.pdfName = table.pdfName;
@@ -727,9 +821,14 @@ base::Result<AuthorityBuild> buildAuthorityTable(db::DataSession &s, const Autho
             Pager pager(*work, table.rowsPerPage, options.kind == kTableE && sortType == 2);
             built = options.kind <= kTableD ? scanItems(c, options.kind, sortType, casePlace, pager)
                                             : scanDetails(c, options.kind, sortType, casePlace, pager);
+            if (built.ok())
+                built = pager.finish();
             out.lastCt = pager.lastCt();
         }
     }
+    const base::Status related = detached.restore();
+    if (built.ok() && !related.ok())
+        built = related;
     if (!built.ok()) {
         s.close(kWork);
         return built.failure();

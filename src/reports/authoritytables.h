@@ -74,7 +74,7 @@ struct AuthorityBuild
 // equal, empty when no item has one).
 QString testDateTerm(db::DataSession &s, int sortType);
 
-// Table 1's transformer list: the type 7 items with a rating, grouped by rating text (ascending)
+// Table 1's transformer list (T_TR stood on each item in turn): the type 7 items with a rating, grouped by rating text (ascending)
 // and by their own phase mark ("1ψ " when one of r_cal, s_cal, t_cal is 0, else "3ψ "), each group
 // mark + rating + " x " + count, the groups joined by ", ".
 QString transformerRemark(db::DataSession &s);
