@@ -17,8 +17,8 @@
 #include "frame/screens/screenregistry.h"
 #include "report/escapewatch.h"
 #include "report/layout.h"
+#include "report/painter.h"
 #include "report/tabledatasource.h"
-#include "reportview/previewwidget.h"
 #include "ui/mireloptiongroup.h"
 
 #include <QBoxLayout>
@@ -29,6 +29,8 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QPageLayout>
+#include <QPainter>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -97,6 +99,51 @@ base::Status replaceCopy(const QString &source, const QString &target)
         return base::fail(u("無法複製檔案：") + QDir::toNativeSeparators(target));
     return base::ok();
 }
+
+// One printer job for several documents: each document's pages in its own page size and
+// orientation, one after the other.
+class PrinterRun
+{
+public:
+    explicit PrinterRun(QPrinter &printer) : m_printer(printer) { m_printer.setFullPage(true); }
+
+    [[nodiscard]] base::Status add(const report::Document &doc)
+    {
+        for (int i = 0; i < doc.pages.size(); ++i) {
+            if (i == 0)
+                m_printer.setPageLayout(layoutOf(doc));
+            if (!m_started) {
+                if (!m_painter.begin(&m_printer))
+                    return base::fail(u("無法開始列印"));
+                m_started = true;
+            } else if (!m_printer.newPage()) {
+                return base::fail(u("無法開始新頁"));
+            }
+            report::paintPage(m_painter, doc, i, m_printer.logicalDpiX() / 25.4);
+        }
+        return base::ok();
+    }
+    [[nodiscard]] base::Status finish()
+    {
+        if (m_started && !m_painter.end())
+            return base::fail(u("無法完成列印"));
+        m_started = false;
+        return base::ok();
+    }
+
+private:
+    static QPageLayout layoutOf(const report::Document &doc)
+    {
+        const QSizeF sz = doc.pageSize;
+        const bool landscape = sz.width() > sz.height();
+        return QPageLayout(QPageSize(landscape ? sz.transposed() : sz, QPageSize::Millimeter),
+                           landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
+    }
+
+    QPrinter &m_printer;
+    QPainter m_painter;
+    bool m_started = false;
+};
 
 } // namespace
 
@@ -458,6 +505,7 @@ base::Status print2::printAll()
     common::showStatus(u("開始列印"));
     common::showStatus(QString());
     report::EscapeWatch esc;
+    PrinterRun job(*printer);
     int begin = firstPage();
     bool interrupted = false;
     for (int kind : printAllOrder()) {
@@ -472,9 +520,10 @@ base::Status print2::printAll()
         done.beginPage = begin;
         base::Status st = renderTable(kind, begin, &done.document);
         if (st.ok())
-            st = reportview::printDocument(done.document, *printer);
+            st = job.add(done.document);
         m_session->close(kWork);
         if (!st.ok()) {
+            (void)job.finish();   // the pages so far go out; the failure below is the one to tell
             common::Alert(st.error());
             return st;
         }
@@ -482,6 +531,10 @@ base::Status print2::printAll()
         const int n = errorListNumber(kind);
         if (n > 0)
             begin += int(numOf(m_session->table(QStringLiteral("projects")), kPageFields[n - 1]));
+    }
+    if (const base::Status st = job.finish(); !st.ok()) {
+        common::Alert(st.error());
+        return st;
     }
     common::Alert(interrupted ? u("使用者中斷列印!") : u("列印完成!"));
     return base::ok();

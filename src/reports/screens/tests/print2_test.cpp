@@ -56,6 +56,22 @@ QStringList documentTexts(const report::Document &doc)
     return out;
 }
 
+QString tool(const char *name)
+{
+    return QStandardPaths::findExecutable(QString::fromLatin1(name));
+}
+
+int pdfPages(const QString &pdf)
+{
+    QProcess p;
+    p.start(tool("pdfinfo"), {pdf});
+    p.waitForFinished(60000);
+    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(u'\n'))
+        if (line.startsWith(QStringLiteral("Pages:")))
+            return line.mid(6).trimmed().toInt();
+    return -1;
+}
+
 // A layout of one field a page that prints the report variables the tables read.
 void writeProbeLayout(const QString &path)
 {
@@ -363,7 +379,10 @@ TEST_F(Print2Test, PrintAllGoesThroughTheEnabledTablesInOrder)
     ASSERT_EQ(dlg.printedTables().size(), 4);
     EXPECT_TRUE(probeTexts(dlg.printedTables().at(3).document).value(0).startsWith(S("BP=4 ")));
     EXPECT_EQ(shown(), QStringList{S("列印完成!")});
-    EXPECT_TRUE(QFile::exists(dir.filePath(S("all.pdf"))));
+    ASSERT_TRUE(QFile::exists(dir.filePath(S("all.pdf"))));
+    if (!tool("pdfinfo").isEmpty()) {
+        EXPECT_EQ(pdfPages(dir.filePath(S("all.pdf"))), 1 + 1 + 3 + 2) << "one job: the cover, table 1, A and B";
+    }
 }
 
 TEST_F(Print2Test, EscStopsPrintAllBeforeTheNextTable)
@@ -424,22 +443,6 @@ INSTANTIATE_TEST_SUITE_P(Names, PdfNames, ::testing::ValuesIn(kNames),
                          [](const ::testing::TestParamInfo<NameCase> &info) { return std::string(info.param.name); });
 
 // ---- PDF files ---------------------------------------------------------------------------------
-
-QString tool(const char *name)
-{
-    return QStandardPaths::findExecutable(QString::fromLatin1(name));
-}
-
-int pdfPages(const QString &pdf)
-{
-    QProcess p;
-    p.start(tool("pdfinfo"), {pdf});
-    p.waitForFinished(60000);
-    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(u'\n'))
-        if (line.startsWith(QStringLiteral("Pages:")))
-            return line.mid(6).trimmed().toInt();
-    return -1;
-}
 
 class Print2Pdf : public Print2Test
 {
@@ -543,8 +546,10 @@ TEST_P(AuthorityLayouts, PrintEmptySlotsAndMissingVariablesWithoutFailures)
         << error.toStdString();
     int titles = 0;
     for (const report::Band &b : layout.bands)
-        for (const report::ReportObject &obj : b.objects)
+        for (const report::ReportObject &obj : b.objects) {
             titles += obj.title ? 1 : 0;
+            EXPECT_LE(obj.rect.right(), layout.page.printableWidth() + 0.01) << obj.expression.toStdString();
+        }
     EXPECT_EQ(titles, 1);
     common::setTreeSession(&c.session);
     report::TableDataSource data(c.session, S("PrintWork"));
