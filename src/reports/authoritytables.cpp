@@ -4,6 +4,7 @@
 #include "common/format.h"
 #include "common/grading.h"
 #include "common/recordid.h"
+#include "common/treehelpers.h"
 #include "db/copy.h"
 #include "db/session.h"
 #include "db/table.h"
@@ -710,6 +711,16 @@ const AuthorityTable &authorityTable(int kind)
 int errorListNumber(int kind)
 {
     return kind >= kTableA && kind <= kTableF ? kind - 1 : 0;
+}
+
+base::Status numberItems(db::DataSession &s)
+{
+    DetachedDetails detached(s);
+    const bool numbered = common::SetOrder1(s);
+    const base::Status related = detached.restore();
+    if (!numbered)
+        return base::fail(QStringLiteral("無法排列檢測項目的順序"));
+    return related;
 }
 
 QString testDateTerm(db::DataSession &s, int sortType)

@@ -69,6 +69,11 @@ struct AuthorityBuild
 // needed table is not open, PrintWork is already open or a row cannot be written.
 [[nodiscard]] base::Result<AuthorityBuild> buildAuthorityTable(db::DataSession &s, const AuthorityOptions &options);
 
+// Numbers the items of the case in tree order (common::SetOrder1: order1 and order2) with the
+// detail cursors let go of T_MAIN meanwhile and related again after. Fails when the cursors are
+// not open or the relations cannot be made again.
+[[nodiscard]] base::Status numberItems(db::DataSession &s);
+
 // The test date text: sort 1 projects.fchk_date, or fill_date when it is empty (yyyy/MM/dd);
 // sort 2 the earliest and the latest test date of T_MAIN joined by " ～ " (one date when they are
 // equal, empty when no item has one).

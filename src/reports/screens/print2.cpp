@@ -253,10 +253,9 @@ base::Status print2::openCase()
         refresh();
         return base::fail(u("沒有開啟的案件"));
     }
-    if (!common::SetOrder1(*m_session)) {
-        const QString msg = u("無法排列檢測項目的順序");
-        common::Alert(msg);
-        return base::fail(msg);
+    if (const base::Status numbered = numberItems(*m_session); !numbered.ok()) {
+        common::Alert(numbered.error());
+        return numbered;
     }
     const QSignalBlocker quiet(m_sortType);
     m_sortType->setValue(1);

@@ -573,3 +573,28 @@ INSTANTIATE_TEST_SUITE_P(Shipped, AuthorityLayouts, ::testing::ValuesIn(kLayouts
                          [](const ::testing::TestParamInfo<LayoutCase> &info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+TEST_F(Print2Test, TheDetailCursorsFollowTheItemsAgainAfterwards)
+{
+    addThreeAndTwoPages();
+    const QString transformer = c.addItem(S("N1________"), 7, {}, {{S("tr_kva"), S("500KVA")}});
+    useProbes();
+    reports::print2 &dlg = open();
+    dlg.setPrinterChoice([&](QWidget *) { return filePrinter(S("after.pdf")); });
+    dlg.rptType()->setValue(reports::kTableC);
+    dlg.printButton()->click();
+    db::Table &m = c.table("T_MAIN");
+    for (const QString &name : cases::detailCursorNames())
+        EXPECT_EQ(c.table(name.toLatin1().constData()).relationParent(), &m) << name.toStdString();
+    for (bool on = m.goTop(); on && !m.eof(); on = m.skip())
+        if (m.value(S("eq_id")).toString().trimmed() == transformer)
+            break;
+    ASSERT_FALSE(m.eof());
+    db::Table &tr = c.table("T_TR");
+    ASSERT_FALSE(tr.eof());
+    EXPECT_EQ(tr.value(S("tr_kva")).toString().trimmed(), S("500KVA"));
+}
+
+} // namespace
