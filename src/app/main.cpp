@@ -28,6 +28,7 @@
 #include "expr/expression.h"
 #include "frame/datafolder.h"
 #include "personnel/screens/personnelscreens.h"
+#include "reports/screens/print2.h"
 #include "reports/screens/printeq.h"
 #include "sales/screens/salesscreens.h"
 #include "tariff/screens/tariffscreens.h"
@@ -171,6 +172,7 @@ int main(int argc, char **argv)
     cases::registerCaseScreens(frame::ScreenRegistry::instance());
     editor::registerEditorScreens(frame::ScreenRegistry::instance());
     reports::registerEquipmentAnalysisScreens(frame::ScreenRegistry::instance());
+    reports::registerReportScreens(frame::ScreenRegistry::instance());
     personnel::registerPersonnelScreens(frame::ScreenRegistry::instance());
     sales::registerSalesScreens(frame::ScreenRegistry::instance());
     tariff::registerTariffScreens(frame::ScreenRegistry::instance());

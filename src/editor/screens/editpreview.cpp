@@ -240,7 +240,12 @@ void edit::Report()
 
 void edit::printAuthorityTables()
 {
+    const QString item = eq_id;
     openCustomerPrinting(QStringLiteral("print2"));
+    if (QTreeWidgetItem *row = lv_eq->row(item)) {
+        lv_eq->setCurrentItem(row);
+        ItemClick(row);
+    }
 }
 
 void edit::openCustomerPrinting(const QString &screen)

@@ -5,6 +5,7 @@
 #include "common/screens/setsmtp.h"
 #include "cases/screens/prjmgr.h"
 #include "editor/screens/edit.h"
+#include "reports/screens/print2.h"
 #include "reports/screens/printeq.h"
 #include "estimating/screens/seedittbl.h"
 #include "estimating/screens/seprint.h"
@@ -233,6 +234,7 @@ private:
         cases::registerCaseScreens(frame::ScreenRegistry::instance());
         editor::registerEditorScreens(frame::ScreenRegistry::instance());
         reports::registerEquipmentAnalysisScreens(frame::ScreenRegistry::instance());
+        reports::registerReportScreens(frame::ScreenRegistry::instance());
         personnel::registerPersonnelScreens(frame::ScreenRegistry::instance());
         sales::registerSalesScreens(frame::ScreenRegistry::instance());
         tariff::registerTariffScreens(frame::ScreenRegistry::instance());

@@ -707,3 +707,29 @@ INSTANTIATE_TEST_SUITE_P(Answers, ClearTest,
                          [](const ::testing::TestParamInfo<ClearCase> &i) { return std::string(i.param.name); });
 
 } // namespace
+
+TEST_F(EditTest, AuthorityTablesOpenOnTheSavedCaseWithItsCustomerAlone)
+{
+    common::ScriptedPrompter sink;
+    folder.addCustomer(QStringLiteral("C2"), QStringLiteral("客戶二"));
+    editor::edit *e = openEditor();
+    ASSERT_TRUE(e->isOpened());
+    e->addNode(2);
+    ASSERT_TRUE(e->updated());
+    db::Table *customer = e->session().table(QStringLiteral("customer"));
+    ASSERT_NE(customer, nullptr);
+    QStringList seen;
+    bool savedFirst = false;
+    e->screenOpener = [&](const QString &name, const QVariantMap &) -> std::optional<QString> {
+        EXPECT_EQ(name, QStringLiteral("print2"));
+        savedFirst = !e->updated();
+        for (bool on = customer->goTop(); on && !customer->eof(); on = customer->skip())
+            seen << customer->value(QStringLiteral("cust_id")).toString().trimmed();
+        return QString();
+    };
+    e->button(QStringLiteral("CommandPrint2"))->click();
+    EXPECT_TRUE(savedFirst) << "the changed case is saved before the tables count it";
+    EXPECT_EQ(seen, QStringList{cust});
+    EXPECT_FALSE(customer->hasFilter());
+    EXPECT_EQ(customer->value(QStringLiteral("cust_id")).toString().trimmed(), cust);
+}
