@@ -4,6 +4,7 @@
 #include "frame/screens/screenregistry.h"
 #include "sales/screens/quotation.h"
 #include "sales/screens/quotationdialogs.h"
+#include "sales/screens/quotationlinkfile.h"
 
 namespace sales {
 
@@ -21,6 +22,10 @@ void registerSalesScreens(frame::ScreenRegistry &registry)
         QStringLiteral("quotation_prj_set"),
         [](QWidget *parent) -> QWidget * { return new quotation_prj_set(frame::properties().TablesDir, parent); },
         QStringLiteral("工程資料設定"));
+    registry.add(
+        QStringLiteral("quotation_link_file"),
+        [](QWidget *parent) -> QWidget * { return new quotation_link_file(frame::properties().TablesDir, parent); },
+        QStringLiteral("連結其它報價檔"));
     if (!registry.contains(QStringLiteral("sel_co")))
         registry.addPlaceholder(QStringLiteral("sel_co"), QStringLiteral("選取公司"));
 }

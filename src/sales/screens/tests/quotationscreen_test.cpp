@@ -11,6 +11,7 @@
 #include "frame/globals.h"
 #include "frame/rights.h"
 #include "ui/mireldatex.h"
+#include "ui/mirelgrid.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -454,21 +455,29 @@ TEST_F(QuotationScreen, DeleteInTheInvoiceListIsRefused)
     EXPECT_EQ(folder.count(QStringLiteral("quotation"), QStringLiteral("quo_id"), q1), 1);
 }
 
-TEST_F(QuotationScreen, DeleteInTheDispatchListNeverDeletesTheQuotation)
+TEST_F(QuotationScreen, DeleteInTheDispatchListDeletesTheRowNeverTheQuotation)
 {
-    folder.add(QStringLiteral("dw_finish"), {{"dwf_id", common::newId()}, {"quo_id", q1}, {"item", "配線"}});
+    folder.add(QStringLiteral("dw_finish"), {{"dwf_id", common::newId()}, {"quo_id", q1}, {"item", "配線"}, {"progress", 40}});
     auto screen = open(cust1);
     screen->selectQuotation(q1);
     screen->show();
-    ASSERT_EQ(screen->dispatchList()->topLevelItemCount(), 1);
-    QTreeWidget *dispatch = screen->dispatchList();
-    QTest::mouseClick(dispatch->viewport(), Qt::LeftButton, {},
-                      dispatch->visualItemRect(dispatch->topLevelItem(0)).center());
+    ui::Mirelgrid *dispatch = screen->dispatchList();
+    ASSERT_EQ(dispatch->model()->rowCount(), 1);
+    QTest::mouseClick(dispatch->viewport(), Qt::LeftButton, {}, dispatch->visualRect(dispatch->model()->index(0, 5)).center());
+    {
+        common::ScriptedPrompter prompter({common::Answer::Cancel});
+        screen->DeleteData();
+        EXPECT_EQ(prompter.texts(), QStringList{QStringLiteral("確定要刪除此派工項目嗎?")});
+        EXPECT_EQ(dispatch->model()->rowCount(), 1);
+    }
     // Even a user who answers Yes to every question keeps the quotation.
-    common::ScriptedPrompter prompter({common::Answer::Yes, common::Answer::Yes});
+    common::ScriptedPrompter prompter({common::Answer::Ok, common::Answer::Yes, common::Answer::Yes});
     screen->DeleteData();
-    EXPECT_EQ(prompter.texts(), QStringList{QStringLiteral("「報價單」尚未提供派工資料的刪除功能。")});
-    EXPECT_EQ(screen->dispatchList()->topLevelItemCount(), 1);
+    EXPECT_EQ(prompter.texts(), QStringList{QStringLiteral("確定要刪除此派工項目嗎?")});
+    EXPECT_EQ(dispatch->model()->rowCount(), 0);
+    EXPECT_EQ(folder.count(QStringLiteral("dw_finish")), 0);
+    EXPECT_EQ(folder.count(QStringLiteral("quotation"), QStringLiteral("quo_id"), q1), 1);
+    EXPECT_EQ(screen->finishRateBox()->text(), QStringLiteral("0%"));
 }
 
 TEST_F(QuotationScreen, NewPaymentTermJoinsTheWordList)
