@@ -196,8 +196,8 @@ base::Status writeHeader(db::DataSession &s, const QString &header, const Estima
         if (!t->appendValues(present(*t, row.value())))
             return fileFailure(u"無法寫入報價內容表頭檔", header, t->lastError());
     }
-    const int ctk = t->fieldIndex(QStringLiteral("cust_ctk"));
-    const bool withCustomer = ctk >= 0 && t->structure().field(ctk).type == QLatin1Char('C');
+    const int ctk = t->structure().indexOf(QStringLiteral("cust_ctk"));
+    const bool withCustomer = ctk >= 0 && t->structure().field(ctk).type == 'C';
     if (!t->setValues(present(*t, quotationHeader(s, q, withCustomer))))
         return fileFailure(u"無法寫入報價內容表頭檔", header, t->lastError());
     return base::ok();
