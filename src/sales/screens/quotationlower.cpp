@@ -173,7 +173,7 @@ void quotation::buildLowerPart(QVBoxLayout *layout)
     m_dispatch->setObjectName(QStringLiteral("lv_finish"));
     m_dispatch->setRecordSource(kRows);
     const struct { const char *name; const char16_t *caption; int width; } columns[] = {
-        {"date_tw", u"派工日期", 90}, {"btn_tw", u"", 24}, {"date", u"完成日期", 90},
+        {"date_tw", u"派工日期", 100}, {"btn_tw", u"", 24}, {"date", u"完成日期", 100},
         {"btn_date", u"", 24},        {"progress", u"完成比例 %", 80}, {"item", u"完成項目", 200}};
     for (int i = 0; i < kDispatchColumns; ++i) {
         const QString field = fieldOfColumn(i);
