@@ -1,6 +1,8 @@
 #include "sales/screens/quotation.h"
 #include "sales/screens/quotationdialogs.h"
+#include "sales/screens/inputquono.h"
 #include "sales/screens/quotationlinkfile.h"
+#include "sales/screens/quotationset.h"
 
 #include "common/screens/documentpanel.h"
 
@@ -11,6 +13,7 @@
 #include "common/lookups.h"
 #include "common/pdffolders.h"
 #include "common/prompt.h"
+#include "common/statusline.h"
 #include "db/table.h"
 #include "frame/globals.h"
 #include "frame/rights.h"
@@ -22,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -890,6 +894,117 @@ TEST_F(QuotationDocuments, AReadOnlyDialogOnlyOpens)
     EXPECT_TRUE(QFile::exists(own + QStringLiteral("報價函.doc")));
     QTest::mouseClick(panel->openButton(), Qt::LeftButton);
     EXPECT_EQ(desktop, QStringList{own + QStringLiteral("報價函.doc")});
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(QuotationScreen, FieldSettingsClampAndStore)
+{
+    setSetting("se_apply_t", db::Value(0));
+    QStringList status;
+    const auto previous = common::setStatusLine([&](const QString &t) { status << t; });
+    sales::quotation_set dialog(folder.path());
+    dialog.show();
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("報價單欄位設定"));
+    EXPECT_EQ(dialog.toolbarcontrolstring, QStringLiteral("E"));
+    EXPECT_EQ(dialog.widthBox(0)->text(), QStringLiteral("80"));
+    EXPECT_EQ(dialog.decimalsBox(5)->text(), QStringLiteral("2"));
+    EXPECT_EQ(dialog.decimalsBox(0), nullptr);
+    EXPECT_FALSE(dialog.option(1)->isChecked());
+    EXPECT_FALSE(dialog.option(2)->isChecked()) << "0 shows neither option";
+    EXPECT_FALSE(dialog.okButton()->isDefault());
+    EXPECT_FALSE(dialog.cancelButton()->isDefault());
+    EXPECT_EQ(dialog.note()->text(), QStringLiteral("更動價格及折扣欄位之精\n確位數會影響計算金額。"));
+
+    dialog.widthBox(0)->setText(QStringLiteral("300"));
+    dialog.checkWidth(0);
+    EXPECT_EQ(dialog.widthBox(0)->text(), QStringLiteral("254"));
+    dialog.widthBox(5)->setText(QStringLiteral("2"));
+    dialog.checkWidth(5);
+    EXPECT_EQ(dialog.decimalsBox(5)->text(), QStringLiteral("0")) << "width 2 leaves no decimals";
+    dialog.widthBox(5)->setText(QStringLiteral("16"));
+    dialog.checkWidth(5);
+    dialog.decimalsBox(5)->setText(QStringLiteral("3"));
+    dialog.checkDecimals(5);
+    EXPECT_EQ(status, (QStringList{"字數需介於 8 ~ 254 之間"}));
+    dialog.option(2)->setChecked(true);
+    dialog.accept();
+    common::setStatusLine(previous);
+    EXPECT_FALSE(dialog.isVisible());
+    db::DataSession s;
+    QString err;
+    db::Table *bom = cases::openDataTable(s, folder.path(), QStringLiteral("bom"), QString(), {}, &err);
+    ASSERT_NE(bom, nullptr);
+    const db::Structure &st = bom->structure();
+    EXPECT_EQ(st.field(st.indexOf(QStringLiteral("DESC"))).width, 254);
+    EXPECT_EQ(st.field(st.indexOf(QStringLiteral("OPRICE"))).width, 16);
+    EXPECT_EQ(st.field(st.indexOf(QStringLiteral("OPRICE"))).decimals, 3);
+    db::Table &system = folder.table(QStringLiteral("system"));
+    ASSERT_TRUE(system.goTop() && system.refresh());
+    EXPECT_EQ(system.value(QStringLiteral("se_apply_t")).toDouble(), 2);
+}
+
+TEST_F(QuotationScreen, FieldSettingsCancelChangesNothing)
+{
+    const QString bom = common::dataTableFile(folder.path(), QStringLiteral("bom"));
+    QFile f(bom);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+    sales::quotation_set dialog(folder.path());
+    dialog.show();
+    dialog.widthBox(0)->setText(QStringLiteral("100"));
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+}
+
+// The picker over the screen's own open quotation table.
+TEST_F(QuotationScreen, PickerSearchesSortsAndReturns)
+{
+    auto screen = open(cust1);
+    sales::input_quo_no picker(folder.path());
+    picker.mainform = screen.get();
+    picker.show();
+    EXPECT_EQ(picker.windowTitle(), QStringLiteral("選擇專案"));
+    EXPECT_EQ(picker.list()->topLevelItemCount(), 0) << "empty boxes find nothing";
+    EXPECT_FALSE(picker.okButton()->isEnabled());
+    picker.customerNumberBox()->setText(QStringLiteral("C001"));
+    QTest::keyClick(picker.customerNumberBox(), Qt::Key_Return);
+    ASSERT_EQ(picker.list()->topLevelItemCount(), 2);
+    EXPECT_EQ(picker.list()->topLevelItem(0)->text(3), QStringLiteral("C001 甲公司"));
+    picker.sortBy(1);
+    EXPECT_EQ(picker.list()->topLevelItem(0)->text(1), QStringLiteral("0940212-001"));
+    picker.sortBy(1);
+    EXPECT_EQ(picker.list()->topLevelItem(0)->text(1), QStringLiteral("0940215-002")) << "a second click reverses";
+    picker.customerNumberBox()->clear();
+    picker.search();
+    EXPECT_EQ(picker.list()->topLevelItemCount(), 2) << "cleared boxes keep the list";
+    picker.list()->topLevelItem(0)->setSelected(true);
+    EXPECT_TRUE(picker.okButton()->isEnabled());
+    emit picker.list()->itemDoubleClicked(picker.list()->topLevelItem(0), 0);
+    EXPECT_EQ(picker.Tag(), q2);
+    EXPECT_FALSE(picker.isVisible());
+}
+
+TEST_F(QuotationScreen, PickerCancelAndCloseBoxGiveNothing)
+{
+    for (const bool closeBox : {false, true}) {
+        sales::input_quo_no picker(folder.path());
+        picker.show();
+        picker.numberBox()->setText(QStringLiteral("0940103-001"));
+        picker.search();
+        ASSERT_EQ(picker.list()->topLevelItemCount(), 1) << "its own read-only table";
+        picker.list()->topLevelItem(0)->setSelected(true);
+        if (closeBox)
+            picker.close();
+        else
+            QTest::mouseClick(picker.cancelButton(), Qt::LeftButton);
+        EXPECT_EQ(picker.Tag(), QString()) << closeBox;
+    }
 }
 
 } // namespace
