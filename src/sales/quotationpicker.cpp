@@ -1,6 +1,7 @@
 #include "sales/quotationpicker.h"
 
 #include "cases/records.h"
+#include "db/storedtext.h"
 #include "db/table.h"
 #include "sales/quotations.h"
 
@@ -10,13 +11,6 @@ namespace sales {
 
 namespace {
 
-QString rightTrimmed(const QString &text)
-{
-    qsizetype n = text.size();
-    while (n > 0 && text.at(n - 1).isSpace())
-        --n;
-    return text.left(n);
-}
 
 struct Customer
 {
@@ -50,8 +44,8 @@ QList<PickedQuotation> findQuotations(db::Table &quotations, db::Table &customer
                                  customers.value(QStringLiteral("c_alias")).toString()});
         }
     }
-    const QString quoNo = rightTrimmed(search.quoNo);
-    const QString custNo = rightTrimmed(search.custNo);
+    const QString quoNo = db::rightTrimmed(search.quoNo);
+    const QString custNo = db::rightTrimmed(search.custNo);
     const QString name = search.name.trimmed();
     QList<PickedQuotation> found;
     db::RecordGuard keep(quotations);
@@ -60,9 +54,9 @@ QList<PickedQuotation> findQuotations(db::Table &quotations, db::Table &customer
         if (it == byId.constEnd())
             continue;
         const QString number = quotations.value(QStringLiteral("quo_no")).toString();
-        if (!quoNo.isEmpty() && rightTrimmed(number) != quoNo)
+        if (!quoNo.isEmpty() && db::rightTrimmed(number) != quoNo)
             continue;
-        if (!custNo.isEmpty() && rightTrimmed(it->no) != custNo)
+        if (!custNo.isEmpty() && db::rightTrimmed(it->no) != custNo)
             continue;
         if (!name.isEmpty() && !it->name.contains(name) && !it->alias.contains(name))
             continue;
