@@ -57,3 +57,23 @@ struct QuotationPrintChoice
 void closeQuotationPrint(db::DataSession &s);
 
 } // namespace sales
+
+namespace sales {
+
+// What the printouts read of the quotation screen.
+class QuotationPrintSource
+{
+public:
+    virtual ~QuotationPrintSource() = default;
+    // The list's quotations in list order, each with its selection.
+    virtual QList<std::pair<QString, bool>> listedQuotations() const = 0;
+    // The customer of the quotation last clicked in the list.
+    virtual QString selected_cust_id() const = 0;
+    // The list's filter period.
+    virtual QDate b_date() const = 0;
+    virtual QDate e_date() const = 0;
+    // The screen's open tables.
+    virtual db::DataSession &quotationSession() = 0;
+};
+
+} // namespace sales

@@ -390,6 +390,14 @@ void quotation::selectQuotation(const QString &quoId)
     }
 }
 
+QList<std::pair<QString, bool>> quotation::listedQuotations() const
+{
+    QList<std::pair<QString, bool>> listed;
+    for (int i = 0; i < m_list->topLevelItemCount(); ++i)
+        listed.append({m_list->topLevelItem(i)->data(0, kKeyRole).toString(), m_list->topLevelItem(i)->isSelected()});
+    return listed;
+}
+
 QStringList quotation::selectedIds() const
 {
     QStringList ids;

@@ -4,6 +4,7 @@
 
 #include "estimating/entry.h"
 #include "sales/estimatelink.h"
+#include "sales/quotationprint.h"
 #include "sales/quotations.h"
 
 #include <QDate>
@@ -31,7 +32,7 @@ namespace sales {
 // place, every change stored at once and rolled up into the quotation) and the invoice rows
 // (read only), and the quotation's estimate edited or previewed. The customer comes from
 // open(), or from the property cust_id set before the first show.
-class quotation final : public ui::Mirelform, public estimating::QuotationForm
+class quotation final : public ui::Mirelform, public estimating::QuotationForm, public QuotationPrintSource
 {
     Q_OBJECT
 public:
@@ -84,6 +85,13 @@ public:
     // The estimate editor's saves and its reading of the customer.
     void se_upd_data(const QString &projectName, const QString &projectSite, const estimating::Decimal &amount) override;
     QString cust_id() const override { return m_selectedCustId; }
+
+    // What the printouts read.
+    QList<std::pair<QString, bool>> listedQuotations() const override;
+    QString selected_cust_id() const override { return m_selectedCustId; }
+    QDate b_date() const override { return m_filter.bDate; }
+    QDate e_date() const override { return m_filter.eDate; }
+    db::DataSession &quotationSession() override { return session(); }
 
     // Runs the estimate editor and waits (items, products, PDF); by default the module's entry.
     EstimateRunner estimateRunner;

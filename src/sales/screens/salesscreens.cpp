@@ -6,6 +6,7 @@
 #include "sales/screens/quotationdialogs.h"
 #include "sales/screens/inputquono.h"
 #include "sales/screens/quotationlinkfile.h"
+#include "sales/screens/quotationprintdialog.h"
 #include "sales/screens/quotationset.h"
 
 namespace sales {
@@ -32,6 +33,10 @@ void registerSalesScreens(frame::ScreenRegistry &registry)
         QStringLiteral("quotation_set"),
         [](QWidget *parent) -> QWidget * { return new quotation_set(frame::properties().TablesDir, parent); },
         QStringLiteral("報價單欄位設定"));
+    registry.add(
+        QStringLiteral("quotation_print"),
+        [](QWidget *parent) -> QWidget * { return new quotation_print(frame::properties().TablesDir, parent); },
+        QStringLiteral("報價單統計表 及 派工表 列印"));
     registry.add(
         QStringLiteral("input_quo_no"),
         [](QWidget *parent) -> QWidget * { return new input_quo_no(frame::properties().TablesDir, parent); },

@@ -2,9 +2,13 @@
 #include "sales/screens/quotationdialogs.h"
 #include "sales/screens/inputquono.h"
 #include "sales/screens/quotationlinkfile.h"
+#include "sales/screens/quotationprintdialog.h"
 #include "sales/screens/quotationset.h"
 
 #include "common/screens/documentpanel.h"
+#include "common/screens/printdialog.h"
+#include "common/images.h"
+#include "report/painter.h"
 
 #include "screenfolder.h"
 
@@ -28,6 +32,10 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTreeWidget>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -1005,6 +1013,128 @@ TEST_F(QuotationScreen, PickerCancelAndCloseBoxGiveNothing)
             QTest::mouseClick(picker.cancelButton(), Qt::LeftButton);
         EXPECT_EQ(picker.Tag(), QString()) << closeBox;
     }
+}
+
+} // namespace
+
+namespace {
+
+QString pdfText(const report::Document &doc, const QString &path)
+{
+    if (!report::writePdf(doc, path).ok())
+        return QString();
+    QProcess p;
+    p.start(QStandardPaths::findExecutable(QStringLiteral("pdftotext")), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The printouts over the screen's tables, with the shipped layouts.
+class QuotationPrintouts : public QuotationScreen
+{
+protected:
+    void SetUp() override
+    {
+        QuotationScreen::SetUp();
+        frame::properties().ReportsDir = QStringLiteral(RE50_SOURCE_DIR "/layouts/reports/");
+        folder.add(QStringLiteral("tb_co"), {{"name", "甲電機"}});
+        folder.add(QStringLiteral("dw_finish"), {{"dwf_id", "F1"}, {"quo_id", q2}, {"date_tw", QDate(2005, 2, 16)},
+                                                 {"date", QDate(2005, 2, 18)}, {"progress", 100}, {"item", "配電盤更換"}});
+        folder.add(QStringLiteral("dw_invoice"), {{"dwi_id", "I1"}, {"quo_id", q2}, {"date", QDate(2005, 3, 1)}, {"rate", 100},
+                                                  {"amount", 800}, {"inv_no", "AB12345678"}, {"flag", 1}});
+        db::Table &q = folder.table(QStringLiteral("quotation"));
+        for (bool on = q.goTop(); on && !q.eof(); on = q.skip())
+            ASSERT_TRUE(q.setValue(QStringLiteral("co_name"), db::Value("甲電機")));
+    }
+    void TearDown() override
+    {
+        frame::properties().ReportsDir.clear();
+        QuotationScreen::TearDown();
+    }
+};
+
+TEST_F(QuotationPrintouts, KindsNeedTheStatisticsRightQuietly)
+{
+    grant({6});
+    auto screen = open(cust1);
+    common::ScriptedPrompter prompter;
+    sales::quotation_print dialog(folder.path());
+    dialog.mainform = screen.get();
+    dialog.show();
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("報價單統計表 及 派工表 列印"));
+    EXPECT_EQ(dialog.toolbarcontrolstring, QStringLiteral("|PRTS"));
+    EXPECT_TRUE(dialog.kindOption(1)->isEnabled());
+    for (int k = 2; k <= 8; ++k)
+        EXPECT_FALSE(dialog.kindOption(k)->isEnabled()) << k;
+    EXPECT_TRUE(prompter.texts().isEmpty());
+    EXPECT_TRUE(dialog.amountTick()->isChecked());
+    EXPECT_TRUE(dialog.criteria()->isHidden());
+}
+
+TEST_F(QuotationPrintouts, CriteriaFollowTheKindAndRollUpsAreFreshAtOpening)
+{
+    auto screen = open(cust1);
+    sales::quotation_print dialog(folder.path());
+    dialog.mainform = screen.get();
+    dialog.show();
+    EXPECT_EQ(stored(q2, QStringLiteral("r_invoice")).toDouble(), 100) << "fix_quotation ran";
+    dialog.setKind(6);
+    EXPECT_FALSE(dialog.criteria()->isHidden());
+    EXPECT_FALSE(dialog.amountTick()->isEnabled());
+    EXPECT_EQ(dialog.periodLabel()->text(), QStringLiteral("發票日期"));
+    EXPECT_FALSE(dialog.sortOption(3)->isHidden());
+    dialog.sortOption(3)->setChecked(true);
+    dialog.setKind(8);
+    EXPECT_TRUE(dialog.sortOption(3)->isHidden());
+    EXPECT_TRUE(dialog.sortOption(1)->isChecked()) << "a hidden choice falls back to the first";
+    EXPECT_EQ(dialog.dataOption(2)->text(), QStringLiteral("已完工"));
+    dialog.setKind(3);
+    EXPECT_EQ(dialog.dataOption(2)->text(), QStringLiteral("已派工"));
+    EXPECT_EQ(sales::quotation_print::pdfName(1), QStringLiteral("派工 ／ 完工 ／ 通知開發票.PDF"));
+    EXPECT_EQ(sales::quotation_print::pdfName(7), QStringLiteral("完工明細表.PDF"));
+}
+
+TEST_F(QuotationPrintouts, EveryKindPreviewsItsRowsAndRestoresTheTables)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed";
+    setSetting("q_sum_by_c", db::Value(1));
+    auto screen = open(cust1);
+    screen->list()->topLevelItem(0)->setSelected(true);   // q2
+    screen->list()->topLevelItem(1)->setSelected(true);   // q1
+    ASSERT_TRUE(screen->session().select(QStringLiteral("dw_finish")));
+    sales::quotation_print dialog(folder.path());
+    dialog.mainform = screen.get();
+    dialog.show();
+    common::ScriptedPrompter prompter;
+    for (int k = 1; k <= 8; ++k) {
+        dialog.setKind(k);
+        dialog.report_x(QString::fromLatin1(common::kPreviewWord));
+        ASSERT_NE(dialog.lastCommands(), nullptr);
+        const report::Document &doc = dialog.lastCommands()->previewed();
+        ASSERT_FALSE(doc.pages.isEmpty()) << k;
+        const QString text = pdfText(doc, folder.temp() + QStringLiteral("k%1.pdf").arg(k));
+        EXPECT_TRUE(text.contains(sales::quotationPrintCaption(k))) << k << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("0940215-002"))) << k << text.toStdString();
+        if (k >= 2) {
+            EXPECT_TRUE(text.contains(QStringLiteral("報價公司: 甲電機"))) << k;
+        }
+        if (k >= 7) {
+            EXPECT_TRUE(text.contains(QStringLiteral("甲電機 合計"))) << k << text.toStdString();
+        }
+        EXPECT_EQ(screen->session().current(), screen->session().table(QStringLiteral("dw_finish"))) << k;
+        EXPECT_EQ(screen->session().table(QStringLiteral("PrintWork")), nullptr) << k;
+        EXPECT_EQ(screen->session().table(QStringLiteral("q_sum")), nullptr) << k;
+    }
+    EXPECT_TRUE(prompter.texts().isEmpty()) << prompter.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(common::programGlobals().contains(QStringLiteral("caption")));
+
+    // An empty list still prints its frame.
+    dialog.setKind(2);
+    dialog.fromBox()->setValue(QDate(2030, 1, 1));
+    dialog.report_x(QString::fromLatin1(common::kPreviewWord));
+    EXPECT_EQ(dialog.lastCommands()->previewed().pages.size(), 1);
+    EXPECT_TRUE(prompter.texts().isEmpty()) << prompter.texts().join(QLatin1Char('|')).toStdString();
 }
 
 } // namespace
