@@ -22,26 +22,33 @@ using Values = QList<std::pair<QString, db::Value>>;
 const QString kWork = QStringLiteral("PrintWork");
 const QString kSum = QStringLiteral("q_sum");
 
-struct Key
-{
-    QByteArray bytes;
-    bool descending = false;
-};
-
+// A row of PrintWork and its sort key: the parts joined so that comparing the keys as bytes
+// compares the parts in turn (texts as Big5 bytes ended by a zero byte, dates as yyyyMMdd with
+// the empty date earliest, descending dates inverted).
 struct PrintRow
 {
     Values values;
-    QList<Key> keys;
+    QByteArray key;
 };
+
+void addText(QByteArray &key, const QString &text)
+{
+    key += db::toBig5(text);
+    key += '\0';
+}
+
+void addDate(QByteArray &key, const QDate &d, bool descending = false)
+{
+    QByteArray part = d.isValid() ? d.toString(QStringLiteral("yyyyMMdd")).toLatin1() : QByteArray(8, '0');
+    if (descending)
+        for (char &c : part)
+            c = char(0xFF - uchar(c));
+    key += part;
+}
 
 QByteArray textKey(const QString &text)
 {
     return db::toBig5(text);
-}
-
-QByteArray dateKey(const QDate &d)
-{
-    return d.isValid() ? d.toString(QStringLiteral("yyyyMMdd")).toLatin1() : QByteArray();
 }
 
 // A bound applies only when set; the empty date is earlier than every date.
@@ -192,8 +199,10 @@ base::Result<int> buildQuotationPrint(db::DataSession &s, const QuotationPrintCh
                 customerRow.insert(id, cu->recno());
         }
     }
+    const bool needDispatches = kind == 2 || kind == 4 || kind == 7;
+    const bool needInvoices = kind != 7;
     QHash<QString, QList<Dispatch>> dispatches;
-    {
+    if (needDispatches) {
         db::RecordGuard keep(fin);
         for (bool on = fin->goTop(); on && !fin->eof(); on = fin->skip())
             dispatches[cases::fieldText(*fin, QStringLiteral("quo_id"))].append(
@@ -201,7 +210,7 @@ base::Result<int> buildQuotationPrint(db::DataSession &s, const QuotationPrintCh
                  fin->value(QStringLiteral("progress")), fin->value(QStringLiteral("item")).toString()});
     }
     QHash<QString, QList<Invoice>> invoices;
-    {
+    if (needInvoices) {
         db::RecordGuard keep(inv);
         for (bool on = inv->goTop(); on && !inv->eof(); on = inv->skip())
             invoices[cases::fieldText(*inv, QStringLiteral("quo_id"))].append(
@@ -255,19 +264,27 @@ base::Result<int> buildQuotationPrint(db::DataSession &s, const QuotationPrintCh
     if (!work)
         return base::fail(QStringLiteral("無法建立列印資料: ") + err);
 
+    // The fields each source gives, found once.
+    QList<std::pair<QString, int>> quotationFields;
+    for (const db::FieldDef &f : q->structure().userFields())
+        if (work->fieldIndex(f.name) >= 0)
+            quotationFields.append({f.name, q->fieldIndex(f.name)});
+    QList<std::pair<QString, int>> customerFields;
+    for (const char *f : {"cust_no", "customer", "address", "c_address", "tel_1", "tel_2", "fax", "p_no2", "id_no"})
+        if (work->fieldIndex(QLatin1String(f)) >= 0 && cu->fieldIndex(QLatin1String(f)) >= 0)
+            customerFields.append({QLatin1String(f), cu->fieldIndex(QLatin1String(f))});
     const auto quotationValues = [&](db::Table &t) {
         Values v;
-        for (const db::FieldDef &f : q->structure().userFields())
-            if (work->fieldIndex(f.name) >= 0)
-                v.append({f.name, t.value(f.name)});
+        v.reserve(quotationFields.size() + customerFields.size() + 6);
+        for (const auto &[name, index] : quotationFields)
+            v.append({name, t.value(index)});
         return v;
     };
     const auto customerValues = [&](const QString &custId, Values &v) {
         if (!cu->goTo(customerRow.value(custId)))
             return;
-        for (const char *f : {"cust_no", "customer", "address", "c_address", "tel_1", "tel_2", "fax", "p_no2", "id_no"})
-            if (work->fieldIndex(QLatin1String(f)) >= 0)
-                v.append({QLatin1String(f), cu->value(QLatin1String(f))});
+        for (const auto &[name, index] : customerFields)
+            v.append({name, cu->value(index)});
     };
     const auto invoiceNumbers = [&](const QString &quoId) {
         QStringList numbers;
@@ -362,7 +379,8 @@ base::Result<int> buildQuotationPrint(db::DataSession &s, const QuotationPrintCh
                     base.append({QLatin1String(f), q->value(QLatin1String(f))});
             customerValues(custId, base);
             base.append({QStringLiteral("co_namex"), db::Value(coNamex)});
-            const QList<Key> first = {{textKey(coNamex)}};
+            QByteArray first;
+            addText(first, coNamex);
             const QString quoNo = q->value(QStringLiteral("quo_no")).toString();
 
             if (kind == 2) {
@@ -377,8 +395,9 @@ base::Result<int> buildQuotationPrint(db::DataSession &s, const QuotationPrintCh
                     r.values.append({QStringLiteral("odr"), db::Value(odr)});
                     r.values.append({QStringLiteral("inv_date"), db::Value(invoiceDate(quoId))});
                     // "已完工" sorts before "未完工".
-                    r.keys << Key{QByteArray(done ? "1" : "2")}
-                           << Key{dateKey(sort == 2 ? d.date : d.dateTw), true} << Key{textKey(quoNo)};
+                    r.key += done ? '1' : '2';
+                    addDate(r.key, sort == 2 ? d.date : d.dateTw, true);
+                    addText(r.key, quoNo);
                     rows.append(r);
                 }
                 continue;
@@ -390,17 +409,25 @@ base::Result<int> buildQuotationPrint(db::DataSession &s, const QuotationPrintCh
                 if (kind == 3) {
                     const QString odr = dateTw.isValid() ? QStringLiteral("1") : QStringLiteral("2");
                     r.values.append({QStringLiteral("odr"), db::Value(odr)});
-                    r.keys << (sort == 1 ? QList<Key>{{dateKey(quoDate)}, {textKey(quoNo)}}
-                                         : QList<Key>{{odr.toLatin1()}, {dateKey(dateTw)}});
+                    if (sort == 1) {
+                        addDate(r.key, quoDate);
+                        addText(r.key, quoNo);
+                    } else {
+                        addText(r.key, odr);
+                        addDate(r.key, dateTw);
+                    }
                 } else if (kind == 4) {
                     r.values.append({QStringLiteral("odr"), db::Value(dateEnd.isValid() ? QStringLiteral("1") : QStringLiteral("2"))});
                     r.values.append({QStringLiteral("date_tw1"), db::Value(tw1)});
-                    r.keys << (sort == 1 ? QList<Key>{{dateKey(tw1)}, {dateKey(quoDate)}, {dateKey(dateEnd)}}
-                                         : QList<Key>{{dateKey(dateEnd)}, {dateKey(quoDate)}, {dateKey(tw1)}});
+                    for (const QDate &part : sort == 1 ? QList<QDate>{tw1, quoDate, dateEnd} : QList<QDate>{dateEnd, quoDate, tw1})
+                        addDate(r.key, part);
                 } else if (kind == 5) {
-                    r.keys << Key{dateKey(sort == 1 ? dateEnd : dateTw)};
+                    addDate(r.key, sort == 1 ? dateEnd : dateTw);
                 } else {
-                    r.keys << Key{sort == 1 ? textKey(invNos) : dateKey(sort == 2 ? dateInv : dateEnd)};
+                    if (sort == 1)
+                        addText(r.key, invNos);
+                    else
+                        addDate(r.key, sort == 2 ? dateInv : dateEnd);
                 }
                 rows.append(r);
                 continue;
@@ -422,7 +449,8 @@ base::Result<int> buildQuotationPrint(db::DataSession &s, const QuotationPrintCh
                         r.values.append({QStringLiteral("progress"), d.progress});
                     r.values.append({QStringLiteral("item"), db::Value(d.item)});
                     r.values.append({QStringLiteral("date_tw2"), db::Value(d.dateTw)});
-                    r.keys << Key{dateKey(dateEnd)} << Key{dateKey(d.date)};
+                    addDate(r.key, dateEnd);
+                    addDate(r.key, d.date);
                     rows.append(r);
                 }
             } else {
@@ -437,20 +465,16 @@ base::Result<int> buildQuotationPrint(db::DataSession &s, const QuotationPrintCh
                     if (!i.amount.isNull())
                         r.values.append({QStringLiteral("amount2"), i.amount});
                     r.values.append({QStringLiteral("inv_no2"), db::Value(i.invNo)});
-                    r.keys << Key{sort == 1 ? textKey(i.invNo) : dateKey(dateInv)};
+                    if (sort == 1)
+                        addText(r.key, i.invNo);
+                    else
+                        addDate(r.key, dateInv);
                     rows.append(r);
                 }
             }
         }
     }
-    std::stable_sort(rows.begin(), rows.end(), [](const PrintRow &a, const PrintRow &b) {
-        for (int i = 0; i < std::min(a.keys.size(), b.keys.size()); ++i) {
-            const int cmp = a.keys.at(i).bytes.compare(b.keys.at(i).bytes);
-            if (cmp != 0)
-                return a.keys.at(i).descending ? cmp > 0 : cmp < 0;
-        }
-        return false;
-    });
+    std::stable_sort(rows.begin(), rows.end(), [](const PrintRow &a, const PrintRow &b) { return a.key < b.key; });
     for (const PrintRow &r : std::as_const(rows))
         if (!work->appendValues(r.values))
             return base::fail(QStringLiteral("無法建立列印資料: ") + work->lastError());
