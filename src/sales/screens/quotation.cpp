@@ -5,6 +5,7 @@
 #include "common/cycles.h"
 #include "common/lookups.h"
 #include "common/messages.h"
+#include "common/screens/printdialog.h"
 #include "common/statusline.h"
 #include "common/tablehelpers.h"
 #include "db/session.h"
@@ -12,6 +13,8 @@
 #include "db/table.h"
 #include "frame/globals.h"
 #include "frame/rights.h"
+#include "frame/screens/calendar.h"
+#include "sales/dispatch.h"
 #include "ui/mireldatex.h"
 
 #include <QComboBox>
@@ -74,6 +77,11 @@ quotation::quotation(const QString &dataFolder, QWidget *parent)
     screenOpener = [this](const QString &name, const QVariantMap &args) {
         return cases::openHubScreen(name, args, this, true);
     };
+    seDir = frame::properties().SeDir;
+    estimateRunner = [this](const QString &items, const QString &products, const QString &pdf) {
+        return estimating::se(items, products, this, pdf, &session());
+    };
+    datePicker = [this](const QDate &date) { return frame::calendarResultDate(frame::Calendar::pick(date, this)); };
     buildControls();
     showEmptyHeader();
 }
@@ -95,6 +103,7 @@ void quotation::buildControls()
         {"Command_add", u"新增(&A)"}, {"Command_copy", u"複製(&C)"}, {"Command_copy_other", u"複製其他案件(&D)"},
         {"Command_filter", u"其他過濾條件(&Q)"}, {"Command_prj_set", u"工程資料設定"},
         {"Command_link_file", u"連接其它報價檔"}, {"Command_quo_set", u"報價單欄位設定"},
+        {"Command_estimate", u"報價內容編輯(&E)"},
     };
     for (const auto &b : buttons)
         bar->addWidget(makeButton(body(), b.name, QString::fromUtf16(b.caption)));
@@ -199,22 +208,7 @@ void quotation::buildControls()
     grid->setColumnStretch(7, 1);
     layout->addWidget(m_header);
 
-    auto *lower = new QHBoxLayout;
-    m_dispatch = new QTreeWidget(body());
-    m_dispatch->setObjectName(QStringLiteral("lv_finish"));
-    m_dispatch->setRootIsDecorated(false);
-    m_dispatch->setHeaderLabels({QStringLiteral("派工日期"), QStringLiteral("完成日期"), QStringLiteral("完成比例 %"),
-                                 QStringLiteral("完成項目")});
-    m_invoices = new QTreeWidget(body());
-    m_invoices->setObjectName(QStringLiteral("lv_invoice"));
-    m_invoices->setRootIsDecorated(false);
-    m_invoices->setHeaderLabels({QStringLiteral("發票日期"), QStringLiteral("發票比例 %"), QStringLiteral("發票金額"),
-                                 QStringLiteral("發票號碼")});
-    m_dispatch->setMaximumHeight(150);
-    m_invoices->setMaximumHeight(150);
-    lower->addWidget(m_dispatch, 1);
-    lower->addWidget(m_invoices, 1);
-    layout->addLayout(lower);
+    buildLowerPart(layout);
 
     connect(m_customer, &QComboBox::activated, this, [this] { customerChosen(); });
     connect(m_list, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) {
@@ -224,7 +218,6 @@ void quotation::buildControls()
         showCurrent();
     });
     connect(m_list, &QTreeWidget::itemPressed, this, [this] { m_currentList = CurrentList::Quotations; });
-    connect(m_dispatch, &QTreeWidget::itemPressed, this, [this] { m_currentList = CurrentList::Dispatch; });
     connect(m_invoices, &QTreeWidget::itemPressed, this, [this] { m_currentList = CurrentList::Invoices; });
     connect(m_list, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *item, int column) {
         if (column == 0 && !m_filling)
@@ -237,6 +230,12 @@ void quotation::buildControls()
     connect(button(QStringLiteral("Command_filter")), &QPushButton::clicked, this, [this] { otherFilter(); });
     connect(button(QStringLiteral("Command_prj_set")), &QPushButton::clicked, this, [this] { openPrjSet(); });
     connect(button(QStringLiteral("Command_quo_set")), &QPushButton::clicked, this, [this] { openFieldSettings(); });
+    connect(button(QStringLiteral("Command_estimate")), &QPushButton::clicked, this, [this] { estimateCommand(); });
+    common::onRightPress(button(QStringLiteral("Command_estimate")), [this] { previewEstimate(); });
+    connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) {
+        if (item && item->data(0, kKeyRole).toString() == m_current)
+            estimateCommand();
+    });
     connect(button(QStringLiteral("Command_link_file")), &QPushButton::clicked, this, [this] {
         if (m_current.isEmpty())
             return;
@@ -290,6 +289,9 @@ void quotation::open(const QString &custId)
     if (const base::Status opened = openQuotationTables(s, m_dataFolder); !opened.ok())
         common::Alert(opened.error());
     m_tables = s.table(QStringLiteral("quotation")) != nullptr;
+    if (m_tables)
+        if (const base::Result<int> synced = upd_date_tw_by_cust_id(s); !synced.ok())
+            common::Alert(synced.error());
     m_estTitle = estTitle(s);
     m_readOnly = !frame::UserAvalible(kRightEdit, true);
     m_filter = QuotationFilter{};
@@ -322,6 +324,10 @@ void quotation::renewButtons()
     button(QStringLiteral("Command_prj_set"))->setEnabled(!m_readOnly);
     button(QStringLiteral("Command_link_file"))->setEnabled(!m_readOnly && selected);
     button(QStringLiteral("Command_quo_set"))->setEnabled(!m_readOnly);
+    QPushButton *estimate = button(QStringLiteral("Command_estimate"));
+    estimate->setText(m_readOnly ? QStringLiteral("報價單預覽(&V)") : QStringLiteral("報價內容編輯(&E)"));
+    estimate->setEnabled(selected);
+    m_addDispatch->setEnabled(selected && frame::UserAvalible(kRightDispatch, true));
     const bool edit = selected && !m_readOnly;
     m_staffLabel->setCursor(edit ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
@@ -384,6 +390,14 @@ void quotation::selectQuotation(const QString &quoId)
     }
 }
 
+QList<std::pair<QString, bool>> quotation::listedQuotations() const
+{
+    QList<std::pair<QString, bool>> listed;
+    for (int i = 0; i < m_list->topLevelItemCount(); ++i)
+        listed.append({m_list->topLevelItem(i)->data(0, kKeyRole).toString(), m_list->topLevelItem(i)->isSelected()});
+    return listed;
+}
+
 QStringList quotation::selectedIds() const
 {
     QStringList ids;
@@ -407,8 +421,12 @@ void quotation::showEmptyHeader()
     m_days->clear();
     m_payType->setEditText(QString());
     m_contract->clear();
-    m_dispatch->clear();
+    fillDispatch();
     m_invoices->clear();
+    m_finishRate->clear();
+    m_finishDate->clear();
+    m_invoiceRate->clear();
+    m_invoiceAmount->clear();
     m_header->setEnabled(false);
 }
 
@@ -488,28 +506,10 @@ void quotation::showCurrent()
 
 void quotation::fillLowerLists()
 {
-    m_dispatch->clear();
-    m_invoices->clear();
-    db::DataSession &s = session();
-    if (db::Table *f = s.table(QStringLiteral("dw_finish")); f && f->goTop())
-        for (; !f->eof(); f->skip())
-            if (cases::fieldText(*f, QStringLiteral("quo_id")) == m_current) {
-                auto *item = new QTreeWidgetItem(m_dispatch);
-                item->setText(0, ymd(f->value(QStringLiteral("date_tw")).toDate()));
-                item->setText(1, ymd(f->value(QStringLiteral("date")).toDate()));
-                item->setText(2, QString::number(f->value(QStringLiteral("progress")).toDouble()));
-                item->setText(3, cases::fieldText(*f, QStringLiteral("item")));
-                item->setData(0, kKeyRole, cases::fieldText(*f, QStringLiteral("dwf_id")));
-            }
-    if (db::Table *v = s.table(QStringLiteral("dw_invoice")); v && v->goTop())
-        for (; !v->eof(); v->skip())
-            if (cases::fieldText(*v, QStringLiteral("quo_id")) == m_current) {
-                auto *item = new QTreeWidgetItem(m_invoices);
-                item->setText(0, ymd(v->value(QStringLiteral("date")).toDate()));
-                item->setText(1, QString::number(v->value(QStringLiteral("rate")).toDouble()));
-                item->setText(2, amountText(cases::fieldInt(*v, QStringLiteral("amount"))));
-                item->setText(3, cases::fieldText(*v, QStringLiteral("inv_no")));
-            }
+    fillDispatch();
+    fillInvoices();
+    showFinishRollup();
+    showInvoiceRollup();
 }
 
 void quotation::store(const QList<std::pair<QString, db::Value>> &values)
@@ -757,9 +757,7 @@ void quotation::DeleteData()
         return;
     }
     if (m_currentList == CurrentList::Dispatch) {
-        // A dispatch row is never taken for its quotation: the dispatch rows' own delete is
-        // not here yet.
-        common::Alert(QStringLiteral("「報價單」尚未提供派工資料的刪除功能。"));
+        deleteDispatch();
         return;
     }
     const auto e = quotationEntry(session(), m_current, m_estTitle);
@@ -809,6 +807,10 @@ void quotation::Report()
 
 bool quotation::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_invoiceRateLabel && event->type() == QEvent::MouseButtonRelease) {
+        update_invoice_date();
+        return true;
+    }
     if (watched == m_staffLabel && event->type() == QEvent::MouseButtonRelease) {
         chooseStaff();
         return true;

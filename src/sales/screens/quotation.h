@@ -2,6 +2,9 @@
 
 #include "ui/mirelform.h"
 
+#include "estimating/entry.h"
+#include "sales/estimatelink.h"
+#include "sales/quotationprint.h"
 #include "sales/quotations.h"
 
 #include <QDate>
@@ -17,16 +20,19 @@ class QLineEdit;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QVBoxLayout;
 
-namespace ui { class Mireldatex; }
+namespace ui { class Mireldatex; class Mirelgrid; }
 
 namespace sales {
 
 // The modeless screen `quotation` ("報價"): the quotations of one customer or of all, filtered,
 // with the header of the selected one edited in place (every change stored at once), new
-// quotations, copies, approval by tick, delete and print. The customer comes from open(), or
-// from the property cust_id set before the first show.
-class quotation final : public ui::Mirelform
+// quotations, copies, approval by tick, delete and print; below it the dispatch rows (edited in
+// place, every change stored at once and rolled up into the quotation) and the invoice rows
+// (read only), and the quotation's estimate edited or previewed. The customer comes from
+// open(), or from the property cust_id set before the first show.
+class quotation final : public ui::Mirelform, public estimating::QuotationForm, public QuotationPrintSource
 {
     Q_OBJECT
 public:
@@ -58,6 +64,42 @@ public:
     void DeleteData() override;
     void Report() override;
 
+    // The roll-ups of the current quotation, its list entry and boxes refreshed; the lists
+    // keep their current rows.
+    void update_finish_date();
+    void update_invoice_date();
+    // "新增 派工項目": a dispatch row of today, its date cell current.
+    void addDispatch();
+    // Stores a typed or picked value of the dispatch row at row of the grid (date_tw, date,
+    // progress, item); a refused value is shown and the cell shows the stored one again.
+    void setDispatchCell(int row, const QString &field, const db::Value &value);
+    // The calendar of the "..." button of column in row.
+    void pickDispatchDate(int row, int column);
+    // "報價內容編輯" on a writable screen, the preview on a read-only one.
+    void estimateCommand();
+    void editEstimate();
+    void previewEstimate();
+    // What the screen shows of the current quotation, for its estimate.
+    EstimateQuotation estimateQuotation();
+
+    // The estimate editor's saves and its reading of the customer.
+    void se_upd_data(const QString &projectName, const QString &projectSite, const estimating::Decimal &amount) override;
+    QString cust_id() const override { return m_selectedCustId; }
+
+    // What the printouts read.
+    QList<std::pair<QString, bool>> listedQuotations() const override;
+    QString selected_cust_id() const override { return m_selectedCustId; }
+    QDate b_date() const override { return m_filter.bDate; }
+    QDate e_date() const override { return m_filter.eDate; }
+    db::DataSession &quotationSession() override { return session(); }
+
+    // Runs the estimate editor and waits (items, products, PDF); by default the module's entry.
+    EstimateRunner estimateRunner;
+    // The calendar: the picked date, the empty date when none was picked.
+    std::function<QDate(const QDate &)> datePicker;
+    // The estimating layouts' folder; by default SeDir of the properties.
+    QString seDir;
+
     bool readOnly() const { return m_readOnly; }
     const QuotationFilter &filter() const { return m_filter; }
     QString selectedCustId() const { return m_selectedCustId; }
@@ -82,8 +124,15 @@ public:
     QComboBox *payTypeBox() const { return m_payType; }
     QLineEdit *contractBox() const { return m_contract; }
     QLabel *customerField(int i) const { return m_custFields.value(i); }
-    QTreeWidget *dispatchList() const { return m_dispatch; }
+    ui::Mirelgrid *dispatchList() const { return m_dispatch; }
     QTreeWidget *invoiceList() const { return m_invoices; }
+    QLineEdit *finishRateBox() const { return m_finishRate; }
+    QLineEdit *finishDateBox() const { return m_finishDate; }
+    QLineEdit *invoiceRateBox() const { return m_invoiceRate; }
+    QLineEdit *invoiceAmountBox() const { return m_invoiceAmount; }
+    QLabel *invoiceRateLabel() const { return m_invoiceRateLabel; }
+    // The dwf_id of the grid's row; empty out of range.
+    QString dispatchIdAt(int row) const;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -95,6 +144,14 @@ private:
     void showCurrent();
     void showEmptyHeader();
     void fillLowerLists();
+    void fillDispatch(const QString &selectId = QString());
+    void fillInvoices();
+    void showFinishRollup();
+    void showInvoiceRollup();
+    void refreshEntry();
+    void buildLowerPart(QVBoxLayout *layout);
+    void deleteDispatch();
+    bool dispatchEditable() const;
     void setItem(QTreeWidgetItem *item, const QuotationEntry &e);
     void putOnTop(const QString &quoId);
     void approvalTicked(QTreeWidgetItem *item);
@@ -134,7 +191,14 @@ private:
     QLineEdit *m_days = nullptr;
     QComboBox *m_payType = nullptr;
     QLineEdit *m_contract = nullptr;
-    QTreeWidget *m_dispatch = nullptr;
+    ui::Mirelgrid *m_dispatch = nullptr;
+    QLineEdit *m_finishRate = nullptr;
+    QLineEdit *m_finishDate = nullptr;
+    QLineEdit *m_invoiceRate = nullptr;
+    QLineEdit *m_invoiceAmount = nullptr;
+    QLabel *m_invoiceRateLabel = nullptr;
+    QPushButton *m_addDispatch = nullptr;
+    QString m_currentDispatch;
     QTreeWidget *m_invoices = nullptr;
     QWidget *m_header = nullptr;
 };

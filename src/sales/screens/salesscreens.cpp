@@ -4,6 +4,10 @@
 #include "frame/screens/screenregistry.h"
 #include "sales/screens/quotation.h"
 #include "sales/screens/quotationdialogs.h"
+#include "sales/screens/inputquono.h"
+#include "sales/screens/quotationlinkfile.h"
+#include "sales/screens/quotationprintdialog.h"
+#include "sales/screens/quotationset.h"
 
 namespace sales {
 
@@ -21,6 +25,22 @@ void registerSalesScreens(frame::ScreenRegistry &registry)
         QStringLiteral("quotation_prj_set"),
         [](QWidget *parent) -> QWidget * { return new quotation_prj_set(frame::properties().TablesDir, parent); },
         QStringLiteral("工程資料設定"));
+    registry.add(
+        QStringLiteral("quotation_link_file"),
+        [](QWidget *parent) -> QWidget * { return new quotation_link_file(frame::properties().TablesDir, parent); },
+        QStringLiteral("連結其它報價檔"));
+    registry.add(
+        QStringLiteral("quotation_set"),
+        [](QWidget *parent) -> QWidget * { return new quotation_set(frame::properties().TablesDir, parent); },
+        QStringLiteral("報價單欄位設定"));
+    registry.add(
+        QStringLiteral("quotation_print"),
+        [](QWidget *parent) -> QWidget * { return new quotation_print(frame::properties().TablesDir, parent); },
+        QStringLiteral("報價單統計表 及 派工表 列印"));
+    registry.add(
+        QStringLiteral("input_quo_no"),
+        [](QWidget *parent) -> QWidget * { return new input_quo_no(frame::properties().TablesDir, parent); },
+        QStringLiteral("選擇專案"));
     if (!registry.contains(QStringLiteral("sel_co")))
         registry.addPlaceholder(QStringLiteral("sel_co"), QStringLiteral("選取公司"));
 }

@@ -1,24 +1,41 @@
 #include "sales/screens/quotation.h"
 #include "sales/screens/quotationdialogs.h"
+#include "sales/screens/inputquono.h"
+#include "sales/screens/quotationlinkfile.h"
+#include "sales/screens/quotationprintdialog.h"
+#include "sales/screens/quotationset.h"
+
+#include "common/screens/documentpanel.h"
+#include "common/screens/printdialog.h"
+#include "common/images.h"
+#include "report/painter.h"
 
 #include "screenfolder.h"
 
 #include "catalog/catalog.h"
 #include "catalog/templatewriter.h"
 #include "common/lookups.h"
+#include "common/pdffolders.h"
 #include "common/prompt.h"
+#include "common/statusline.h"
 #include "db/table.h"
 #include "frame/globals.h"
 #include "frame/rights.h"
 #include "ui/mireldatex.h"
+#include "ui/mirelgrid.h"
 
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTreeWidget>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -454,21 +471,29 @@ TEST_F(QuotationScreen, DeleteInTheInvoiceListIsRefused)
     EXPECT_EQ(folder.count(QStringLiteral("quotation"), QStringLiteral("quo_id"), q1), 1);
 }
 
-TEST_F(QuotationScreen, DeleteInTheDispatchListNeverDeletesTheQuotation)
+TEST_F(QuotationScreen, DeleteInTheDispatchListDeletesTheRowNeverTheQuotation)
 {
-    folder.add(QStringLiteral("dw_finish"), {{"dwf_id", common::newId()}, {"quo_id", q1}, {"item", "配線"}});
+    folder.add(QStringLiteral("dw_finish"), {{"dwf_id", common::newId()}, {"quo_id", q1}, {"item", "配線"}, {"progress", 40}});
     auto screen = open(cust1);
     screen->selectQuotation(q1);
     screen->show();
-    ASSERT_EQ(screen->dispatchList()->topLevelItemCount(), 1);
-    QTreeWidget *dispatch = screen->dispatchList();
-    QTest::mouseClick(dispatch->viewport(), Qt::LeftButton, {},
-                      dispatch->visualItemRect(dispatch->topLevelItem(0)).center());
+    ui::Mirelgrid *dispatch = screen->dispatchList();
+    ASSERT_EQ(dispatch->model()->rowCount(), 1);
+    QTest::mouseClick(dispatch->viewport(), Qt::LeftButton, {}, dispatch->visualRect(dispatch->model()->index(0, 5)).center());
+    {
+        common::ScriptedPrompter prompter({common::Answer::Cancel});
+        screen->DeleteData();
+        EXPECT_EQ(prompter.texts(), QStringList{QStringLiteral("確定要刪除此派工項目嗎?")});
+        EXPECT_EQ(dispatch->model()->rowCount(), 1);
+    }
     // Even a user who answers Yes to every question keeps the quotation.
-    common::ScriptedPrompter prompter({common::Answer::Yes, common::Answer::Yes});
+    common::ScriptedPrompter prompter({common::Answer::Ok, common::Answer::Yes, common::Answer::Yes});
     screen->DeleteData();
-    EXPECT_EQ(prompter.texts(), QStringList{QStringLiteral("「報價單」尚未提供派工資料的刪除功能。")});
-    EXPECT_EQ(screen->dispatchList()->topLevelItemCount(), 1);
+    EXPECT_EQ(prompter.texts(), QStringList{QStringLiteral("確定要刪除此派工項目嗎?")});
+    EXPECT_EQ(dispatch->model()->rowCount(), 0);
+    EXPECT_EQ(folder.count(QStringLiteral("dw_finish")), 0);
+    EXPECT_EQ(folder.count(QStringLiteral("quotation"), QStringLiteral("quo_id"), q1), 1);
+    EXPECT_EQ(screen->finishRateBox()->text(), QStringLiteral("0%"));
 }
 
 TEST_F(QuotationScreen, NewPaymentTermJoinsTheWordList)
@@ -510,6 +535,606 @@ TEST_F(QuotationScreen, FieldSettingsAfterTheEstimateSettingsCheck)
     ASSERT_GE(at, 0);
     EXPECT_EQ(t->structure().field(at).type, 'N');
     EXPECT_EQ(t->structure().field(at).width, 1);
+}
+
+} // namespace
+
+namespace {
+
+QModelIndex cell(ui::Mirelgrid *grid, int row, int column)
+{
+    return grid->model()->index(row, column);
+}
+
+void clickCell(ui::Mirelgrid *grid, int row, int column)
+{
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell(grid, row, column)).center());
+}
+
+TEST_F(QuotationScreen, ANewDispatchRowWithBothDatesPickedRollsUpAtOnce)
+{
+    grant({16});   // a dispatcher without the edit right: read-only screen, editable dispatch list
+    auto screen = open(cust1);
+    screen->selectQuotation(q2);
+    screen->show();
+    QList<QDate> pickerShown;
+    QList<QDate> picks = {QDate(2005, 2, 21), QDate(2005, 3, 1)};
+    screen->datePicker = [&](const QDate &shown) {
+        pickerShown << shown;
+        return picks.isEmpty() ? QDate() : picks.takeFirst();
+    };
+    ui::Mirelgrid *grid = screen->dispatchList();
+    QPushButton *add = screen->findChild<QPushButton *>(QStringLiteral("Command_add_finish"));
+    ASSERT_TRUE(add && add->isEnabled());
+    QTest::mouseClick(add, Qt::LeftButton);
+    ASSERT_EQ(grid->model()->rowCount(), 1);
+    EXPECT_EQ(cell(grid, 0, 0).data().toString(), QStringLiteral("2005/02/20")) << "today";
+    EXPECT_EQ(grid->currentIndex(), cell(grid, 0, 0)) << "focus on its dispatch date";
+    EXPECT_EQ(stored(q2, QStringLiteral("distribute")).toDouble(), 1);
+    EXPECT_EQ(screen->finishRateBox()->text(), QStringLiteral("0%"));
+    EXPECT_EQ(screen->list()->topLevelItem(0)->text(6), QStringLiteral("094/02/20"));
+
+    clickCell(grid, 0, 1);   // the dispatch date's "..."
+    EXPECT_EQ(pickerShown.value(0), QDate(2005, 2, 20));
+    EXPECT_EQ(cell(grid, 0, 0).data().toString(), QStringLiteral("2005/02/21"));
+    EXPECT_EQ(grid->currentIndex().column(), 2) << "focus moves on";
+    EXPECT_EQ(screen->list()->topLevelItem(0)->text(6), QStringLiteral("094/02/21"));
+    clickCell(grid, 0, 3);   // the completion date's "..."
+    EXPECT_EQ(pickerShown.value(1), QDate());
+    EXPECT_EQ(screen->finishDateBox()->text(), QStringLiteral("2005/03/01"));
+    EXPECT_EQ(stored(q2, QStringLiteral("date_end")).toDate(), QDate(2005, 3, 1));
+
+    ASSERT_TRUE(grid->model()->setData(cell(grid, 0, 4), QStringLiteral("60"), Qt::EditRole));
+    EXPECT_EQ(screen->finishRateBox()->text(), QStringLiteral("60%"));
+    ASSERT_TRUE(grid->model()->setData(cell(grid, 0, 5), QStringLiteral("配電盤更換"), Qt::EditRole));
+    EXPECT_EQ(folder.count(QStringLiteral("dw_finish"), QStringLiteral("item"), QStringLiteral("配電盤更換")), 1);
+    EXPECT_EQ(grid->currentIndex().row(), 0) << "the list keeps its row";
+    {
+        common::ScriptedPrompter prompter;
+        EXPECT_TRUE(grid->model()->setData(cell(grid, 0, 2), QStringLiteral("2005/13/40"), Qt::EditRole) == false);
+        EXPECT_EQ(prompter.texts(), QStringList{QStringLiteral("日期格式錯誤: 2005/13/40")});
+    }
+    ASSERT_TRUE(grid->model()->setData(cell(grid, 0, 2), QStringLiteral("94/03/05"), Qt::EditRole));
+    EXPECT_EQ(screen->finishDateBox()->text(), QStringLiteral("2005/03/05")) << "a typed ROC date";
+}
+
+struct DispatchRightsCase
+{
+    const char *name;
+    std::vector<int> rights;
+    const char *quotation;   // "q1" without a contracted amount, "q2" with one
+    bool addEnabled;
+    bool editable;
+    const char16_t *message; // after a click on the add button; null when none
+    int rows;
+};
+
+class DispatchRights : public QuotationScreen, public ::testing::WithParamInterface<DispatchRightsCase>
+{
+};
+
+TEST_P(DispatchRights, AddAndEditFollowTheRights)
+{
+    const DispatchRightsCase &c = GetParam();
+    const bool withContract = std::string(c.quotation) == "q2";
+    folder.add(QStringLiteral("dw_finish"), {{"dwf_id", "OLD"}, {"quo_id", withContract ? q2 : q1}, {"date_tw", QDate(2005, 2, 16)}});
+    frame::globals().checkuser = true;
+    qint64 flag = 0;
+    for (const int r : c.rights)
+        flag = frame::withRight(flag, r, true);
+    frame::globals().userflag = flag;
+    auto screen = open(cust1);
+    screen->selectQuotation(withContract ? q2 : q1);
+    QPushButton *add = screen->findChild<QPushButton *>(QStringLiteral("Command_add_finish"));
+    EXPECT_EQ(add->isEnabled(), c.addEnabled);
+    common::ScriptedPrompter prompter;
+    screen->addDispatch();
+    EXPECT_EQ(prompter.texts(), c.message ? QStringList{QString::fromUtf16(c.message)} : QStringList());
+    EXPECT_EQ(screen->dispatchList()->model()->rowCount(), c.rows);
+    const Qt::ItemFlags f = screen->dispatchList()->model()->flags(cell(screen->dispatchList(), 0, 4));
+    EXPECT_EQ(bool(f & Qt::ItemIsEditable), c.editable);
+    EXPECT_FALSE(screen->dispatchList()->model()->flags(cell(screen->dispatchList(), 0, 1)) & Qt::ItemIsEditable);
+    if (!withContract) {
+        EXPECT_EQ(stored(q1, QStringLiteral("distribute")).toDouble(), 0) << "the refused add leaves it";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sales, DispatchRights,
+    ::testing::Values(
+        DispatchRightsCase{"dispatcher_adds", {16}, "q2", true, true, nullptr, 2},
+        DispatchRightsCase{"editor_only_edits", {6}, "q2", false, true, nullptr, 1},
+        DispatchRightsCase{"neither_reads", {23}, "q2", false, false, nullptr, 1},
+        DispatchRightsCase{"no_contracted_amount", {6, 16}, "q1", true, true, u"請先輸入承包金額(不可為0)", 1}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(QuotationScreen, OpeningSyncsTheDispatchDatesAndTheInvoiceLabelRollsUp)
+{
+    folder.add(QStringLiteral("dw_finish"), {{"dwf_id", "F1"}, {"quo_id", q1}, {"date_tw", QDate(2005, 3, 3)}});
+    folder.add(QStringLiteral("dw_finish"), {{"dwf_id", "F2"}, {"quo_id", q2}, {"date_tw", QDate(2005, 3, 4)}});
+    folder.add(QStringLiteral("dw_invoice"), {{"dwi_id", "I1"}, {"quo_id", q1}, {"date", QDate(2005, 4, 1)}, {"rate", 50},
+                                              {"amount", 500}, {"flag", 1}, {"inv_no", "AB1"}});
+    folder.add(QStringLiteral("dw_invoice"), {{"dwi_id", "I2"}, {"quo_id", q1}, {"date", QDate(2005, 5, 1)}, {"rate", 50},
+                                              {"amount", 1500}, {"flag", 0}, {"inv_no", "AB2"}});
+    auto screen = open(cust1);
+    screen->selectQuotation(q1);
+    EXPECT_EQ(stored(q1, QStringLiteral("date_tw")).toDate(), QDate(2005, 3, 3));
+    EXPECT_EQ(stored(q2, QStringLiteral("date_tw")).toDate(), QDate(2005, 3, 4));
+    EXPECT_EQ(screen->list()->topLevelItem(0)->text(6), QStringLiteral("094/03/04"));
+    ASSERT_EQ(screen->invoiceList()->topLevelItemCount(), 2);
+    EXPECT_EQ(screen->invoiceList()->topLevelItem(1)->text(2), QStringLiteral("1,500"));
+    EXPECT_EQ(screen->invoiceRateBox()->text(), QStringLiteral("0%")) << "not rolled up yet";
+    EXPECT_EQ(screen->invoiceRateLabel()->toolTip(), QStringLiteral("更新發票比例及發票金額"));
+    EXPECT_EQ(screen->invoiceRateLabel()->cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseClick(screen->invoiceRateLabel(), Qt::LeftButton);
+    EXPECT_EQ(screen->invoiceRateBox()->text(), QStringLiteral("100%"));
+    EXPECT_EQ(screen->invoiceAmountBox()->text(), QStringLiteral("2,000"));
+    EXPECT_EQ(stored(q1, QStringLiteral("date_inv")).toDate(), QDate(2005, 5, 1)) << "approved or not";
+}
+
+// The estimate: the templates of the data folder, the settings row beside the program.
+class QuotationEstimate : public QuotationScreen
+{
+protected:
+    void SetUp() override
+    {
+        QuotationScreen::SetUp();
+        QString err;
+        ASSERT_TRUE(catalog::writeTable(*catalog::Catalog::instance().table(QStringLiteral("se")), folder.temp(), &err));
+        seSys = folder.temp() + QStringLiteral("se.dbf");
+        common::setPdfRoot(folder.temp() + QStringLiteral("pdf/"));
+    }
+    void TearDown() override
+    {
+        common::setPdfRoot(QString());
+        QuotationScreen::TearDown();
+    }
+    std::unique_ptr<sales::quotation> openEstimating()
+    {
+        auto screen = open(cust1);
+        screen->seSysPath = seSys;
+        screen->estimateRunner = [this, s = screen.get()](const QString &items, const QString &, const QString &pdf) {
+            runs << items << pdf;
+            // The editor saves twice: the second save's values count.
+            s->se_upd_data(QStringLiteral("改過的名稱"), QStringLiteral("台南市"), estimating::Decimal::of("120000"));
+            s->se_upd_data(QStringLiteral("改過的名稱"), QStringLiteral("台南市"), estimating::Decimal::of("126000"));
+            amountReadOnly = s->amountBox()->isReadOnly();
+            return base::ok();
+        };
+        return screen;
+    }
+    QString seSys;
+    QStringList runs;
+    bool amountReadOnly = false;
+};
+
+TEST_F(QuotationEstimate, EditingRunsTheEditorAndTakesItsSavesBack)
+{
+    auto screen = openEstimating();
+    screen->selectQuotation(q1);
+    QPushButton *estimate = screen->button(QStringLiteral("Command_estimate"));
+    EXPECT_EQ(estimate->text(), QStringLiteral("報價內容編輯(&E)"));
+    QTest::mouseClick(estimate, Qt::LeftButton);
+    ASSERT_EQ(runs.size(), 2);
+    EXPECT_EQ(runs.at(0), screen->bomDir + q1 + QStringLiteral(".bom"));
+    EXPECT_TRUE(QFile::exists(screen->bomDir + q1 + QStringLiteral(".prj")));
+    EXPECT_EQ(runs.at(1), common::pdfRoot() + QStringLiteral("客戶/C001.甲公司/報價單.0940212-001.台北變電站.PDF"));
+    EXPECT_TRUE(amountReadOnly);
+    EXPECT_EQ(screen->descBox()->text(), QStringLiteral("改過的名稱"));
+    EXPECT_EQ(screen->amountBox()->text(), QStringLiteral("126,000"));
+    EXPECT_TRUE(screen->amountBox()->isReadOnly()) << "still after the header is shown again";
+    EXPECT_EQ(stored(q1, QStringLiteral("amount")).toDouble(), 126000);
+    EXPECT_EQ(stored(q1, QStringLiteral("prj_addr")).toString().trimmed(), QStringLiteral("台南市"));
+    const int row = screen->list()->indexOfTopLevelItem(screen->list()->currentItem());
+    EXPECT_EQ(screen->list()->topLevelItem(row)->text(2), QStringLiteral("改過的名稱"));
+
+    runs.clear();
+    emit screen->list()->itemDoubleClicked(screen->list()->currentItem(), 2);
+    EXPECT_EQ(runs.size(), 2) << "a double click edits too";
+}
+
+TEST_F(QuotationEstimate, AReadOnlyScreenAndTheRightClickPreview)
+{
+    grant({16});
+    auto screen = openEstimating();
+    screen->selectQuotation(q1);
+    QPushButton *estimate = screen->button(QStringLiteral("Command_estimate"));
+    EXPECT_EQ(estimate->text(), QStringLiteral("報價單預覽(&V)"));
+    EXPECT_TRUE(estimate->isEnabled());
+    {
+        common::ScriptedPrompter prompter;
+        QTest::mouseClick(estimate, Qt::LeftButton);
+        EXPECT_EQ(prompter.texts(), QStringList{QStringLiteral("報價檔遺失.")});
+    }
+    EXPECT_TRUE(runs.isEmpty()) << "no editing on a read-only screen";
+    EXPECT_FALSE(QFile::exists(screen->bomDir + q1 + QStringLiteral(".prj"))) << "the preview makes no file";
+    {
+        common::ScriptedPrompter prompter;
+        QTest::mouseClick(estimate, Qt::RightButton);
+        EXPECT_EQ(prompter.texts(), QStringList{QStringLiteral("報價檔遺失.")}) << "the right click previews";
+    }
+}
+
+TEST_F(QuotationEstimate, TheRightClickPreviewsForAWriterToo)
+{
+    auto screen = openEstimating();
+    screen->selectQuotation(q1);
+    common::ScriptedPrompter prompter;
+    QTest::mouseClick(screen->button(QStringLiteral("Command_estimate")), Qt::RightButton);
+    EXPECT_EQ(prompter.texts(), QStringList{QStringLiteral("報價檔遺失.")});
+    EXPECT_TRUE(runs.isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// The documents dialog opened from the screen on q1, with a template folder of two files and
+// the desktop's open recorded.
+class QuotationDocuments : public QuotationScreen
+{
+protected:
+    void SetUp() override
+    {
+        QuotationScreen::SetUp();
+        templates = folder.dir.path() + QStringLiteral("/templates/");
+        QDir().mkpath(templates);
+        for (const char *name : {"報價函.doc", "明細.xls"}) {
+            QFile f(templates + QString::fromUtf8(name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("bytes");
+        }
+        frame::properties().TemplateDir = templates;
+    }
+    void TearDown() override
+    {
+        frame::properties().TemplateDir.clear();
+        QuotationScreen::TearDown();
+    }
+    std::unique_ptr<sales::quotation_link_file> openDialog(sales::quotation &screen, const QString &docs = QString())
+    {
+        auto dialog = std::make_unique<sales::quotation_link_file>(folder.path());
+        dialog->mainform = &screen;
+        dialog->setProperty("quo_id", q1);
+        dialog->setProperty("docs", docs);
+        dialog->panel()->desktopOpen = [this](const QString &path) {
+            desktop << path;
+            return true;
+        };
+        dialog->show();
+        return dialog;
+    }
+    QString templates;
+    QStringList desktop;
+};
+
+TEST_F(QuotationDocuments, CopiesOfATemplateAreNumberedAndOpenedAtOnce)
+{
+    auto screen = open(cust1);
+    screen->selectQuotation(q1);
+    auto dialog = openDialog(*screen);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("連結其它報價檔"));
+    EXPECT_EQ(dialog->toolbarcontrolstring, QStringLiteral("D"));
+    EXPECT_EQ(dialog->minimumSize(), QSize(279, 177));
+    common::DocumentPanel *panel = dialog->panel();
+    EXPECT_TRUE(panel->addButton()->isEnabled());
+    EXPECT_FALSE(panel->openButton()->isEnabled());
+    common::ScriptedPrompter prompter;
+    prompter.addChoice({templates + QStringLiteral("報價函.doc")});
+    prompter.addChoice({templates + QStringLiteral("報價函.doc")});
+    prompter.addChoice({});
+    for (int i = 0; i < 3; ++i)
+        QTest::mouseClick(panel->addButton(), Qt::LeftButton);
+    ASSERT_EQ(prompter.choices().size(), 3);
+    EXPECT_EQ(prompter.choices().first().caption, QStringLiteral("選取文件範本"));
+    EXPECT_EQ(prompter.choices().first().start, templates);
+    const QString own = folder.path() + QStringLiteral("Quotations/") + q1 + QLatin1Char('/');
+    EXPECT_EQ(desktop, (QStringList{own + QStringLiteral("報價函.doc"), own + QStringLiteral("報價函1.doc")}));
+    EXPECT_EQ(panel->list()->topLevelItemCount(), 2) << "a cancelled dialog adds nothing";
+    EXPECT_EQ(panel->list()->selectedItems().value(0)->text(0), QStringLiteral("報價函1.doc"));
+    EXPECT_TRUE(panel->openButton()->isEnabled());
+    EXPECT_TRUE(prompter.texts().isEmpty());
+
+    // A copy gone behind the dialog's back: "編輯" names it, the toolbar's delete drops it.
+    ASSERT_TRUE(QFile::remove(own + QStringLiteral("報價函1.doc")));
+    QTest::mouseClick(panel->openButton(), Qt::LeftButton);
+    EXPECT_EQ(prompter.texts(), QStringList{QStringLiteral("檔案遺失! [ ") + QDir::toNativeSeparators(own + QStringLiteral("報價函1.doc"))
+                                            + QStringLiteral(" ]")});
+    dialog->DeleteData();
+    EXPECT_EQ(panel->list()->topLevelItemCount(), 1);
+
+    // Renamed in place; a refused name keeps the old one.
+    QTreeWidgetItem *item = panel->list()->topLevelItem(0);
+    ASSERT_TRUE(item->flags() & Qt::ItemIsEditable);
+    item->setText(0, QStringLiteral("給甲公司.doc"));
+    EXPECT_TRUE(QFile::exists(own + QStringLiteral("給甲公司.doc")));
+    item->setText(0, QStringLiteral("a|b.doc"));
+    EXPECT_EQ(item->text(0), QStringLiteral("給甲公司.doc"));
+    EXPECT_EQ(prompter.texts().size(), 2);
+    EXPECT_EQ(stored(q1, QStringLiteral("docs")).toString(), QString()) << "copies are not recorded";
+}
+
+TEST_F(QuotationDocuments, LinksAreStoredInTheQuotation)
+{
+    setSetting("ct_doc_at", db::Value(2));
+    auto screen = open(cust1);
+    screen->selectQuotation(q1);
+    auto dialog = openDialog(*screen);
+    common::DocumentPanel *panel = dialog->panel();
+    common::ScriptedPrompter prompter;
+    prompter.addChoice({templates + QStringLiteral("明細.xls")});
+    prompter.addChoice({templates + QStringLiteral("明細.xls")});
+    QTest::mouseClick(panel->addButton(), Qt::LeftButton);
+    QTest::mouseClick(panel->addButton(), Qt::LeftButton);
+    EXPECT_EQ(prompter.choices().first().caption, QStringLiteral("選取合約文件"));
+    EXPECT_EQ(prompter.choices().first().start, QString()) << "no doc_dir.ini yet";
+    EXPECT_EQ(prompter.choices().last().start, QDir::toNativeSeparators(folder.dir.path() + QStringLiteral("/templates")));
+    const QString path = QDir::toNativeSeparators(templates + QStringLiteral("明細.xls"));
+    EXPECT_EQ(stored(q1, QStringLiteral("docs")).toString(), path + QLatin1Char('\r') + path + QLatin1Char('\r'));
+    EXPECT_TRUE(desktop.isEmpty()) << "a link is not opened at once";
+    EXPECT_TRUE(QFile::exists(common::helperAppDir() + QStringLiteral("doc_dir.ini")));
+    EXPECT_FALSE(panel->list()->topLevelItem(0)->flags() & Qt::ItemIsEditable);
+    QTest::mouseClick(panel->removeButton(), Qt::LeftButton);
+    EXPECT_EQ(stored(q1, QStringLiteral("docs")).toString(), path + QLatin1Char('\r'));
+    EXPECT_TRUE(QFile::exists(templates + QStringLiteral("明細.xls")));
+    EXPECT_FALSE(QDir(folder.path() + QStringLiteral("Quotations")).exists());
+}
+
+TEST_F(QuotationDocuments, AReadOnlyDialogOnlyOpens)
+{
+    grant({16});
+    auto screen = open(cust1);
+    screen->selectQuotation(q1);
+    const QString own = folder.path() + QStringLiteral("Quotations/") + q1 + QLatin1Char('/');
+    QDir().mkpath(own);
+    QFile::copy(templates + QStringLiteral("報價函.doc"), own + QStringLiteral("報價函.doc"));
+    auto dialog = openDialog(*screen);
+    common::DocumentPanel *panel = dialog->panel();
+    EXPECT_FALSE(panel->addButton()->isEnabled());
+    ASSERT_EQ(panel->list()->topLevelItemCount(), 1);
+    panel->list()->topLevelItem(0)->setSelected(true);
+    EXPECT_TRUE(panel->openButton()->isEnabled());
+    EXPECT_FALSE(panel->removeButton()->isEnabled());
+    EXPECT_FALSE(panel->list()->topLevelItem(0)->flags() & Qt::ItemIsEditable);
+    common::ScriptedPrompter prompter;
+    dialog->DeleteData();
+    EXPECT_EQ(prompter.texts(), QStringList{QStringLiteral("唯讀狀態，不能執行刪除.")});
+    EXPECT_TRUE(QFile::exists(own + QStringLiteral("報價函.doc")));
+    QTest::mouseClick(panel->openButton(), Qt::LeftButton);
+    EXPECT_EQ(desktop, QStringList{own + QStringLiteral("報價函.doc")});
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(QuotationScreen, FieldSettingsClampAndStore)
+{
+    setSetting("se_apply_t", db::Value(0));
+    QStringList status;
+    const auto previous = common::setStatusLine([&](const QString &t) { status << t; });
+    sales::quotation_set dialog(folder.path());
+    dialog.show();
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("報價單欄位設定"));
+    EXPECT_EQ(dialog.toolbarcontrolstring, QStringLiteral("E"));
+    EXPECT_EQ(dialog.widthBox(0)->text(), QStringLiteral("80"));
+    EXPECT_EQ(dialog.decimalsBox(5)->text(), QStringLiteral("2"));
+    EXPECT_EQ(dialog.decimalsBox(0), nullptr);
+    EXPECT_FALSE(dialog.option(1)->isChecked());
+    EXPECT_FALSE(dialog.option(2)->isChecked()) << "0 shows neither option";
+    EXPECT_FALSE(dialog.okButton()->isDefault());
+    EXPECT_FALSE(dialog.cancelButton()->isDefault());
+    EXPECT_EQ(dialog.note()->text(), QStringLiteral("更動價格及折扣欄位之精\n確位數會影響計算金額。"));
+
+    dialog.widthBox(0)->setText(QStringLiteral("300"));
+    dialog.checkWidth(0);
+    EXPECT_EQ(dialog.widthBox(0)->text(), QStringLiteral("254"));
+    dialog.widthBox(5)->setText(QStringLiteral("2"));
+    dialog.checkWidth(5);
+    EXPECT_EQ(dialog.decimalsBox(5)->text(), QStringLiteral("0")) << "width 2 leaves no decimals";
+    dialog.widthBox(5)->setText(QStringLiteral("16"));
+    dialog.checkWidth(5);
+    dialog.decimalsBox(5)->setText(QStringLiteral("3"));
+    dialog.checkDecimals(5);
+    EXPECT_EQ(status, (QStringList{"字數需介於 8 ~ 254 之間"}));
+    dialog.option(2)->setChecked(true);
+    dialog.accept();
+    common::setStatusLine(previous);
+    EXPECT_FALSE(dialog.isVisible());
+    db::DataSession s;
+    QString err;
+    db::Table *bom = cases::openDataTable(s, folder.path(), QStringLiteral("bom"), QString(), {}, &err);
+    ASSERT_NE(bom, nullptr);
+    const db::Structure &st = bom->structure();
+    EXPECT_EQ(st.field(st.indexOf(QStringLiteral("DESC"))).width, 254);
+    EXPECT_EQ(st.field(st.indexOf(QStringLiteral("OPRICE"))).width, 16);
+    EXPECT_EQ(st.field(st.indexOf(QStringLiteral("OPRICE"))).decimals, 3);
+    db::Table &system = folder.table(QStringLiteral("system"));
+    ASSERT_TRUE(system.goTop() && system.refresh());
+    EXPECT_EQ(system.value(QStringLiteral("se_apply_t")).toDouble(), 2);
+}
+
+TEST_F(QuotationScreen, FieldSettingsCancelChangesNothing)
+{
+    const QString bom = common::dataTableFile(folder.path(), QStringLiteral("bom"));
+    QFile f(bom);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+    sales::quotation_set dialog(folder.path());
+    dialog.show();
+    dialog.widthBox(0)->setText(QStringLiteral("100"));
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+}
+
+// The picker over the screen's own open quotation table.
+TEST_F(QuotationScreen, PickerSearchesSortsAndReturns)
+{
+    auto screen = open(cust1);
+    sales::input_quo_no picker(folder.path());
+    picker.mainform = screen.get();
+    picker.show();
+    EXPECT_EQ(picker.windowTitle(), QStringLiteral("選擇專案"));
+    EXPECT_EQ(picker.list()->topLevelItemCount(), 0) << "empty boxes find nothing";
+    EXPECT_FALSE(picker.okButton()->isEnabled());
+    picker.customerNumberBox()->setText(QStringLiteral("C001"));
+    QTest::keyClick(picker.customerNumberBox(), Qt::Key_Return);
+    ASSERT_EQ(picker.list()->topLevelItemCount(), 2);
+    EXPECT_EQ(picker.list()->topLevelItem(0)->text(3), QStringLiteral("C001 甲公司"));
+    picker.sortBy(1);
+    EXPECT_EQ(picker.list()->topLevelItem(0)->text(1), QStringLiteral("0940212-001"));
+    picker.sortBy(1);
+    EXPECT_EQ(picker.list()->topLevelItem(0)->text(1), QStringLiteral("0940215-002")) << "a second click reverses";
+    picker.customerNumberBox()->clear();
+    picker.search();
+    EXPECT_EQ(picker.list()->topLevelItemCount(), 2) << "cleared boxes keep the list";
+    picker.list()->topLevelItem(0)->setSelected(true);
+    EXPECT_TRUE(picker.okButton()->isEnabled());
+    emit picker.list()->itemDoubleClicked(picker.list()->topLevelItem(0), 0);
+    EXPECT_EQ(picker.Tag(), q2);
+    EXPECT_FALSE(picker.isVisible());
+}
+
+TEST_F(QuotationScreen, PickerCancelAndCloseBoxGiveNothing)
+{
+    for (const bool closeBox : {false, true}) {
+        sales::input_quo_no picker(folder.path());
+        picker.show();
+        picker.numberBox()->setText(QStringLiteral("0940103-001"));
+        picker.search();
+        ASSERT_EQ(picker.list()->topLevelItemCount(), 1) << "its own read-only table";
+        picker.list()->topLevelItem(0)->setSelected(true);
+        if (closeBox)
+            picker.close();
+        else
+            QTest::mouseClick(picker.cancelButton(), Qt::LeftButton);
+        EXPECT_EQ(picker.Tag(), QString()) << closeBox;
+    }
+}
+
+} // namespace
+
+namespace {
+
+QString pdfText(const report::Document &doc, const QString &path)
+{
+    if (!report::writePdf(doc, path).ok())
+        return QString();
+    QProcess p;
+    p.start(QStandardPaths::findExecutable(QStringLiteral("pdftotext")), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The printouts over the screen's tables, with the shipped layouts.
+class QuotationPrintouts : public QuotationScreen
+{
+protected:
+    void SetUp() override
+    {
+        QuotationScreen::SetUp();
+        frame::properties().ReportsDir = QStringLiteral(RE50_SOURCE_DIR "/layouts/reports/");
+        folder.add(QStringLiteral("tb_co"), {{"name", "甲電機"}});
+        folder.add(QStringLiteral("dw_finish"), {{"dwf_id", "F1"}, {"quo_id", q2}, {"date_tw", QDate(2005, 2, 16)},
+                                                 {"date", QDate(2005, 2, 18)}, {"progress", 100}, {"item", "配電盤更換"}});
+        folder.add(QStringLiteral("dw_invoice"), {{"dwi_id", "I1"}, {"quo_id", q2}, {"date", QDate(2005, 3, 1)}, {"rate", 100},
+                                                  {"amount", 800}, {"inv_no", "AB12345678"}, {"flag", 1}});
+        db::Table &q = folder.table(QStringLiteral("quotation"));
+        for (bool on = q.goTop(); on && !q.eof(); on = q.skip())
+            ASSERT_TRUE(q.setValue(QStringLiteral("co_name"), db::Value("甲電機")));
+    }
+    void TearDown() override
+    {
+        frame::properties().ReportsDir.clear();
+        QuotationScreen::TearDown();
+    }
+};
+
+TEST_F(QuotationPrintouts, KindsNeedTheStatisticsRightQuietly)
+{
+    grant({6});
+    auto screen = open(cust1);
+    common::ScriptedPrompter prompter;
+    sales::quotation_print dialog(folder.path());
+    dialog.mainform = screen.get();
+    dialog.show();
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("報價單統計表 及 派工表 列印"));
+    EXPECT_EQ(dialog.toolbarcontrolstring, QStringLiteral("|PRTS"));
+    EXPECT_TRUE(dialog.kindOption(1)->isEnabled());
+    for (int k = 2; k <= 8; ++k)
+        EXPECT_FALSE(dialog.kindOption(k)->isEnabled()) << k;
+    EXPECT_TRUE(prompter.texts().isEmpty());
+    EXPECT_TRUE(dialog.amountTick()->isChecked());
+    EXPECT_TRUE(dialog.criteria()->isHidden());
+}
+
+TEST_F(QuotationPrintouts, CriteriaFollowTheKindAndRollUpsAreFreshAtOpening)
+{
+    auto screen = open(cust1);
+    sales::quotation_print dialog(folder.path());
+    dialog.mainform = screen.get();
+    dialog.show();
+    EXPECT_EQ(stored(q2, QStringLiteral("r_invoice")).toDouble(), 100) << "fix_quotation ran";
+    dialog.setKind(6);
+    EXPECT_FALSE(dialog.criteria()->isHidden());
+    EXPECT_FALSE(dialog.amountTick()->isEnabled());
+    EXPECT_EQ(dialog.periodLabel()->text(), QStringLiteral("發票日期"));
+    EXPECT_FALSE(dialog.sortOption(3)->isHidden());
+    dialog.sortOption(3)->setChecked(true);
+    dialog.setKind(8);
+    EXPECT_TRUE(dialog.sortOption(3)->isHidden());
+    EXPECT_TRUE(dialog.sortOption(1)->isChecked()) << "a hidden choice falls back to the first";
+    EXPECT_EQ(dialog.dataOption(2)->text(), QStringLiteral("已完工"));
+    dialog.setKind(3);
+    EXPECT_EQ(dialog.dataOption(2)->text(), QStringLiteral("已派工"));
+    EXPECT_EQ(sales::quotation_print::pdfName(1), QStringLiteral("派工 ／ 完工 ／ 通知開發票.PDF"));
+    EXPECT_EQ(sales::quotation_print::pdfName(7), QStringLiteral("完工明細表.PDF"));
+}
+
+TEST_F(QuotationPrintouts, EveryKindPreviewsItsRowsAndRestoresTheTables)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed";
+    setSetting("q_sum_by_c", db::Value(1));
+    auto screen = open(cust1);
+    screen->list()->topLevelItem(0)->setSelected(true);   // q2
+    screen->list()->topLevelItem(1)->setSelected(true);   // q1
+    ASSERT_TRUE(screen->session().select(QStringLiteral("dw_finish")));
+    sales::quotation_print dialog(folder.path());
+    dialog.mainform = screen.get();
+    dialog.show();
+    common::ScriptedPrompter prompter;
+    for (int k = 1; k <= 8; ++k) {
+        dialog.setKind(k);
+        dialog.report_x(QString::fromLatin1(common::kPreviewWord));
+        ASSERT_NE(dialog.lastCommands(), nullptr);
+        const report::Document &doc = dialog.lastCommands()->previewed();
+        ASSERT_FALSE(doc.pages.isEmpty()) << k;
+        const QString text = pdfText(doc, folder.temp() + QStringLiteral("k%1.pdf").arg(k));
+        EXPECT_TRUE(text.contains(sales::quotationPrintCaption(k))) << k << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("0940215-002"))) << k << text.toStdString();
+        if (k >= 2) {
+            EXPECT_TRUE(text.contains(QStringLiteral("報價公司: 甲電機"))) << k;
+        }
+        if (k >= 7) {
+            EXPECT_TRUE(text.contains(QStringLiteral("甲電機 合計"))) << k << text.toStdString();
+        }
+        EXPECT_EQ(screen->session().current(), screen->session().table(QStringLiteral("dw_finish"))) << k;
+        EXPECT_EQ(screen->session().table(QStringLiteral("PrintWork")), nullptr) << k;
+        EXPECT_EQ(screen->session().table(QStringLiteral("q_sum")), nullptr) << k;
+    }
+    EXPECT_TRUE(prompter.texts().isEmpty()) << prompter.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(common::programGlobals().contains(QStringLiteral("caption")));
+
+    // An empty list still prints its frame.
+    dialog.setKind(2);
+    dialog.fromBox()->setValue(QDate(2030, 1, 1));
+    dialog.report_x(QString::fromLatin1(common::kPreviewWord));
+    EXPECT_EQ(dialog.lastCommands()->previewed().pages.size(), 1);
+    EXPECT_TRUE(prompter.texts().isEmpty()) << prompter.texts().join(QLatin1Char('|')).toStdString();
 }
 
 } // namespace
