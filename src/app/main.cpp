@@ -25,11 +25,13 @@
 #include "estimating/screens/editorhost.h"
 #include "estimating/screens/seedittbl.h"
 #include "estimating/screens/seprint.h"
+#include "estimating/sereport.h"
 #include "expr/expression.h"
 #include "frame/datafolder.h"
 #include "personnel/screens/personnelscreens.h"
 #include "reports/screens/print2.h"
 #include "reports/screens/printeq.h"
+#include "sales/estimatelink.h"
 #include "sales/screens/salesscreens.h"
 #include "tariff/screens/tariffscreens.h"
 #include "frame/environment.h"
@@ -186,6 +188,11 @@ int main(int argc, char **argv)
                                  [] { return setup::GetRegValue(QStringLiteral("SupportMail")).trimmed(); }});
     estimating::registerProductScreens(frame::ScreenRegistry::instance());
     estimating::registerEstimatePrintScreens(frame::ScreenRegistry::instance());
+    // The quotation screen's 報價單預覽 shows its estimate through the estimate report object.
+    sales::setEstimatePreviewer([](db::DataSession &s, const QString &folder) {
+        estimating::SeReport report(s, QString(), QString(), folder);
+        return report.PrintTo(QStringLiteral("PREVIEW"));
+    });
     ui::registerToolbarScreens(frame::ScreenRegistry::instance());
     estimating::installEditorHost();
     common::setStatusLine([](const QString &text) {
