@@ -142,6 +142,31 @@ void edit_data::buildPages()
     body()->setMinimumSize(kMinWidth, kMinHeight);
 }
 
+namespace {
+
+QHash<int, SheetBlockMaker> &sheetBlocks()
+{
+    static QHash<int, SheetBlockMaker> blocks;
+    return blocks;
+}
+
+int blockKey(SheetPage page, int inner)
+{
+    return int(page) * 10 + inner;
+}
+
+} // namespace
+
+void registerSheetBlock(SheetPage page, int inner, SheetBlockMaker maker)
+{
+    sheetBlocks().insert(blockKey(page, inner), std::move(maker));
+}
+
+void clearSheetBlocks()
+{
+    sheetBlocks().clear();
+}
+
 QWidget *edit_data::buildSheet(SheetPage p, int inner, QWidget *parent)
 {
     auto *sheet = new QWidget(parent);
@@ -250,6 +275,12 @@ QWidget *edit_data::buildSheet(SheetPage p, int inner, QWidget *parent)
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
     grid->setColumnStretch(5, 1);
+    if (const SheetBlockMaker maker = sheetBlocks().value(blockKey(p, inner)))
+        if (QWidget *block = maker(*this, p, inner, sheet)) {
+            if (column > 0)
+                ++row;
+            grid->addWidget(block, row, 0, 1, 6);
+        }
     return sheet;
 }
 

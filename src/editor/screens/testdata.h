@@ -119,6 +119,15 @@ private:
     bool m_refreshing = false;
 };
 
+// A sheet's own block, laid out below the common header of its page (inner page 0 on pages
+// without inner pages; 1 and 2 on the transformer and thermal pages). The sheets register
+// theirs at start; a page with none shows the header only. The block's bound controls are read
+// with the page's; a sheet that needs more hooks screen.pageActivated.
+using SheetBlockMaker = std::function<QWidget *(edit_data &screen, SheetPage page, int inner, QWidget *parent)>;
+void registerSheetBlock(SheetPage page, int inner, SheetBlockMaker maker);
+// Removes every registered block (tests).
+void clearSheetBlocks();
+
 // Registers edit_data, select_peq and input_page, and the placeholders print0, print2 and
 // print_eq where nothing is registered under those names.
 void registerTestDataScreens(frame::ScreenRegistry &registry);

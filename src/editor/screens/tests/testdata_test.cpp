@@ -204,6 +204,38 @@ INSTANTIATE_TEST_SUITE_P(
                       ShownCase{"Other", 24, SheetPage::Other, 0, "測試資料編輯 ( O.其它測試項目 )"}),
     [](const ::testing::TestParamInfo<ShownCase> &i) { return std::string(i.param.name); });
 
+TEST_F(TestDataTest, RegisteredSheetBlockStandsBelowTheHeaderAndIsReadWithThePage)
+{
+    common::ScriptedPrompter sink;
+    QList<std::pair<SheetPage, int>> made;
+    editor::registerSheetBlock(SheetPage::Bk, 0, [&made](editor::edit_data &, SheetPage p, int inner, QWidget *parent) {
+        made.append({p, inner});
+        auto *block = new QWidget(parent);
+        block->setObjectName(QStringLiteral("bk_block"));
+        auto *box = ui::makeBoundControl(ui::BoundKind::Text, QStringLiteral("T_MAIN.eq_test"), block);
+        box->setObjectName(QStringLiteral("block_eq_test"));
+        return block;
+    });
+    editor::registerSheetBlock(SheetPage::Tr, 2, [&made](editor::edit_data &, SheetPage p, int inner, QWidget *parent) {
+        made.append({p, inner});
+        return new QWidget(parent);
+    });
+    openEditor();
+    const QString id = addItem(mp, 1, 1, QStringLiteral("盤A"));
+    EXPECT_TRUE(table(QStringLiteral("T_MAIN")).setValue(QStringLiteral("eq_test"), db::Value(QStringLiteral("絕緣"))));
+    e->fillItemList();
+    pick(id);
+    openScreen(id);
+    editor::clearSheetBlocks();
+    EXPECT_EQ(made, (QList<std::pair<SheetPage, int>>{{SheetPage::Bk, 0}, {SheetPage::Tr, 2}}));
+    QWidget *block = screen->page(SheetPage::Bk)->findChild<QWidget *>(QStringLiteral("bk_block"));
+    ASSERT_NE(block, nullptr);
+    auto *box = block->findChild<QLineEdit *>(QStringLiteral("block_eq_test"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text().trimmed(), QStringLiteral("絕緣"));
+    EXPECT_EQ(screen->page(SheetPage::Ry)->findChild<QWidget *>(QStringLiteral("bk_block")), nullptr);
+}
+
 // ---- the header in both report input modes -------------------------------------------------------
 
 // Whether a header control refuses typing now.
