@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -28,6 +29,15 @@ namespace ui {
 QString layoutFolder()
 {
     return common::helperAppDir();
+}
+
+QPointF twipsPerPixel(const QWidget *w, QPointF fallback)
+{
+    const QScreen *s = w ? w->screen() : nullptr;
+    if (!s)
+        return fallback;
+    return QPointF(s->logicalDotsPerInchX() > 0 ? 1440.0 / s->logicalDotsPerInchX() : fallback.x(),
+                   s->logicalDotsPerInchY() > 0 ? 1440.0 / s->logicalDotsPerInchY() : fallback.y());
 }
 
 void applyEnvironment(db::DataSession &session)
@@ -203,7 +213,8 @@ QMdiSubWindow *Mirelform::subWindow() const
 WindowGeometry Mirelform::currentGeometry() const
 {
     const QWidget *frameWidget = subWindow() ? static_cast<const QWidget *>(subWindow()) : this;
-    return WindowGeometry{frameWidget->x(), frameWidget->y(), width() - verticalBarExtent(), height()};
+    return WindowGeometry{frameWidget->x(), frameWidget->y(),
+                          width() - (m_policy.visibleWidth ? verticalBarExtent() : 0), height()};
 }
 
 QString Mirelform::geometryPath() const
@@ -218,7 +229,7 @@ void Mirelform::load()
     m_loaded = true;
     m_sub = qobject_cast<QMdiSubWindow *>(parentWidget());
     applyEnvironment(m_session);
-    if (Mireltoolbar *tb = mainToolbar()) {
+    if (Mireltoolbar *tb = mainToolbar(); tb && (m_policy.backupAlways || !tb->isHidden())) {
         m_backup = tb->controlstatus();
         m_backupTaken = true;
         tb->Refresh(toolbarcontrolstring, false);
@@ -261,7 +272,7 @@ void Mirelform::restoreGeometryRecord()
     } else if (const auto g = findGeometry(readGeometryFile(geometryPath()), m_name)) {
         frameWidget->move(std::max(0, g->left), std::max(0, g->top));
         if (m_sizable && g->width > 0 && g->height > 0)
-            resizeClient(g->width + verticalBarExtent(), g->height);
+            resizeClient(g->width + (m_policy.visibleWidth ? verticalBarExtent() : 0), g->height);
     }
     if (frameWidget->x() < 0 || frameWidget->y() < 0)
         frameWidget->move(std::max(0, frameWidget->x()), std::max(0, frameWidget->y()));
@@ -293,7 +304,7 @@ void Mirelform::unload(const WindowGeometry &geometry)
         *m_result = m_tag;
     if (m_loop)
         m_loop->quit();
-    emit unloaded(m_tag);
+    emit unloaded(m_policy.tagAlways || m_modal ? m_tag : QString());
 }
 
 QString Mirelform::exec()
@@ -344,7 +355,7 @@ QString Mirelform::exec()
 void Mirelform::formKeyPress(QKeyEvent *event)
 {
     const bool down = event->key() == Qt::Key_PageDown;
-    if ((!down && event->key() != Qt::Key_PageUp) || !hasVerticalBar()) {
+    if ((!down && event->key() != Qt::Key_PageUp) || !hasVerticalBar() || !m_policy.pageKeys) {
         event->ignore();
         return;
     }
@@ -396,7 +407,7 @@ void Mirelform::focusInEvent(QFocusEvent *event)
 bool Mirelform::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    if (type == QEvent::KeyPress && watched == m_scroll && hasVerticalBar()) {
+    if (type == QEvent::KeyPress && watched == m_scroll && hasVerticalBar() && m_policy.pageKeys) {
         // The form's page keys replace the scroll area's own page step.
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_PageDown || key->key() == Qt::Key_PageUp) {

@@ -4,6 +4,7 @@
 #include "frame/closablescreen.h"
 #include "ui/geometryfile.h"
 
+#include <QPointF>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -19,6 +20,10 @@ namespace ui {
 
 // The folder of the window-geometry files: the user's own folder (common::helperAppDir()).
 QString layoutFolder();
+
+// Twips per pixel (1440 / logical dots per inch) of the screen w stands on, per axis; the
+// fallback's coordinate where the screen or its density is unknown.
+QPointF twipsPerPixel(const QWidget *w, QPointF fallback);
 
 // Gives a screen's data session the program's run-time settings (rows marked deleted hidden,
 // inexact comparison); the engine has no echo, prompts or Esc interruption to switch off.
@@ -39,6 +44,18 @@ class Mirelform : public QWidget, public frame::ClosableScreen
     Q_OBJECT
 public:
     enum class ScrollBars { None, Horizontal, Vertical, Both };
+
+    // What sets the screens of one class library apart from those of another.
+    struct Policy
+    {
+        bool pageKeys = true;        // PgDn and PgUp scroll a screen with a vertical bar
+        bool visibleWidth = true;    // the stored width leaves out an always-shown vertical bar
+        bool backupAlways = true;    // the toolbar status is kept whenever the toolbar exists;
+                                     // false: only while the toolbar is shown
+        bool tagAlways = true;       // a modeless screen hands over its Tag too; false: empty
+    };
+    const Policy &policy() const { return m_policy; }
+    void setPolicy(const Policy &p) { m_policy = p; }
 
     // name: the screen's name as designed (the geometry record's name, case kept).
     explicit Mirelform(const QString &name, QWidget *parent = nullptr);
@@ -156,6 +173,7 @@ private:
     int verticalBarExtent() const;
 
     QString m_name;
+    Policy m_policy;
     db::DataSession m_session;
     db::DataSession *m_shared = nullptr;
     QPointer<Mirelform> m_forward;

@@ -190,6 +190,14 @@ QString Mirelgrid::columnName(int i) const { return i >= 0 && i < m_columns.size
 QString Mirelgrid::columnCaption(int i) const { return i >= 0 && i < m_columns.size() ? m_columns[i].caption : QString(); }
 QString Mirelgrid::columnSource(int i) const { return i >= 0 && i < m_columns.size() ? m_columns[i].source : QString(); }
 
+void Mirelgrid::setColumnCaption(int i, const QString &caption)
+{
+    if (i < 0 || i >= m_columns.size())
+        return;
+    m_columns[i].caption = caption;
+    emit m_model->headerDataChanged(Qt::Horizontal, i, i);
+}
+
 void Mirelgrid::setColumnSource(int i, const QString &source)
 {
     if (i < 0 || i >= m_columns.size())

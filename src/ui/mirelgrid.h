@@ -91,6 +91,7 @@ public:
     QString columnName(int i) const;
     QString columnCaption(int i) const;
     QString columnSource(int i) const;
+    void setColumnCaption(int i, const QString &caption);
     void setColumnSource(int i, const QString &source);
     // The column of this name (case ignored), -1 when none.
     int columnNamed(const QString &name) const;

@@ -182,13 +182,9 @@ void treex::remove(const QString &id)
 
 void treex::measureFactors()
 {
-    const QScreen *s = screen();
-    if (!s)
-        return;
-    if (s->logicalDotsPerInchX() > 0)
-        ntreefactorx = 1440.0 / s->logicalDotsPerInchX();
-    if (s->logicalDotsPerInchY() > 0)
-        ntreefactory = 1440.0 / s->logicalDotsPerInchY();
+    const QPointF f = twipsPerPixel(this, QPointF(ntreefactorx, ntreefactory));
+    ntreefactorx = f.x();
+    ntreefactory = f.y();
 }
 
 bool treex::event(QEvent *e)

@@ -79,13 +79,10 @@ void KindTree::dropEvent(QDropEvent *e)
         emit droppedOn(node);
 }
 
-se_edittbl::se_edittbl(QWidget *parent) : ui::Mirelform(QStringLiteral("se_edittbl"), parent)
+se_edittbl::se_edittbl(QWidget *parent) : Mirelform(QStringLiteral("se_edittbl"), parent)
 {
     setWindowTitle(QStringLiteral("資料庫編輯"));
-    ini_file = QStringLiteral("qx_se.ini");
     toolbarcontrolstring = QStringLiteral("PD|");
-    setAutoCenter(false);
-    setKeyPreview(true);
     setWritesThrough(true);
     setMinimumSize(942, 350);
     isreadonly = !frame::UserAvalible(frame::globals(), frame::kRightProductEdit, true);
@@ -429,7 +426,7 @@ bool se_edittbl::eventFilter(QObject *watched, QEvent *event)
             if ((watched == f || watched == f->lineEdit()) && key == Qt::Key_Tab)
                 rebuildList();
     }
-    return ui::Mirelform::eventFilter(watched, event);
+    return Mirelform::eventFilter(watched, event);
 }
 
 void se_edittbl::renamed(QTreeWidgetItem *node)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "estimating/productstore.h"
-#include "ui/mirelform.h"
+#include "estimating/screens/mirel.h"
 
 #include <QTreeWidget>
 
@@ -43,7 +43,7 @@ private:
 // The product database editor: kind tree, filter row, product list and the selected product
 // shown read-only. Every change is written to products at once; without right 13 it only
 // browses. Delete scopes: "_ALL", "_KIND", "_SUB_KIND", "_LV", "_DETAIL", empty when opened.
-class se_edittbl : public ui::Mirelform
+class se_edittbl : public Mirelform
 {
     Q_OBJECT
 public:

@@ -13,7 +13,7 @@ const QStringList &standardUnits()
     return units;
 }
 
-unit::unit(QWidget *parent) : QComboBox(parent)
+unit::unit(QWidget *parent) : Mirelcombobox(parent)
 {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
@@ -32,6 +32,18 @@ void unit::setitems(const QString &value)
         setCurrentIndex(at);
     }
     setEditText(v);
+}
+
+bool unit::validate()
+{
+    setitems(currentText());
+    return Mirelcombobox::validate();
+}
+
+void unit::focusInEvent(QFocusEvent *e)
+{
+    setitems(currentText());
+    Mirelcombobox::focusInEvent(e);
 }
 
 QStringList unit::items() const
