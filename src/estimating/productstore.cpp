@@ -5,12 +5,15 @@
 #include "db/query.h"
 #include "db/storedtext.h"
 #include "db/transaction.h"
+#include "estimating/estimate.h"
+#include "estimating/formula.h"
 #include "frame/datafolder.h"
 #include "frame/globals.h"
 #include "frame/rights.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -532,6 +535,331 @@ base::Result<QStringList> ProductStore::deleteProducts(const QStringList &ids)
     if (!c.ok())
         return c.failure();
     return bought.value();
+}
+
+} // namespace estimating
+
+// --- editing ------------------------------------------------------------------------------
+
+namespace estimating {
+
+namespace {
+
+bool isField(const QString &a, const char *b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
+
+// The numeric value of a stored N field (0 for blanks or asterisks).
+Decimal storedNumber(const db::Table &t, int field)
+{
+    base::Result<Decimal> d = Decimal::parse(t.rawField(field));
+    return d.ok() ? d.value() : Decimal();
+}
+
+db::Value asValue(const Decimal &d) { return db::Value(d.toString().toDouble()); }
+
+// Refuses a number its field cannot store (the table would keep asterisks) with the entry
+// boxes' message; other values pass.
+base::Status fits(const db::Table &t, const QString &field, const db::Value &v)
+{
+    const int i = t.fieldIndex(field);
+    if (i < 0 || !v.isNumber())
+        return base::ok();
+    const db::FieldDef &f = t.structure().field(i);
+    if (f.type != 'N' && f.type != 'F')
+        return base::ok();
+    base::Result<Decimal> d = Decimal::parse(QString::number(v.toDouble(), 'f', qMax(0, int(f.decimals))));
+    if (!d.ok() || !d.value().fieldText(f.width, f.decimals).ok())
+        return base::fail(QStringLiteral("請輸入正確數值"));
+    return base::ok();
+}
+
+base::Status fitsAll(const db::Table &t, const QList<std::pair<QString, db::Value>> &values)
+{
+    for (const auto &[field, v] : values)
+        if (base::Status s = fits(t, field, v); !s.ok())
+            return s;
+    return base::ok();
+}
+
+} // namespace
+
+QList<CompositionEntry> parseComposition(const QString &detail)
+{
+    QList<CompositionEntry> out;
+    for (qsizetype at = 0; at < detail.size(); at += 20) {
+        const QString entry = detail.mid(at, 20);
+        if (db::rightTrimmed(entry).isEmpty())
+            break;
+        const QString id = db::rightTrimmed(entry.left(10)).trimmed();
+        if (id.isEmpty())
+            continue;
+        out.append({id, entry.mid(10, 10)});
+    }
+    return out;
+}
+
+QString compositionText(const QList<CompositionEntry> &entries)
+{
+    QString out;
+    for (const CompositionEntry &e : entries)
+        out += e.id.leftJustified(10, QLatin1Char(' '), true) + e.qty.rightJustified(10, QLatin1Char(' '), true);
+    return out;
+}
+
+QString quantityText(const Decimal &qty)
+{
+    return qty.toString(2).rightJustified(10, QLatin1Char(' '));
+}
+
+Decimal leadingNumber(const QString &text)
+{
+    const QString t = text.trimmed();
+    qsizetype n = 0;
+    if (n < t.size() && (t.at(n) == QLatin1Char('-') || t.at(n) == QLatin1Char('+')))
+        ++n;
+    bool point = false;
+    while (n < t.size() && (t.at(n).isDigit() || (!point && t.at(n) == QLatin1Char('.')))) {
+        point = point || t.at(n) == QLatin1Char('.');
+        ++n;
+    }
+    base::Result<Decimal> d = Decimal::parse(t.left(n));
+    return d.ok() ? d.value() : Decimal();
+}
+
+QString ProductStore::detail(const QString &id) const
+{
+    const int r = recnoOf(id);
+    if (r == 0)
+        return {};
+    db::RecordGuard guard(m_table);
+    m_table->goTo(r);
+    return m_table->value(QStringLiteral("detail")).toString();
+}
+
+bool ProductStore::codeTaken(const QString &code, const QString &exceptId) const
+{
+    if (db::rightTrimmed(code).isEmpty())
+        return false;
+    const int cf = m_table->fieldIndex(QStringLiteral("mat_no"));
+    const int idf = m_table->fieldIndex(QStringLiteral("id"));
+    const QByteArray key = padded(code, width(QStringLiteral("mat_no")));
+    const QByteArray own = padded(exceptId, m_table->structure().field(idf).width);
+    return !recnosWhere([&](const db::Table &t) { return t.rawField(cf) == key && t.rawField(idf) != own; }).isEmpty();
+}
+
+base::Status ProductStore::setFieldIn(db::Transaction &tx, const QString &id, const QString &field, const db::Value &value)
+{
+    if (base::Status s = fits(*m_table, field, value); !s.ok())
+        return s;
+    int r = recnoOf(id);
+    if (r == 0) {
+        base::Result<int> added = tx.appendValues(*m_table, {{QStringLiteral("id"), db::Value(id)}, {field, value}});
+        return added.ok() ? base::ok() : added.failure();
+    }
+    QList<std::pair<QString, db::Value>> values{{field, value}};
+    const bool price = isField(field, "nprice");
+    if (price || isField(field, "discount_i")) {
+        m_table->goTo(r);
+        const base::Result<Decimal> given = Decimal::parse(QString::number(value.toDouble(), 'f', 10));
+        const Decimal mine = given.ok() ? given.value() : Decimal();
+        const Decimal other = storedNumber(*m_table, m_table->fieldIndex(price ? QStringLiteral("discount_i")
+                                                                                : QStringLiteral("nprice")));
+        values.append({QStringLiteral("min_price"),
+                       asValue((mine * other).rounded(m_table->structure().field(m_table->fieldIndex(QStringLiteral("min_price"))).decimals))});
+    }
+    if (base::Status s = fitsAll(*m_table, values); !s.ok())
+        return s;
+    return tx.setValues(*m_table, r, values);
+}
+
+base::Status ProductStore::setField(const QStringList &ids, const QString &field, const db::Value &value)
+{
+    if (base::Status s = writeGate(); !s.ok())
+        return s;
+    if (m_table->fieldIndex(field) < 0)
+        return base::fail(QStringLiteral("商品資料沒有欄位 ") + field);
+    db::RecordGuard guard(m_table);
+    db::Transaction tx(*m_session);
+    tx.setStepGate(m_gate);
+    for (const QString &id : ids)
+        if (base::Status s = setFieldIn(tx, id, field, value); !s.ok())
+            return tx.rollbackWith(s);
+    base::Result<QStringList> c = tx.commit();
+    return c.ok() ? base::ok() : c.failure();
+}
+
+base::Status ProductStore::setComposition(const QStringList &ids, const QString &detail, const Decimal &nprice)
+{
+    if (base::Status s = writeGate(); !s.ok())
+        return s;
+    db::RecordGuard guard(m_table);
+    db::Transaction tx(*m_session);
+    tx.setStepGate(m_gate);
+    for (const QString &id : ids) {
+        if (base::Status s = setFieldIn(tx, id, QStringLiteral("detail"), db::Value(detail)); !s.ok())
+            return tx.rollbackWith(s);
+        if (base::Status s = setFieldIn(tx, id, QStringLiteral("nprice"), asValue(nprice)); !s.ok())
+            return tx.rollbackWith(s);
+    }
+    base::Result<QStringList> c = tx.commit();
+    return c.ok() ? base::ok() : c.failure();
+}
+
+base::Status ProductStore::replaceField(const QStringList &ids, const QString &field, const QString &text)
+{
+    if (base::Status s = writeGate(); !s.ok())
+        return s;
+    const int f = m_table->fieldIndex(field);
+    if (f < 0)
+        return base::fail(QStringLiteral("商品資料沒有欄位 ") + field);
+    const bool numeric = QByteArrayLiteral("NFIBY").contains(m_table->structure().field(f).type);
+    const db::Value v = numeric ? asValue(leadingNumber(text)) : db::Value(db::rightTrimmed(text));
+    if (base::Status s = fits(*m_table, field, v); !s.ok())
+        return s;
+    db::RecordGuard guard(m_table);
+    db::Transaction tx(*m_session);
+    tx.setStepGate(m_gate);
+    for (const QString &id : ids)
+        if (const int r = recnoOf(id); r > 0)
+            if (base::Status s = tx.setValues(*m_table, r, {{field, v}}); !s.ok())
+                return tx.rollbackWith(s);
+    base::Result<QStringList> c = tx.commit();
+    return c.ok() ? base::ok() : c.failure();
+}
+
+base::Result<int> ProductStore::updatePricesFromCompositions()
+{
+    if (base::Status s = writeGate(); !s.ok())
+        return s.failure();
+    db::RecordGuard guard(m_table);
+    const int idf = m_table->fieldIndex(QStringLiteral("id"));
+    const int pf = m_table->fieldIndex(QStringLiteral("nprice"));
+    const int df = m_table->fieldIndex(QStringLiteral("detail"));
+    if (idf < 0 || pf < 0 || df < 0)
+        return base::fail(QStringLiteral("商品資料缺少欄位 id、nprice 或 detail。"));
+    // The undeleted products by id, and the composed ones in ascending id order.
+    QHash<QString, int> byId;
+    std::vector<std::pair<QByteArray, int>> composed;
+    const int n = m_table->recordCount();
+    for (int r = 1; r <= n; ++r) {
+        if (!m_table->goTo(r) || m_table->isDeleted())
+            continue;
+        const QString id = db::rightTrimmed(db::fromBig5(m_table->rawField(idf)));
+        if (!byId.contains(id))
+            byId.insert(id, r);
+        if (!db::rightTrimmed(m_table->value(df).toString()).isEmpty())
+            composed.emplace_back(m_table->rawField(idf), r);
+    }
+    std::stable_sort(composed.begin(), composed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    db::Transaction tx(*m_session);
+    tx.setStepGate(m_gate);
+    int count = 0;
+    for (const auto &[key, r] : composed) {
+        m_table->goTo(r);
+        const QString stored = m_table->value(df).toString();
+        const Decimal price = storedNumber(*m_table, pf);
+        QList<CompositionEntry> kept;
+        Decimal sum;
+        for (const CompositionEntry &e : parseComposition(stored)) {
+            const int part = byId.value(e.id);
+            if (part == 0)
+                continue;
+            kept.append(e);
+            m_table->goTo(part);
+            sum += leadingNumber(e.qty) * storedNumber(*m_table, pf);
+        }
+        const QString keptText = compositionText(kept);
+        if (sum == price && keptText == stored)
+            continue;
+        const QList<std::pair<QString, db::Value>> values{{QStringLiteral("nprice"), asValue(sum)},
+                                                          {QStringLiteral("detail"), db::Value(keptText)}};
+        if (base::Status s = fitsAll(*m_table, values); !s.ok())
+            return tx.rollbackWith(base::fail(db::rightTrimmed(db::fromBig5(key)) + QStringLiteral("：") + s.error())).failure();
+        if (base::Status s = tx.setValues(*m_table, r, values); !s.ok())
+            return tx.rollbackWith(s).failure();
+        ++count;
+    }
+    base::Result<QStringList> c = tx.commit();
+    if (!c.ok())
+        return c.failure();
+    return count;
+}
+
+QString ProductStore::notAnEstimateFileMessage()
+{
+    return QStringLiteral("此檔案不是本系統之 BOM 檔!");
+}
+
+base::Result<int> ProductStore::copyIn(const QString &bomPath)
+{
+    if (base::Status s = writeGate(); !s.ok())
+        return s.failure();
+    db::DataSession source;
+    QString err;
+    db::OpenOptions ro;
+    ro.readOnly = true;
+    db::Table *bom = source.open(bomPath, QStringLiteral("copy_in_bom"), &err, ro);
+    if (!bom)
+        return base::fail(QStringLiteral("無法開啟報價檔 %1\n%2").arg(QDir::toNativeSeparators(bomPath), err));
+    for (const char *f : {"type", "desc", "price", "unit", "discount"})
+        if (bom->fieldIndex(QLatin1String(f)) < 0)
+            return base::fail(notAnEstimateFileMessage());
+    const char *const parts[] = {"desc1", "desc2", "spec1", "spec2"};
+    int pfield[4];
+    for (int i = 0; i < 4; ++i)
+        pfield[i] = m_table->fieldIndex(QLatin1String(parts[i]));
+    // The four texts of every undeleted product, as stored.
+    QSet<QByteArray> have;
+    recnosWhere([&](const db::Table &t) {
+        QByteArray key;
+        for (int f : pfield)
+            key += t.rawField(f) + '\0';
+        have.insert(key);
+        return false;
+    });
+    db::RecordGuard guard(m_table);
+    db::Transaction tx(*m_session);
+    tx.setStepGate(m_gate);
+    int added = 0;
+    const int n = bom->recordCount();
+    for (int r = 1; r <= n; ++r) {
+        if (!bom->goTo(r) || bom->isDeleted())
+            continue;
+        if (int(bom->value(QStringLiteral("type")).toDouble()) != Item)
+            continue;
+        const QString desc = bom->value(QStringLiteral("desc")).toString();
+        if (HaveFm(desc))
+            continue;
+        const DescParts split = DvdDescX(desc.trimmed());
+        const QString texts[] = {split.desc1, split.desc2, split.spec1, split.spec2};
+        QByteArray key;
+        QList<std::pair<QString, db::Value>> values;
+        for (int i = 0; i < 4; ++i) {
+            const int w = width(QLatin1String(parts[i]));
+            const QString fitted = db::big5PadRight(db::big5Left(texts[i], w), w);
+            key += padded(fitted, w) + '\0';
+            values.append({QLatin1String(parts[i]), db::Value(db::rightTrimmed(fitted))});
+        }
+        if (have.contains(key))
+            continue;
+        have.insert(key);
+        values.append({QStringLiteral("id"), db::Value(common::newId())});
+        values.append({QStringLiteral("kind"), db::Value(QStringLiteral("抄入"))});
+        values.append({QStringLiteral("sub_kind"), db::Value(QStringLiteral("未命名"))});
+        values.append({QStringLiteral("nprice"), bom->value(QStringLiteral("price"))});
+        values.append({QStringLiteral("unit"), db::Value(db::rightTrimmed(bom->value(QStringLiteral("unit")).toString()))});
+        values.append({QStringLiteral("discount"), bom->value(QStringLiteral("discount"))});
+        values.append({QStringLiteral("userinput"), db::Value(1)});
+        if (base::Status s = fitsAll(*m_table, values); !s.ok())
+            return tx.rollbackWith(base::fail(desc.trimmed() + QStringLiteral("：") + s.error())).failure();
+        base::Result<int> a = tx.appendValues(*m_table, values);
+        if (!a.ok())
+            return tx.rollbackWith(a.failure()).failure();
+        ++added;
+    }
+    base::Result<QStringList> c = tx.commit();
+    if (!c.ok())
+        return c.failure();
+    return added;
 }
 
 } // namespace estimating

@@ -5,6 +5,7 @@
 #include "db/table.h"
 #include "db/transaction.h"
 #include "db/value.h"
+#include "estimating/decimal.h"
 
 #include <QByteArray>
 #include <QList>
@@ -56,6 +57,24 @@ struct ProductKinds
     QStringList kinds;                         // distinct non-blank kinds, ascending by stored bytes
     QList<std::pair<QString, QString>> pairs;  // distinct (kind, sub-kind), both non-blank, ascending
 };
+
+// One part of a composition (the memo detail): the part's product id and its quantity as a
+// 10-character text with 2 decimals.
+struct CompositionEntry
+{
+    QString id;
+    QString qty;
+    bool operator==(const CompositionEntry &) const = default;
+};
+
+// The entries of a composition text: 20 characters each (id, then quantity), up to the first
+// blank one; entries with a blank id are skipped.
+QList<CompositionEntry> parseComposition(const QString &detail);
+QString compositionText(const QList<CompositionEntry> &entries);
+// The quantity text of an entry: 2 decimals right-aligned in 10 characters.
+QString quantityText(const Decimal &qty);
+// The numeric value at the start of a typed text (blanks first); 0 when it holds none.
+Decimal leadingNumber(const QString &text);
 
 // Which products a deletion removes.
 enum class DeleteScope { All, Kind, SubKind };
@@ -114,6 +133,37 @@ public:
     // Deletes each product of ids that is not purchased; the ids kept because purchased.
     [[nodiscard]] base::Result<QStringList> deleteProducts(const QStringList &ids);
 
+    // The composition memo of product id (empty when it has none or is gone).
+    QString detail(const QString &id) const;
+    // Whether a non-blank code equals the whole code field of a product other than exceptId.
+    bool codeTaken(const QString &code, const QString &exceptId) const;
+
+    // Writes value into field of every product of ids; a product no longer in the table is
+    // added with its id and that one field. A new nprice or discount_i gives each product the
+    // cost min_price = nprice × discount_i from its own other factor. One transaction.
+    [[nodiscard]] base::Status setField(const QStringList &ids, const QString &field, const db::Value &value);
+    // Writes the composition text and the list price sum to every product of ids (costs
+    // recomputed as by setField). One transaction.
+    [[nodiscard]] base::Status setComposition(const QStringList &ids, const QString &detail, const Decimal &nprice);
+    // The replacement: text into field of every product of ids, unchanged (a numeric field
+    // takes the number the text begins with, 0 when none; a text field the text without
+    // trailing blanks). Nothing is recomputed. One transaction.
+    [[nodiscard]] base::Status replaceField(const QStringList &ids, const QString &field, const QString &text);
+
+    // Every undeleted product with a composition, in ascending id order: the parts still in
+    // the table are kept, their quantity × current list price summed exactly; a sum or kept
+    // list that differs is written (the cost stays). A composed part counts with the price it
+    // holds at that moment of the pass. All or nothing; the number of products corrected.
+    [[nodiscard]] base::Result<int> updatePricesFromCompositions();
+
+    // Copies the item rows (type 1, no formula) of an estimate item file into the table: each
+    // description split and fitted to the four fields; a product is added (kind "抄入",
+    // sub-kind "未命名", list price, unit and discount of the row, userinput 1, a new id) when
+    // no undeleted product holds exactly those four texts. All or nothing; the number added.
+    // A file that is not an estimate item file is refused.
+    [[nodiscard]] base::Result<int> copyIn(const QString &bomPath);
+    static QString notAnEstimateFileMessage();
+
     // The ids of ids that purchase lines refer to. Fails naming the file when goods_in_d
     // exists but cannot be read.
     [[nodiscard]] base::Result<QStringList> purchased(const QStringList &ids) const;
@@ -127,6 +177,8 @@ private:
     QList<int> recnosWhere(const std::function<bool(const db::Table &)> &pred) const;
     int recnoOf(const QString &id) const;
     base::Status setAll(const QList<int> &recnos, const QList<std::pair<QString, db::Value>> &values);
+    // The writes of setField for one product within tx.
+    base::Status setFieldIn(db::Transaction &tx, const QString &id, const QString &field, const db::Value &value);
 
     db::DataSession *m_session = nullptr;
     db::Table *m_table = nullptr;
