@@ -239,7 +239,7 @@ void Mireltextbox::focusOutEvent(QFocusEvent *e)
             tb->setLockfield(nullptr);
     if (!ui::validatesOnLeave(e->reason()) || refocusing())
         return;
-    if (refusedUnstorable())
+    if (refusedUnstorable() || (changed() && refusesChange()))
         keepFocus();
     else
         validate();

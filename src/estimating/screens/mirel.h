@@ -84,6 +84,9 @@ public slots:
     void fieldlock();
 
 protected:
+    // A box of a screen that must refuse some changed values (a code in use) answers true;
+    // the box keeps the focus and the change steps do not run.
+    virtual bool refusesChange() { return false; }
     void focusInEvent(QFocusEvent *e) override;
     void focusOutEvent(QFocusEvent *e) override;
 

@@ -1,5 +1,7 @@
 #include "estimating/screens/seedittbl.h"
 
+#include "estimating/screens/sereplace.h"
+
 #include "common/messages.h"
 #include "db/big5.h"
 #include "db/storedtext.h"
@@ -38,6 +40,26 @@ const char *const kFilterFields[4] = {"desc1", "desc2", "spec1", "spec2"};
 QString rootText() { return QStringLiteral("資料庫"); }
 
 } // namespace
+
+// The panel's code box: a non-blank code another product holds keeps the focus.
+class CodeBox : public Mireltextbox
+{
+public:
+    CodeBox(se_edittbl *screen, QWidget *parent) : Mireltextbox(parent), m_screen(screen) {}
+
+protected:
+    bool refusesChange() override
+    {
+        ProductStore *store = m_screen->store();
+        if (!store || !store->codeTaken(text(), m_screen->selectedIds().value(0)))
+            return false;
+        common::Alert(QStringLiteral("此代號已經存在!"));
+        return true;
+    }
+
+private:
+    se_edittbl *m_screen;
+};
 
 void KindTree::hover(QTreeWidgetItem *item)
 {
@@ -152,23 +174,41 @@ se_edittbl::se_edittbl(QWidget *parent) : Mirelform(QStringLiteral("se_edittbl")
 
     auto *panelBox = new QGridLayout;
     right->addLayout(panelBox);
-    const char *const labels[] = {"代號", "說明", "", "規格", "", "單位", "牌價", "進貨折扣", "成本單價", "報價折扣", "廠牌"};
-    for (int i = 0; i < 11; ++i) {
-        auto *box = new QLineEdit(body());
+    const char *const labels[] = {"代號", "說明", "", "規格", "", "牌價", "進貨折扣", "成本單價", "報價折扣", "廠牌", "報價金額"};
+    for (int i = 0; i <= QuoteAmount; ++i) {
+        Mireltextbox *box = i == Code ? new CodeBox(this, body()) : new Mireltextbox(body());
         box->setReadOnly(true);
         box->installEventFilter(this);
+        if (i != QuoteAmount)
+            box->onUservalid = [this, i] { panelChanged(i); };
         panel.append(box);
+        const int cell = i < NPrice ? i : i + 1;   // the unit box stands after the texts
         if (*labels[i])
-            panelBox->addWidget(new QLabel(QString::fromUtf8(labels[i]), body()), i / 4 * 2, i % 4);
-        panelBox->addWidget(box, i / 4 * 2 + 1, i % 4);
+            panelBox->addWidget(new QLabel(QString::fromUtf8(labels[i]), body()), cell / 4 * 2, cell % 4);
+        panelBox->addWidget(box, cell / 4 * 2 + 1, cell % 4);
     }
     mat_no = panel.first();
+    unitBox = new unit(body());
+    unitBox->installEventFilter(this);
+    unitBox->onUservalid = [this] { upd_data(QStringLiteral("unit"), db::Value(db::rightTrimmed(unitBox->currentText())), unitBox); };
+    panelBox->addWidget(new QLabel(QStringLiteral("單位"), body()), NPrice / 4 * 2, NPrice % 4);
+    panelBox->addWidget(unitBox, NPrice / 4 * 2 + 1, NPrice % 4);
 
     details = new QTreeWidget(body());
     details->setRootIsDecorated(false);
     details->setFont(listFont);
-    details->setHeaderLabels({QStringLiteral("代號"), QStringLiteral("說明"), QStringLiteral("數量")});
+    details->setHeaderLabels({QStringLiteral("代號"), QStringLiteral("說明 / 規格"), QStringLiteral("單位"),
+                              QStringLiteral("數量"), QStringLiteral("牌價"), QStringLiteral("金額")});
+    details->setEditTriggers(QAbstractItemView::NoEditTriggers);
     details->installEventFilter(this);
+    connect(details, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *row, int column) {
+        if (column == 3 && !isreadonly)
+            details->editItem(row, 3);
+    });
+    connect(details, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *row, int column) {
+        if (!m_filling && column == 3)
+            setQuantity(details->indexOfTopLevelItem(row), row->text(3));
+    });
     right->addWidget(details, 1);
 
     auto *buttons = new QHBoxLayout;
@@ -176,14 +216,29 @@ se_edittbl::se_edittbl(QWidget *parent) : Mirelform(QStringLiteral("se_edittbl")
     btnNew = new QPushButton(QStringLiteral("新增"), body());
     btnNewKind = new QPushButton(QStringLiteral("新增類別"), body());
     btnNewSub = new QPushButton(QStringLiteral("新增次類別"), body());
+    btnAddPart = new QPushButton(QStringLiteral("新增單價分析項目"), body());
+    btnUpdatePrices = new QPushButton(QStringLiteral("依據單價分析項目更新牌價"), body());
+    btnCopyIn = new QPushButton(QStringLiteral("抄入"), body());
+    btnCopyQuote = new QPushButton(QStringLiteral("抄入其他工程編號報價單"), body());
+    btnReplace = new QPushButton(QStringLiteral("替換"), body());
     btnPurchases = new QPushButton(QStringLiteral("查詢進貨紀錄"), body());
-    for (QPushButton *b : {btnNew, btnNewKind, btnNewSub}) {
+    for (QPushButton *b : {btnNew, btnNewKind, btnNewSub, btnAddPart})
         b->setToolTip(QStringLiteral("新增資料庫內容"));
+    btnUpdatePrices->setToolTip(btnUpdatePrices->text());
+    btnCopyIn->setToolTip(QStringLiteral("抄入報價檔BOM之明細到資料庫中"));
+    btnCopyQuote->setToolTip(btnCopyIn->toolTip());
+    btnReplace->setToolTip(QStringLiteral("替換資料庫之欄位內容"));
+    for (QPushButton *b : {btnNew, btnNewKind, btnNewSub, btnAddPart, btnUpdatePrices, btnCopyIn, btnCopyQuote, btnReplace}) {
         b->setEnabled(!isreadonly);
         buttons->addWidget(b);
     }
     buttons->addStretch();
     buttons->addWidget(btnPurchases);
+    connect(btnAddPart, &QPushButton::clicked, this, &se_edittbl::addParts);
+    connect(btnUpdatePrices, &QPushButton::clicked, this, &se_edittbl::updatePrices);
+    connect(btnCopyIn, &QPushButton::clicked, this, &se_edittbl::copyInFile);
+    connect(btnCopyQuote, &QPushButton::clicked, this, &se_edittbl::copyInQuotation);
+    connect(btnReplace, &QPushButton::clicked, this, &se_edittbl::replaceCommand);
     connect(btnNew, &QPushButton::clicked, this, &se_edittbl::newProduct);
     connect(btnNewKind, &QPushButton::clicked, this, &se_edittbl::newKind);
     connect(btnNewSub, &QPushButton::clicked, this, &se_edittbl::newSubKind);
@@ -354,46 +409,86 @@ QStringList se_edittbl::selectedIds() const
     return ids;
 }
 
+QString se_edittbl::shownId() const
+{
+    const QStringList ids = selectedIds();
+    if (ids.isEmpty())
+        return {};
+    return lv->currentItem() && lv->currentItem()->isSelected() ? lv->currentItem()->data(0, Qt::UserRole).toString()
+                                                                : ids.first();
+}
+
 void se_edittbl::showSelection()
 {
     const QStringList ids = selectedIds();
     ProductRow p;
-    if (m_store && !ids.isEmpty()) {
-        const QString id = lv->currentItem() && lv->currentItem()->isSelected()
-                               ? lv->currentItem()->data(0, Qt::UserRole).toString()
-                               : ids.first();
-        p = m_store->find(id);
-    }
+    if (m_store && !ids.isEmpty())
+        p = m_store->find(shownId());
     const bool any = !p.id.isEmpty();
-    const QString values[] = {p.code, p.desc1, p.desc2, p.spec1, p.spec2, p.unit,
-                              any ? QString::number(p.nprice, 'f', 2) : QString(),
-                              any ? QString::number(p.discountI, 'f', 5) : QString(),
-                              any ? QString::number(p.minPrice, 'f', 2) : QString(),
-                              any ? QString::number(p.discount, 'f', 5) : QString(), p.brand};
+    m_filling = true;
+    const QString texts[] = {p.code, p.desc1, p.desc2, p.spec1, p.spec2};
+    for (int i = Code; i <= Spec2; ++i)
+        panel[i]->setValue(db::Value(texts[i]));
+    const double numbers[] = {p.nprice, p.discountI, p.minPrice, p.discount};
+    const int places[] = {2, 5, 2, 5};
+    for (int i = NPrice; i <= Discount; ++i) {
+        if (any)
+            panel[i]->setValue(db::Value(numbers[i - NPrice]), places[i - NPrice]);
+        else
+            panel[i]->setText(QString());
+    }
+    panel[Brand]->setValue(db::Value(p.brand));
+    if (any)
+        unitBox->setitems(p.unit);
+    else
+        unitBox->setEditText(QString());
+    unitBox->oldvalue = unitBox->currentText();
+    showCostBoxes();
     for (int i = 0; i < panel.size(); ++i) {
-        panel[i]->setText(values[i]);
         panel[i]->setEnabled(any);
+        panel[i]->setReadOnly(isreadonly || i == QuoteAmount || (i == Code && ids.size() > 1));
+        panel[i]->oldvalue = panel[i]->value();
+        paintBox(panel[i], Qt::white);
     }
+    unitBox->setEnabled(any && !isreadonly);
+    paintBox(unitBox, Qt::white);
     details->clear();
-    if (any) {
-        db::Table &t = m_store->table();
-        db::RecordGuard guard(t);
-        t.goTo(p.recno);
-        const QString detail = t.value(QStringLiteral("detail")).toString();
-        for (int at = 0; at + 1 <= detail.size(); at += 20) {
-            const QString entry = detail.mid(at, 20);
-            if (db::rightTrimmed(entry).isEmpty())
-                break;
-            const QString id = db::rightTrimmed(entry.left(10));
-            if (id.isEmpty())
-                continue;
-            const ProductRow part = m_store->find(id);
-            if (part.id.isEmpty())
-                continue;
-            new QTreeWidgetItem(details, {part.code, part.desc1 + QLatin1Char(' ') + part.spec1,
-                                          QString::number(entry.mid(10).trimmed().toDouble(), 'f', 2)});
+    if (any)
+        fillDetails(m_store->detail(p.id));
+    panel[NPrice]->setEnabled(any && details->topLevelItemCount() == 0);
+    paintBox(details, detailColour());
+    // Several rows: a box whose field differs among the selected products is yellow.
+    if (ids.size() > 1 && any) {
+        std::vector<ProductRow> all;
+        QStringList compositions;
+        for (const QString &id : ids) {
+            all.push_back(m_store->find(id));
+            compositions.append(m_store->detail(id));
         }
+        auto differsIn = [&](auto get) {
+            return std::any_of(all.begin(), all.end(), [&](const ProductRow &o) { return !o.id.isEmpty() && get(o) != get(p); });
+        };
+        const std::pair<int, std::function<QString(const ProductRow &)>> textFields[] = {
+            {Code, [](const ProductRow &r) { return r.code; }},   {Desc1, [](const ProductRow &r) { return r.desc1; }},
+            {Desc2, [](const ProductRow &r) { return r.desc2; }}, {Spec1, [](const ProductRow &r) { return r.spec1; }},
+            {Spec2, [](const ProductRow &r) { return r.spec2; }}, {Brand, [](const ProductRow &r) { return r.brand; }}};
+        for (const auto &[box, get] : textFields)
+            if (differsIn(get))
+                paintBox(panel[box], differs());
+        const std::pair<int, std::function<double(const ProductRow &)>> numberFields[] = {
+            {NPrice, [](const ProductRow &r) { return r.nprice; }}, {DiscountI, [](const ProductRow &r) { return r.discountI; }},
+            {MinPrice, [](const ProductRow &r) { return r.minPrice; }}, {Discount, [](const ProductRow &r) { return r.discount; }}};
+        for (const auto &[box, get] : numberFields)
+            if (differsIn(get))
+                paintBox(panel[box], differs());
+        if (differsIn([](const ProductRow &r) { return r.unit; }))
+            paintBox(unitBox, differs());
+        const QString shownDetail = m_store->detail(p.id);
+        if (std::any_of(compositions.begin(), compositions.end(), [&](const QString &d) { return d != shownDetail; }))
+            paintBox(details, differs());
     }
+    m_filling = false;
+    btnAddPart->setEnabled(any && !isreadonly);
     btnPurchases->setEnabled(any);
 }
 
@@ -416,7 +511,7 @@ bool se_edittbl::eventFilter(QObject *watched, QEvent *event)
         for (int i = 0; i < 4; ++i)
             if (watched == filters[i] || watched == filters[i]->lineEdit())
                 refillFilter(i);
-        if (watched == lv || panel.contains(watched))
+        if (watched == lv || watched == unitBox || panel.contains(qobject_cast<Mireltextbox *>(watched)))
             setRemoveid(QStringLiteral("_LV"));
         if (watched == details)
             setRemoveid(QStringLiteral("_DETAIL"));
@@ -589,10 +684,17 @@ void se_edittbl::DeleteData()
         return;
     if (!frame::UserAvalible(frame::globals(), frame::kRightProductEdit))
         return;
-    if (m_scope.isEmpty() || m_scope == QStringLiteral("_DETAIL"))
-        return; // composition rows are edited with the panel
+    if (m_scope.isEmpty())
+        return;
     if (!common::Confirm(QStringLiteral("確定要刪除嗎?")))
         return;
+    if (m_scope == QStringLiteral("_DETAIL")) {
+        if (QTreeWidgetItem *row = details->currentItem(); row && row->isSelected()) {
+            delete row;
+            upd_detail();
+        }
+        return;
+    }
     QTreeWidgetItem *node = tree->currentItem();
     if (m_scope == QStringLiteral("_LV")) {
         QStringList ids = selectedIds();
@@ -640,6 +742,15 @@ void registerProductScreens(frame::ScreenRegistry &registry)
 {
     registry.add(QStringLiteral("se_edittbl"), [](QWidget *parent) -> QWidget * { return new se_edittbl(parent); },
                  QStringLiteral("資料庫編輯"));
+    registerReplaceScreen(registry);
+    // The screens the editor opens by name that other parts of the program provide.
+    const std::pair<const char *, QString> others[] = {{"se_itemsel_d", QStringLiteral("選取單價分析項目")},
+                                                       {"se_printg", QStringLiteral("資料庫列印")},
+                                                       {"show_prod_info2", QStringLiteral("商品資訊")},
+                                                       {"input_quo_no", QStringLiteral("輸入工程編號")}};
+    for (const auto &[name, title] : others)
+        if (!registry.contains(QLatin1String(name)))
+            registry.addPlaceholder(QLatin1String(name), title);
 }
 
 } // namespace estimating

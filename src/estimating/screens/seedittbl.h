@@ -1,7 +1,9 @@
 #pragma once
 
 #include "estimating/productstore.h"
+#include "estimating/decimal.h"
 #include "estimating/screens/mirel.h"
+#include "estimating/screens/unitbox.h"
 
 #include <QTreeWidget>
 
@@ -40,9 +42,10 @@ private:
     QTreeWidgetItem *m_hover = nullptr;
 };
 
-// The product database editor: kind tree, filter row, product list and the selected product
-// shown read-only. Every change is written to products at once; without right 13 it only
-// browses. Delete scopes: "_ALL", "_KIND", "_SUB_KIND", "_LV", "_DETAIL", empty when opened.
+// The product database editor: kind tree, filter row, product list, the panel of the selected
+// product and its composition list. Every change is written to products at once, to every
+// selected product; without right 13 it only browses. Delete scopes: "_ALL", "_KIND",
+// "_SUB_KIND", "_LV", "_DETAIL", empty when opened.
 class se_edittbl : public Mirelform
 {
     Q_OBJECT
@@ -73,14 +76,43 @@ public:
     // Refills a filter box's drop-down list (as its focus does).
     void refillFilter(int box);
 
+    // Writes one field to every selected product (each keeps its own cost) and shows the
+    // result in their rows; box (or the composition list) turns white (cyan) again.
+    void upd_data(const QString &field, const db::Value &value, QWidget *box);
+    // The composition picker's hand-over: a part added to the composition list with its
+    // quantity and price, then the composition rewritten; a part already listed is refused.
+    void appendin(const QString &partId, const QString &description, const QString &unit, const Decimal &qty,
+                  const Decimal &price, const QString &code);
+    // Writes the composition list and its sum of shown amounts as list price to every
+    // selected product.
+    void upd_detail();
+    // Sets the quantity of composition row at from the typed text (0 without a number).
+    void setQuantity(int row, const QString &typed);
+    void addParts();
+    void updatePrices();
+    void copyInFile();
+    void copyInQuotation();
+    void copyIn(const QString &bomPath);
+    void replaceCommand();
+    // Applies the replacement dialog's result "field:text"; empty does nothing.
+    void replaceWith(const QString &result);
+
+    enum PanelBox { Code, Desc1, Desc2, Spec1, Spec2, NPrice, DiscountI, MinPrice, Discount, Brand, QuoteAmount };
+    static const char *panelField(int box);   // the product field of a panel box; null for none
+
     KindTree *tree = nullptr;
     QComboBox *filters[4] = {};   // desc1, desc2, spec1, spec2
     QLineEdit *codeFilter = nullptr;
     QTreeWidget *lv = nullptr;
-    QLineEdit *mat_no = nullptr;  // the panel's code box
-    QList<QLineEdit *> panel;     // code, desc1, desc2, spec1, spec2, unit, nprice, discount_i, min_price, discount, mf
+    QList<Mireltextbox *> panel;  // by PanelBox
+    Mireltextbox *mat_no = nullptr;
+    unit *unitBox = nullptr;
     QPushButton *btnNew = nullptr, *btnNewKind = nullptr, *btnNewSub = nullptr, *btnPurchases = nullptr;
-    QTreeWidget *details = nullptr;
+    QPushButton *btnAddPart = nullptr, *btnUpdatePrices = nullptr, *btnCopyIn = nullptr, *btnCopyQuote = nullptr,
+                *btnReplace = nullptr;
+    QTreeWidget *details = nullptr;   // code, description, unit, quantity, price, amount
+    static QColor differs() { return QColor(255, 255, 0); }
+    static QColor detailColour() { return QColor(0, 255, 255); }
 
     ProductStore *store() { return m_store ? &*m_store : nullptr; }
 
@@ -92,6 +124,11 @@ private:
     QTreeWidgetItem *addNode(QTreeWidgetItem *parent, const QString &text);
     void renamed(QTreeWidgetItem *node);
     void showSelection();
+    QString shownId() const;
+    void panelChanged(int box);
+    void fillDetails(const QString &detail);
+    void paintBox(QWidget *box, const QColor &colour);
+    void showCostBoxes();
     // Opens a screen of the registry with this screen's always-on-top switched off meanwhile;
     // the session's current table comes back afterwards.
     void openWithoutOnTop(const QString &name);
