@@ -105,6 +105,8 @@ struct ProductStore::Fields
     QList<Contains> contains;
     std::optional<QByteArray> prefix;
     std::optional<std::pair<QByteArray, QByteArray>> node;
+    bool nodeEquality = false;   // empty parts match everything, others the whole field
+    bool prefixTexts = false;    // the texts begin their field
     bool impossible = false; // a text Big5 cannot hold matches nothing
 
     Fields(const db::Table &t, const ProductFilter &f, const QString &skip = {})
@@ -116,6 +118,7 @@ struct ProductStore::Fields
         desc2 = t.fieldIndex(QStringLiteral("desc2"));
         spec1 = t.fieldIndex(QStringLiteral("spec1"));
         spec2 = t.fieldIndex(QStringLiteral("spec2"));
+        prefixTexts = f.mode == ProductFilter::Mode::CompositionPicker;
         const std::pair<const QString *, int> boxes[] = {
             {&f.desc1, desc1}, {&f.desc2, desc2}, {&f.spec1, spec1}, {&f.spec2, spec2}};
         for (const auto &[text, field] : boxes) {
@@ -137,8 +140,11 @@ struct ProductStore::Fields
         if (prefix && !t.rawField(code).startsWith(*prefix))
             return false;
         for (const Contains &c : contains)
-            if (!containsOnBoundary(t.rawField(c.field), c.text))
+            if (prefixTexts ? !t.rawField(c.field).startsWith(c.text) : !containsOnBoundary(t.rawField(c.field), c.text))
                 return false;
+        if (node && nodeEquality)
+            return (node->first.trimmed().isEmpty() || t.rawField(kind) == node->first)
+                   && (node->second.trimmed().isEmpty() || t.rawField(subKind) == node->second);
         if (node && !(shorterEquals(t.rawField(kind), node->first) && shorterEquals(t.rawField(subKind), node->second)))
             return false;
         return true;
@@ -180,6 +186,14 @@ base::Result<ProductStore> ProductStore::open(db::DataSession &session, const QS
             return base::fail(QStringLiteral("%1 缺少欄位 %2").arg(QFileInfo(path).fileName(), QLatin1String(name)));
         }
     return ProductStore(session, *t, purchasesFolder);
+}
+
+base::Result<ProductStore> ProductStore::openInDataFolder(db::DataSession &session)
+{
+    const QString folder = frame::properties().TablesDir;
+    const QString path = frame::tableFile(folder, QStringLiteral("products"));
+    return open(session, path.isEmpty() ? folder + QStringLiteral("/products.dbf") : path, QStringLiteral("products"),
+                frame::properties().TablesDir2);
 }
 
 ProductStore::ProductStore(db::DataSession &session, db::Table &table, QString purchasesFolder)
@@ -237,9 +251,10 @@ std::vector<ProductRow> ProductStore::list(const ProductFilter &filter) const
     Fields q(*m_table, filter);
     if (q.impossible)
         return {};
-    if (!filter.hasText())
+    if (!filter.hasText() || filter.mode == ProductFilter::Mode::CompositionPicker)
         q.node = std::pair(padded(filter.kind, width(QStringLiteral("kind"))),
                            padded(filter.subKind, width(QStringLiteral("sub_kind"))));
+    q.nodeEquality = filter.mode != ProductFilter::Mode::Editor;
     std::vector<std::pair<QByteArray, int>> hits;
     {
         db::RecordGuard guard(m_table);
@@ -252,7 +267,7 @@ std::vector<ProductRow> ProductStore::list(const ProductFilter &filter) const
                               r);
         }
     }
-    const auto end = hits.begin() + std::min<qsizetype>(hits.size(), kListLimit);
+    const auto end = hits.begin() + std::min<qsizetype>(hits.size(), std::max(0, filter.limit));
     std::partial_sort(hits.begin(), end, hits.end());
     std::vector<ProductRow> rows;
     rows.reserve(end - hits.begin());

@@ -28,11 +28,19 @@ namespace estimating {
 // When none of them holds text, kind and subKind (the selected tree node, padded or not)
 // must equal the product's, compared as far as the shorter text reaches after padding to
 // the field width; with a text present the whole table is searched.
+//
+// The pickers' modes change this: the estimate picker's node is matched by equality, an empty
+// kind or sub-kind matching every product (still only without texts); the composition
+// picker's node applies always (by the same equality) and its texts must begin their field.
 struct ProductFilter
 {
+    enum class Mode { Editor, EstimatePicker, CompositionPicker };
+
     QString desc1, desc2, spec1, spec2;
     QString code;
     QString kind, subKind;
+    Mode mode = Mode::Editor;
+    int limit = 2000;     // at most this many products are listed
 
     bool hasText() const;
 };
@@ -92,6 +100,9 @@ public:
     // is the add-on tables folder holding goods_in_d (empty: nothing counts as purchased).
     [[nodiscard]] static base::Result<ProductStore> open(db::DataSession &session, const QString &path,
                                                          const QString &alias, const QString &purchasesFolder);
+    // products of the data folder (TablesDir), its purchases in TablesDir2, under the alias
+    // "products".
+    [[nodiscard]] static base::Result<ProductStore> openInDataFolder(db::DataSession &session);
     // A store over a table already open in session.
     ProductStore(db::DataSession &session, db::Table &table, QString purchasesFolder);
 

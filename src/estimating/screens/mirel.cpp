@@ -6,6 +6,7 @@
 #include "db/table.h"
 #include "estimating/apportion.h"
 #include "estimating/estimate.h"
+#include "frame/globals.h"
 #include "ui/mireltoolbar.h"
 
 #include <QFocusEvent>
@@ -39,6 +40,12 @@ QIcon quotationIcon()
     static const bool loaded = (initEstimatingResources(), true);
     Q_UNUSED(loaded);
     return QIcon(QStringLiteral(":/estimating/quotation.svg"));
+}
+
+QFont estimatingListFont(QFont base)
+{
+    base.setPointSizeF(frame::properties().OleFontSize);
+    return base;
 }
 
 // --- Mirelform ----------------------------------------------------------------------------

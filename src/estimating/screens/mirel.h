@@ -44,6 +44,8 @@ protected:
 
 // The estimating screens' icon.
 QIcon quotationIcon();
+// base in the program-wide list font size (OleFontSize), for trees and lists.
+QFont estimatingListFont(QFont base);
 
 // The text box of the estimating screens. With lockfield > 0 it shows bit lockfield of the lock
 // of its estimate row (row id, or WorkBom's current row when id is empty): yellow when set,

@@ -109,17 +109,13 @@ se_edittbl::se_edittbl(QWidget *parent) : Mirelform(QStringLiteral("se_edittbl")
     setMinimumSize(942, 350);
     isreadonly = !frame::UserAvalible(frame::globals(), frame::kRightProductEdit, true);
 
-    const QString folder = frame::properties().TablesDir;
-    const QString path = frame::tableFile(folder, QStringLiteral("products"));
-    base::Result<ProductStore> s = ProductStore::open(session(), path.isEmpty() ? folder + QStringLiteral("/products.dbf") : path,
-                                                      QStringLiteral("products"), frame::properties().TablesDir2);
+    base::Result<ProductStore> s = ProductStore::openInDataFolder(session());
     if (s.ok())
         m_store.emplace(std::move(s).value());
     else
         common::Alert(s.error());
 
-    QFont listFont = font();
-    listFont.setPointSizeF(frame::properties().OleFontSize);
+    const QFont listFont = estimatingListFont(font());
 
     auto *outer = new QHBoxLayout(body());
     tree = new KindTree(body());
@@ -743,9 +739,9 @@ void registerProductScreens(frame::ScreenRegistry &registry)
     registry.add(QStringLiteral("se_edittbl"), [](QWidget *parent) -> QWidget * { return new se_edittbl(parent); },
                  QStringLiteral("資料庫編輯"));
     registerReplaceScreen(registry);
+    registerPickerScreens(registry);
     // The screens the editor opens by name that other parts of the program provide.
-    const std::pair<const char *, QString> others[] = {{"se_itemsel_d", QStringLiteral("選取單價分析項目")},
-                                                       {"se_printg", QStringLiteral("資料庫列印")},
+    const std::pair<const char *, QString> others[] = {{"se_printg", QStringLiteral("資料庫列印")},
                                                        {"show_prod_info2", QStringLiteral("商品資訊")},
                                                        {"input_quo_no", QStringLiteral("輸入工程編號")}};
     for (const auto &[name, title] : others)

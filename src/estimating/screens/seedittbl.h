@@ -3,6 +3,7 @@
 #include "estimating/productstore.h"
 #include "estimating/decimal.h"
 #include "estimating/screens/mirel.h"
+#include "estimating/screens/seitemsel.h"
 #include "estimating/screens/unitbox.h"
 
 #include <QTreeWidget>
@@ -46,7 +47,7 @@ private:
 // product and its composition list. Every change is written to products at once, to every
 // selected product; without right 13 it only browses. Delete scopes: "_ALL", "_KIND",
 // "_SUB_KIND", "_LV", "_DETAIL", empty when opened.
-class se_edittbl : public Mirelform
+class se_edittbl : public Mirelform, public PartOpener
 {
     Q_OBJECT
 public:
@@ -82,12 +83,14 @@ public:
     // The composition picker's hand-over: a part added to the composition list with its
     // quantity and price, then the composition rewritten; a part already listed is refused.
     void appendin(const QString &partId, const QString &description, const QString &unit, const Decimal &qty,
-                  const Decimal &price, const QString &code);
+                  const Decimal &price, const QString &code) override;
     // Writes the composition list and its sum of shown amounts as list price to every
     // selected product.
     void upd_detail();
     // Sets the quantity of composition row at from the typed text (0 without a number).
     void setQuantity(int row, const QString &typed);
+    // Opens the composition picker (always on top) for the selected products; it stays open
+    // until the user closes it.
     void addParts();
     void updatePrices();
     void copyInFile();

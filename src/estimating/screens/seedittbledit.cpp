@@ -198,8 +198,10 @@ void se_edittbl::addParts()
         return;
     if (!frame::ScreenRegistry::instance().contains(QStringLiteral("se_itemsel_d")))
         return;
-    if (auto *picker = qobject_cast<ui::Mirelform *>(ui::openScreen(QStringLiteral("se_itemsel_d"))))
-        picker->mainform = this;
+    if (auto *picker = qobject_cast<se_itemsel *>(ui::openScreen(QStringLiteral("se_itemsel_d")))) {
+        picker->setArguments(this, QString(), -1);
+        picker->exec();
+    }
 }
 
 void se_edittbl::updatePrices()

@@ -155,6 +155,35 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"TextBig5CannotHoldMatchesNothing", text("😀", ""), {}}),
     [](const ::testing::TestParamInfo<FilterCase> &i) { return std::string(i.param.name); });
 
+ProductFilter picker(ProductFilter::Mode mode, const char *kind, const char *sub, const char *desc1 = "",
+                     const char *code = "", int limit = 2000)
+{
+    ProductFilter f{desc1, {}, {}, {}, code, kind, sub};
+    f.mode = mode;
+    f.limit = limit;
+    return f;
+}
+
+constexpr ProductFilter::Mode kEstimate = ProductFilter::Mode::EstimatePicker;
+constexpr ProductFilter::Mode kComposition = ProductFilter::Mode::CompositionPicker;
+
+INSTANTIATE_TEST_SUITE_P(
+    Pickers, ProductFilterTest,
+    ::testing::Values(
+        FilterCase{"EstimateKindNodeListsEverySubKind", picker(kEstimate, "電線", ""), {"_P07", "_P01", "_P02", "_P08"}},
+        FilterCase{"EstimateWithoutNodeListsEveryKind", picker(kEstimate, "", ""),
+                   {"_P04", "_P07", "_P01", "_P02", "_P08", "_P06", "_P03"}},
+        FilterCase{"EstimateSubKindNode", picker(kEstimate, "電線", "室內"), {"_P02"}},
+        FilterCase{"EstimateTextSearchesEveryKind", picker(kEstimate, "開關", "", "電"), {"_P07", "_P01", "_P02", "_P08"}},
+        FilterCase{"EstimateCodeIsPrefix", picker(kEstimate, "開關", "", "", "AB1"), {"_P07", "_P01"}},
+        FilterCase{"EstimateLimit", picker(kEstimate, "", "", "", "", 3), {"_P04", "_P07", "_P01"}},
+        FilterCase{"CompositionTextIsPrefixNotContainment", picker(kComposition, "電線", "", "電"), {}},
+        FilterCase{"CompositionTextFromTheFirstByte", picker(kComposition, "電線", "", "PVC"), {"_P01"}},
+        FilterCase{"CompositionTextStaysInTheNode", picker(kComposition, "電線", "室外", "XLPE"), {}},
+        FilterCase{"CompositionKindNodeHoldsItsSubKinds", picker(kComposition, "電線", "", "XLPE"), {"_P02"}},
+        FilterCase{"CompositionLimit", picker(kComposition, "電線", "", "", "", 2), {"_P07", "_P01"}}),
+    [](const ::testing::TestParamInfo<FilterCase> &i) { return std::string(i.param.name); });
+
 TEST_F(ProductStoreTest, ListStopsAtTheLimitInCodeAndNameOrder)
 {
     db::Table &t = store->table();
