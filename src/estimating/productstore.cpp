@@ -877,4 +877,43 @@ base::Result<int> ProductStore::copyIn(const QString &bomPath)
     return added;
 }
 
+ProductRow ProductStore::atRecno(int recno) const
+{
+    db::RecordGuard guard(m_table);
+    if (recno <= 0 || !m_table->goTo(recno) || m_table->isDeleted())
+        return {};
+    return decode(*m_table, recno);
+}
+
+base::Result<int> ProductStore::storeEntry(int recno, QList<std::pair<QString, db::Value>> values)
+{
+    if (base::Status s = writeGate(); !s.ok())
+        return s.failure();
+    for (auto &[field, v] : values) {
+        const int i = m_table->fieldIndex(field);
+        if (i >= 0 && m_table->structure().field(i).type == 'C' && v.isText())
+            v = db::Value(db::big5Left(v.toString(), m_table->structure().field(i).width));
+    }
+    if (base::Status s = fitsAll(*m_table, values); !s.ok())
+        return s.failure();
+    values.append({QStringLiteral("userinput"), db::Value(1)});
+    db::RecordGuard guard(m_table);
+    db::Transaction tx(*m_session);
+    tx.setStepGate(m_gate);
+    int stored = recno;
+    if (recno == 0) {
+        values.append({QStringLiteral("id"), db::Value(common::newId())});
+        base::Result<int> a = tx.appendValues(*m_table, values);
+        if (!a.ok())
+            return tx.rollbackWith(a.failure()).failure();
+        stored = a.value();
+    } else if (base::Status s = tx.setValues(*m_table, recno, values); !s.ok()) {
+        return tx.rollbackWith(s).failure();
+    }
+    base::Result<QStringList> c = tx.commit();
+    if (!c.ok())
+        return c.failure();
+    return stored;
+}
+
 } // namespace estimating

@@ -175,6 +175,13 @@ public:
     [[nodiscard]] base::Result<int> copyIn(const QString &bomPath);
     static QString notAnEstimateFileMessage();
 
+    // The entry dialog's store, one overwrite of record recno or, for recno 0, one append
+    // with a new id; userinput becomes 1, texts are cut to their field's width in Big5 bytes.
+    // The record number stored.
+    [[nodiscard]] base::Result<int> storeEntry(int recno, QList<std::pair<QString, db::Value>> values);
+    // The product at record number recno (empty id when none or deleted).
+    ProductRow atRecno(int recno) const;
+
     // The ids of ids that purchase lines refer to. Fails naming the file when goods_in_d
     // exists but cannot be read.
     [[nodiscard]] base::Result<QStringList> purchased(const QStringList &ids) const;

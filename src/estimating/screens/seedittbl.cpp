@@ -1,5 +1,6 @@
 #include "estimating/screens/seedittbl.h"
 
+#include "estimating/screens/seaddtable.h"
 #include "estimating/screens/sereplace.h"
 
 #include "common/messages.h"
@@ -740,6 +741,7 @@ void registerProductScreens(frame::ScreenRegistry &registry)
                  QStringLiteral("資料庫編輯"));
     registerReplaceScreen(registry);
     registerPickerScreens(registry);
+    registerEntryScreen(registry);
     // The screens the editor opens by name that other parts of the program provide.
     const std::pair<const char *, QString> others[] = {{"se_printg", QStringLiteral("資料庫列印")},
                                                        {"show_prod_info2", QStringLiteral("商品資訊")},

@@ -1,5 +1,7 @@
 #include "estimating/screens/seitemsel.h"
 
+#include "estimating/screens/seaddtable.h"
+
 #include "catalog/catalog.h"
 #include "common/messages.h"
 #include "common/prompt.h"
@@ -145,6 +147,8 @@ se_itemsel::se_itemsel(bool composition, QWidget *parent)
         for (QPushButton *b : {btnNew, btnModify, btnPurchases})
             buttons->addWidget(b);
         connect(btnPurchases, &QPushButton::clicked, this, &se_itemsel::showPurchases);
+        connect(btnNew, &QPushButton::clicked, this, &se_itemsel::addProduct);
+        connect(btnModify, &QPushButton::clicked, this, &se_itemsel::modifyProduct);
     }
     buttons->addStretch();
 
@@ -438,6 +442,87 @@ void se_itemsel::showPurchases()
         holder->setWindowFlag(Qt::WindowStaysOnTopHint, true);
         holder->show();
     }
+}
+
+void se_itemsel::addProduct()
+{
+    auto *entry = qobject_cast<se_addtable *>(ui::openScreen(QStringLiteral("se_addtable")));
+    if (!entry || !m_store)
+        return;
+    QString texts[4];
+    if (const ProductRow p = m_store->find(currentRowId()); !p.id.isEmpty()) {
+        texts[0] = p.desc1, texts[1] = p.desc2, texts[2] = p.spec1, texts[3] = p.spec2;
+    } else {
+        for (int i = 0; i < 4; ++i)
+            texts[i] = db::big5Left(filters[i]->currentText(), m_store->width(QLatin1String(kFilterFields[i])));
+    }
+    entry->setArguments(0, kind, sub_kind, texts[0], texts[1], texts[2], texts[3]);
+    entryStored(entry->exec().toInt(), true);
+}
+
+void se_itemsel::modifyProduct()
+{
+    if (!m_store)
+        return;
+    const ProductRow p = m_store->find(currentRowId());
+    if (p.id.isEmpty())
+        return;
+    auto *entry = qobject_cast<se_addtable *>(ui::openScreen(QStringLiteral("se_addtable")));
+    if (!entry)
+        return;
+    entry->setArguments(p.recno, p.kind, p.subKind, p.desc1, p.desc2, p.spec1, p.spec2);
+    entryStored(entry->exec().toInt(), false);
+}
+
+void se_itemsel::entryStored(int recno, bool isNew)
+{
+    if (recno <= 0 || !m_store)
+        return;
+    const ProductRow p = m_store->atRecno(recno);
+    if (p.id.isEmpty())
+        return;
+    const int kw = m_store->width(QStringLiteral("kind"));
+    const int sw = m_store->width(QStringLiteral("sub_kind"));
+    QTreeWidgetItem *root = kindtree->topLevelItem(0);
+    QTreeWidgetItem *kindNode = nullptr;
+    for (int i = 0; i < root->childCount(); ++i)
+        if (root->child(i)->text(0) == p.kind)
+            kindNode = root->child(i);
+    m_filling = true;
+    if (!p.kind.isEmpty() && !kindNode) {
+        kindNode = new QTreeWidgetItem(root, {p.kind});
+        kindNode->setData(0, LevelRole, 1);
+        kindNode->setData(0, KindRole, db::big5PadRight(p.kind, kw));
+    }
+    if (kindNode && !p.subKind.isEmpty()) {
+        bool found = false;
+        for (int i = 0; i < kindNode->childCount(); ++i)
+            found = found || kindNode->child(i)->text(0) == p.subKind;
+        if (!found) {
+            auto *n = new QTreeWidgetItem(kindNode, {p.subKind});
+            n->setData(0, LevelRole, 2);
+            n->setData(0, KindRole, db::big5PadRight(p.kind, kw));
+            n->setData(0, SubRole, db::big5PadRight(p.subKind, sw));
+        }
+    }
+    m_filling = false;
+    const bool inNode = !sub_kind.isEmpty() && db::big5PadRight(p.kind, kw) == kind
+                        && db::big5PadRight(p.subKind, sw) == sub_kind;
+    auto fill = [&](QTreeWidgetItem *row) {
+        const QStringList cols = columns(p);
+        for (int c = 0; c < cols.size(); ++c)
+            row->setText(c, cols.at(c));
+        row->setData(0, Qt::UserRole, p.id);
+    };
+    if (inNode) {
+        if (isNew)
+            fill(new QTreeWidgetItem(itemlist));
+        else if (itemlist->currentItem())
+            fill(itemlist->currentItem());
+    } else if (!isNew) {
+        delete itemlist->currentItem();
+    }
+    refreshButtons();
 }
 
 void registerPickerScreens(frame::ScreenRegistry &registry)

@@ -85,6 +85,12 @@ public:
     void choose();
     void DeleteData() override;
     void showPurchases();
+    // 新增 and 修改: the entry dialog for a new product (the current row's texts, else the
+    // filter texts) or the current row's product; the stored product's nodes and row follow.
+    void addProduct();
+    void modifyProduct();
+    // What follows a store of the entry dialog (record number recno, 0: nothing stored).
+    void entryStored(int recno, bool isNew);
     bool queryClose() override { return true; }
 
     // The list's columns for a product: code, the four texts, brand, list price, factor

@@ -1,4 +1,5 @@
 #include "estimating/screens/seitemsel.h"
+#include "estimating/screens/seaddtable.h"
 #include "estimating/screens/seedittbl.h"
 
 #include "catalog/catalog.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -380,6 +382,161 @@ TEST_F(PickerTest, CompositionPickerFromTheProductEditor)
     EXPECT_EQ(editor->details->topLevelItemCount(), 2);
     EXPECT_EQ(prompter.texts().last(), QStringLiteral("此項目已經存在!"));
     EXPECT_DOUBLE_EQ(editor->store()->find(QStringLiteral("_Q04")).nprice, 1245);   // 1235 + 10
+}
+
+// --- entry dialog -------------------------------------------------------------------------
+
+TEST(EntryDialog, KindFirstByteTest)
+{
+    const std::pair<const char *, bool> cases[] = {{"", false},     {" 螺絲", false}, {"1號", false}, {"@x", false},
+                                                   {"A級", true},   {"abc", true},    {"螺絲", true}, {"[x", true}};
+    for (const auto &[kind, valid] : cases)
+        EXPECT_EQ(se_addtable::validKind(QString::fromUtf8(kind)), valid) << kind;
+}
+
+class EntryTest : public PickerTest
+{
+protected:
+    se_addtable *entry(int recno)
+    {
+        auto *e = qobject_cast<se_addtable *>(ui::openScreen(QStringLiteral("se_addtable")));
+        if (e) {
+            e->setArguments(recno, QStringLiteral("螺絲"), QStringLiteral("鐵"), QStringLiteral("新品"), QString(),
+                            QString(), QString());
+        }
+        return e;
+    }
+};
+
+TEST_F(EntryTest, NewProductDuplicateCodeAsksAndAppends)
+{
+    se_addtable *e = entry(0);
+    ASSERT_NE(e, nullptr);
+    EXPECT_TRUE(e->autoCenter());
+    EXPECT_EQ(e->unitBox->currentText(), QStringLiteral("只"));
+    EXPECT_EQ(e->desc1->text(), QStringLiteral("新品"));
+    e->mat_no->setText(QStringLiteral("S100"));
+    prompter.addAnswer(common::Answer::Cancel);
+    EXPECT_FALSE(e->storeEntry());
+    EXPECT_EQ(prompter.texts().last(), QStringLiteral("此編號已經存在, 是否仍要存檔 ?"));
+    EXPECT_EQ(e->store()->table().recordCount(), 4);
+    prompter.addAnswer(common::Answer::Ok);
+    e->nprice->setText(QStringLiteral("12.5"));
+    ASSERT_TRUE(e->storeEntry());
+    EXPECT_EQ(e->Tag(), QStringLiteral("5"));
+    const ProductRow p = e->store()->atRecno(5);
+    EXPECT_EQ(p.code, QStringLiteral("S100"));
+    EXPECT_EQ(p.kind, QStringLiteral("螺絲"));
+    EXPECT_EQ(p.subKind, QStringLiteral("鐵"));
+    EXPECT_DOUBLE_EQ(p.nprice, 12.5);
+    EXPECT_DOUBLE_EQ(p.minPrice, 0);
+    EXPECT_EQ(p.id.size(), 10);
+}
+
+TEST_F(EntryTest, ModifiedProductRules)
+{
+    const struct
+    {
+        const char *what;
+        QString kind, code;
+        bool stored;
+        QString message;
+    } cases[] = {{"another product's code", QStringLiteral("螺絲"), QStringLiteral("S200"), false, QStringLiteral("資料重複 !")},
+                 {"a kind beginning with a digit", QStringLiteral("9號"), QStringLiteral("S100"), false,
+                  se_addtable::invalidKindMessage()},
+                 {"its own code", QStringLiteral("螺絲"), QStringLiteral("S100"), true, QString()},
+                 {"a blank code", QStringLiteral("螺絲"), QString(), true, QString()}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        se_addtable *e = entry(1);
+        ASSERT_NE(e, nullptr);
+        EXPECT_FALSE(e->isnew);
+        EXPECT_EQ(e->mf->text(), QStringLiteral("東亞,大同,士林"));
+        e->kind->setEditText(c.kind);
+        e->mat_no->setText(c.code);
+        const qsizetype before = prompter.texts().size();
+        EXPECT_EQ(e->storeEntry(), c.stored);
+        if (!c.message.isEmpty()) {
+            ASSERT_GT(prompter.texts().size(), before);
+            EXPECT_EQ(prompter.texts().last(), c.message);
+        }
+        if (c.stored) {
+            EXPECT_EQ(e->Tag(), QStringLiteral("1"));
+            EXPECT_DOUBLE_EQ(e->store()->atRecno(1).minPrice, 7.25);   // kept
+        }
+        EXPECT_EQ(e->store()->atRecno(1).code, c.stored ? c.code : QStringLiteral("S100"));
+        e->reject();
+    }
+}
+
+TEST_F(EntryTest, EscapeAndTheCloseBox)
+{
+    {
+        se_addtable *e = entry(0);
+        ASSERT_NE(e, nullptr);
+        QTimer::singleShot(0, e, [e] {
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(e->mat_no, &esc);
+        });
+        EXPECT_EQ(e->exec(), QStringLiteral("0"));
+    }
+    {
+        // The close box asks only after a unit change; No stores nothing.
+        se_addtable *e = entry(0);
+        ASSERT_NE(e, nullptr);
+        e->unitBox->setEditText(QStringLiteral("箱"));
+        e->unitBox->validate();
+        EXPECT_TRUE(e->updated());
+        prompter.addAnswer(common::Answer::No);
+        QTimer::singleShot(0, e, [e] { e->subWindow()->close(); });
+        EXPECT_EQ(e->exec(), QStringLiteral("0"));
+        EXPECT_EQ(prompter.texts().last(), QStringLiteral("是否存檔"));
+    }
+    {
+        se_addtable *e = entry(0);
+        ASSERT_NE(e, nullptr);
+        e->unitBox->setEditText(QStringLiteral("箱"));
+        e->unitBox->validate();
+        prompter.addAnswer(common::Answer::Yes);
+        QTimer::singleShot(0, e, [e] { e->subWindow()->close(); });
+        EXPECT_EQ(e->exec(), QStringLiteral("5"));
+    }
+}
+
+TEST_F(EntryTest, PickerAddsNodesAndRowsAfterAStore)
+{
+    se_itemsel *p = open(false);
+    ASSERT_NE(p, nullptr);
+    StubEditor editor;
+    p->setArguments(&editor, QString(), 1);
+    p->kindtree->setCurrentItem(node(p, QStringLiteral("螺絲"), QStringLiteral("鐵")));
+    ASSERT_EQ(listed(p).size(), 2);
+    // 新增 within the selected node: a row at the end.
+    QTimer::singleShot(0, p, [this] {
+        auto *e = qobject_cast<se_addtable *>(window->findScreen(QStringLiteral("se_addtable")));
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->kind->currentText(), QStringLiteral("螺絲"));
+        e->accept();
+    });
+    p->itemlist->setCurrentItem(nullptr);
+    p->btnNew->click();
+    EXPECT_EQ(listed(p).size(), 3);
+    // 修改 into a new sub-kind: the row leaves the list, the node is added at the end.
+    p->itemlist->setCurrentItem(p->itemlist->topLevelItem(0));
+    QTimer::singleShot(0, p, [this] {
+        auto *e = qobject_cast<se_addtable *>(window->findScreen(QStringLiteral("se_addtable")));
+        ASSERT_NE(e, nullptr);
+        e->sub_kind->setEditText(QStringLiteral("不鏽鋼"));
+        e->accept();
+    });
+    p->btnModify->click();
+    EXPECT_EQ(listed(p).size(), 2);
+    QTreeWidgetItem *kindNode = node(p, QStringLiteral("螺絲"));
+    ASSERT_NE(kindNode, nullptr);
+    EXPECT_EQ(kindNode->child(kindNode->childCount() - 1)->text(0), QStringLiteral("不鏽鋼"));
+    // Nothing stored: nothing changes.
+    p->entryStored(0, true);
+    EXPECT_EQ(listed(p).size(), 2);
 }
 
 } // namespace
