@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace estimating {
 
@@ -751,46 +752,71 @@ base::Result<int> ProductStore::updatePricesFromCompositions()
     const int df = m_table->fieldIndex(QStringLiteral("detail"));
     if (idf < 0 || pf < 0 || df < 0)
         return base::fail(QStringLiteral("商品資料缺少欄位 id、nprice 或 detail。"));
-    // The undeleted products by id, and the composed ones in ascending id order.
-    QHash<QString, int> byId;
-    std::vector<std::pair<QByteArray, int>> composed;
+    // One pass: the undeleted products' ids (sorted, the first in record order standing first)
+    // and list prices as stored, and the composed ones with their compositions; a price is
+    // parsed when a composition needs it.
+    struct Composed
+    {
+        QByteArray id;
+        int recno, pos;
+        QString detail;
+    };
+    std::vector<std::pair<std::string, int>> ids;   // trimmed id bytes, position in the pass
+    std::vector<std::string> stored;                // the list price as stored, by position
+    std::vector<Composed> composed;
     const int n = m_table->recordCount();
+    ids.reserve(size_t(n));
+    stored.reserve(size_t(n));
     for (int r = 1; r <= n; ++r) {
         if (!m_table->goTo(r) || m_table->isDeleted())
             continue;
-        const QString id = db::rightTrimmed(db::fromBig5(m_table->rawField(idf)));
-        if (!byId.contains(id))
-            byId.insert(id, r);
-        if (!db::rightTrimmed(m_table->value(df).toString()).isEmpty())
-            composed.emplace_back(m_table->rawField(idf), r);
+        const int pos = int(stored.size());
+        const QByteArray id = m_table->rawField(idf);
+        ids.emplace_back(id.trimmed().toStdString(), pos);
+        stored.push_back(m_table->rawField(pf).toStdString());
+        QString detail = m_table->value(df).toString();
+        if (!db::rightTrimmed(detail).isEmpty())
+            composed.push_back({id, r, pos, std::move(detail)});
     }
-    std::stable_sort(composed.begin(), composed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::stable_sort(ids.begin(), ids.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::stable_sort(composed.begin(), composed.end(), [](const Composed &a, const Composed &b) { return a.id < b.id; });
+    auto posOfId = [&](const QString &id) {
+        const std::string key = db::toBig5(id).toStdString();
+        const auto it = std::lower_bound(ids.begin(), ids.end(), key, [](const auto &e, const std::string &k) { return e.first < k; });
+        return it != ids.end() && it->first == key ? it->second : -1;
+    };
+    std::vector<std::optional<Decimal>> prices(stored.size());
+    auto priceOf = [&](int pos) -> const Decimal & {
+        std::optional<Decimal> &p = prices[size_t(pos)];
+        if (!p) {
+            base::Result<Decimal> d = Decimal::parse(QByteArrayView(stored[size_t(pos)]));
+            p = d.ok() ? d.value() : Decimal();
+        }
+        return *p;
+    };
     db::Transaction tx(*m_session);
     tx.setStepGate(m_gate);
     int count = 0;
-    for (const auto &[key, r] : composed) {
-        m_table->goTo(r);
-        const QString stored = m_table->value(df).toString();
-        const Decimal price = storedNumber(*m_table, pf);
+    for (const Composed &c : composed) {
         QList<CompositionEntry> kept;
         Decimal sum;
-        for (const CompositionEntry &e : parseComposition(stored)) {
-            const int part = byId.value(e.id);
-            if (part == 0)
+        for (const CompositionEntry &e : parseComposition(c.detail)) {
+            const int part = posOfId(e.id);
+            if (part < 0)
                 continue;
             kept.append(e);
-            m_table->goTo(part);
-            sum += leadingNumber(e.qty) * storedNumber(*m_table, pf);
+            sum += leadingNumber(e.qty) * priceOf(part);
         }
         const QString keptText = compositionText(kept);
-        if (sum == price && keptText == stored)
+        if (sum == priceOf(c.pos) && keptText == c.detail)
             continue;
         const QList<std::pair<QString, db::Value>> values{{QStringLiteral("nprice"), asValue(sum)},
                                                           {QStringLiteral("detail"), db::Value(keptText)}};
         if (base::Status s = fitsAll(*m_table, values); !s.ok())
-            return tx.rollbackWith(base::fail(db::rightTrimmed(db::fromBig5(key)) + QStringLiteral("：") + s.error())).failure();
-        if (base::Status s = tx.setValues(*m_table, r, values); !s.ok())
+            return tx.rollbackWith(base::fail(db::rightTrimmed(db::fromBig5(c.id)) + QStringLiteral("：") + s.error())).failure();
+        if (base::Status s = tx.setValues(*m_table, c.recno, values); !s.ok())
             return tx.rollbackWith(s).failure();
+        prices[size_t(c.pos)] = sum;
         ++count;
     }
     base::Result<QStringList> c = tx.commit();
