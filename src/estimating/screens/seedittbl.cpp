@@ -181,15 +181,15 @@ se_edittbl::se_edittbl(QWidget *parent) : Mirelform(QStringLiteral("se_edittbl")
         panel.append(box);
         const int cell = i < NPrice ? i : i + 1;   // the unit box stands after the texts
         if (*labels[i])
-            panelBox->addWidget(new QLabel(QString::fromUtf8(labels[i]), body()), cell / 4 * 2, cell % 4);
-        panelBox->addWidget(box, cell / 4 * 2 + 1, cell % 4);
+            panelBox->addWidget(new QLabel(QString::fromUtf8(labels[i]), body()), cell / 5 * 2, cell % 5);
+        panelBox->addWidget(box, cell / 5 * 2 + 1, cell % 5);
     }
     mat_no = panel.first();
     unitBox = new unit(body());
     unitBox->installEventFilter(this);
     unitBox->onUservalid = [this] { upd_data(QStringLiteral("unit"), db::Value(db::rightTrimmed(unitBox->currentText())), unitBox); };
-    panelBox->addWidget(new QLabel(QStringLiteral("單位"), body()), NPrice / 4 * 2, NPrice % 4);
-    panelBox->addWidget(unitBox, NPrice / 4 * 2 + 1, NPrice % 4);
+    panelBox->addWidget(new QLabel(QStringLiteral("單位"), body()), NPrice / 5 * 2, NPrice % 5);
+    panelBox->addWidget(unitBox, NPrice / 5 * 2 + 1, NPrice % 5);
 
     details = new QTreeWidget(body());
     details->setRootIsDecorated(false);

@@ -26,6 +26,7 @@ se_replace::se_replace(QWidget *parent) : Mirelform(QStringLiteral("se_replace")
     setWindowTitle(QStringLiteral("項目內容替換"));
     setMinMaxButtons(false);
     setSizable(false);
+    setWritesThrough(true);   // a choice, not data: closing never asks to save
     auto *grid = new QGridLayout(body());
     grid->addWidget(new QLabel(QStringLiteral("替換項目"), body()), 0, 0);
     field = new Mirelcombobox(body());

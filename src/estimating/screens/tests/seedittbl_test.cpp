@@ -472,6 +472,8 @@ TEST_F(SeEdittblEditTest, ReplaceThroughTheDialog)
             EXPECT_EQ(dialog->field->count(), 10);
             dialog->field->setCurrentIndex(choice);
             dialog->text->setText(text);
+            dialog->field->validate();   // as leaving the boxes does
+            dialog->text->validate();
             (ok ? dialog->ok : dialog->cancel)->click();
         });
     };
@@ -480,6 +482,7 @@ TEST_F(SeEdittblEditTest, ReplaceThroughTheDialog)
     EXPECT_EQ(s->store()->find(QStringLiteral("_P01")).brand, QStringLiteral("東亞"));
     EXPECT_EQ(s->store()->find(QStringLiteral("_P04")).brand, QStringLiteral("東亞"));
     EXPECT_EQ(s->selectedIds().size(), 1);   // only the current row stays selected
+    EXPECT_FALSE(prompter.texts().contains(QStringLiteral("是否存檔")));
 
     s->lv->selectAll();
     answer(7, QStringLiteral("abc"), true);   // 牌價 without a number
