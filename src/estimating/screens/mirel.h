@@ -89,12 +89,11 @@ protected:
     // A box of a screen that must refuse some changed values (a code in use) answers true;
     // the box keeps the focus and the change steps do not run.
     virtual bool refusesChange() { return false; }
+    // The lock the colour shows: that of the box's row of WorkBom; nullopt without an estimate
+    // or row. A box showing the header's total reads WorkBase instead.
+    virtual std::optional<int> rowLock() const;
     void focusInEvent(QFocusEvent *e) override;
     void focusOutEvent(QFocusEvent *e) override;
-
-private:
-    // The lock of the box's row; nullopt without an estimate or row.
-    std::optional<int> rowLock() const;
 };
 
 // The combo box of the estimating screens: a changed text loses its form feeds, carriage

@@ -18,6 +18,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -265,6 +267,23 @@ INSTANTIATE_TEST_SUITE_P(
         HandOverCase{"ProductEditorTakesTextsJoinedByBlanksAndTheListPrice", -1, false, {"_Q01", "_Q02"},
                      {"_Q01|螺絲  M3 |只|1|1234.5|S100", "_Q02|螺帽   |只|1|10|S200"}, false}),
     [](const ::testing::TestParamInfo<HandOverCase> &i) { return std::string(i.param.name); });
+
+TEST_F(PickerTest, ListLayoutsKeptInTheirSetFiles)
+{
+    for (bool composition : {false, true}) {
+        se_itemsel *p = open(composition);
+        ASSERT_NE(p, nullptr);
+        p->itemlist->header()->resizeSection(1, 123);
+        const QString name = composition ? QStringLiteral("lv_se_itemsel_d") : QStringLiteral("lv_se_itemsel");
+        p->close();
+        window->releaseAllScreens();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(QFile::exists(common::listLayoutPath(name))) << name.toStdString();
+        se_itemsel *again = open(composition);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->itemlist->header()->sectionSize(1), 123);
+    }
+}
 
 TEST_F(PickerTest, EditorWithoutAFolderGetsNothing)
 {
