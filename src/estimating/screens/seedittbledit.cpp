@@ -155,6 +155,15 @@ void se_edittbl::setQuantity(int at, const QString &typed)
         return;
     const Decimal qty = leadingNumber(typed);
     const base::Result<Decimal> price = Decimal::parse(row->text(PartPrice));
+    if (quantityText(qty).size() > 10) {
+        // The entry holds 10 characters: a wider quantity is refused, the stored one stays.
+        common::Alert(QStringLiteral("請輸入正確數值"));
+        const QList<CompositionEntry> stored = parseComposition(m_store ? m_store->detail(shownId()) : QString());
+        m_filling = true;
+        row->setText(PartQty, at < stored.size() ? stored.at(at).qty : quantityText(Decimal()));
+        m_filling = false;
+        return;
+    }
     m_filling = true;
     row->setText(PartQty, quantityText(qty));
     row->setText(PartAmount, wholeAmount(qty, price.ok() ? price.value() : Decimal()));

@@ -425,6 +425,10 @@ TEST_F(SeEdittblEditTest, CompositionAddQuantityAndDelete)
 
     s->appendin(QStringLiteral("_P04"), QStringLiteral("PVC細線"), QString(), Decimal(1), Decimal::of("3.50"), QString());
     EXPECT_DOUBLE_EQ(number(s, "_P03", "nprice"), 25);   // 21 + 4 as shown
+    s->details->topLevelItem(0)->setText(3, QStringLiteral("12345678901"));   // wider than the entry
+    EXPECT_EQ(prompter.texts().last(), QStringLiteral("請輸入正確數值"));
+    EXPECT_EQ(s->details->topLevelItem(0)->text(3), QStringLiteral("      2.00"));
+    EXPECT_DOUBLE_EQ(number(s, "_P03", "nprice"), 25);
     s->details->topLevelItem(0)->setText(3, QStringLiteral("三個"));   // edited in place: no number
     EXPECT_EQ(s->details->topLevelItem(0)->text(3), QStringLiteral("      0.00"));
     EXPECT_DOUBLE_EQ(number(s, "_P03", "nprice"), 4);
