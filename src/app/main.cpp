@@ -27,6 +27,7 @@
 #include "estimating/screens/seprint.h"
 #include "estimating/sereport.h"
 #include "expr/expression.h"
+#include "fieldwork/screens/timecodescreens.h"
 #include "frame/datafolder.h"
 #include "personnel/screens/personnelscreens.h"
 #include "reports/screens/print2.h"
@@ -178,6 +179,7 @@ int main(int argc, char **argv)
     personnel::registerPersonnelScreens(frame::ScreenRegistry::instance());
     sales::registerSalesScreens(frame::ScreenRegistry::instance());
     tariff::registerTariffScreens(frame::ScreenRegistry::instance());
+    fieldwork::registerWorktimeScreens(frame::ScreenRegistry::instance());
     common::registerPdfScreens();
     common::registerPrintScreens();
     common::registerMailScreens(frame::ScreenRegistry::instance(),

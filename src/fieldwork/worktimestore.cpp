@@ -134,7 +134,7 @@ base::Status openWorktimeTables(db::DataSession &s, const QString &dataFolder)
     db::OpenOptions ro;
     ro.readOnly = true;
     const struct { const char *name; bool writable; } tables[] = {
-        {"worktime", true}, {"customer", false}, {"quotation", false}, {"employee", false}, {"system", false},
+        {"worktime", true}, {"customer", false}, {"quotation", false}, {"employee", false}, {"system", true},
     };
     QStringList missing;
     for (const auto &t : tables) {
@@ -145,6 +145,8 @@ base::Status openWorktimeTables(db::DataSession &s, const QString &dataFolder)
                                   &err))
             missing << QLatin1String(t.name) + QStringLiteral(": ") + err;
     }
+    if (!s.table(QStringLiteral("user")))
+        (void)cases::openDataTable(s, dataFolder, QStringLiteral("user"), QString(), ro); // only for show_emp
     if (!missing.isEmpty())
         return base::fail(QStringLiteral("無法開啟工時所需的資料表:\n") + missing.join(QLatin1Char('\n')));
     return base::ok();
@@ -450,6 +452,14 @@ CustomerChoice chooseCustomerNumber(db::DataSession &s, const QString &typed)
 QString customerName(db::DataSession &s, const QString &custId)
 {
     return lookup(s, kCustomer, "cust_id", custId, "customer");
+}
+
+QString show_emp(db::DataSession &s, const QString &uId)
+{
+    const QString login = lookup(s, QStringLiteral("user"), "u_id", uId, "loginname");
+    if (login.isEmpty())
+        return QString();
+    return login + QLatin1Char(' ') + lookup(s, QStringLiteral("user"), "u_id", uId, "username");
 }
 
 QString caseDescription(db::DataSession &s, const QString &quoId)

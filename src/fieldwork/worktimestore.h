@@ -18,7 +18,8 @@ namespace db { class DataSession; }
 // tables open in the session under their own names (openWorktimeTables).
 namespace fieldwork {
 
-// Opens worktime (shared, writable) and customer, quotation, employee and system (read-only).
+// Opens worktime and system (shared, writable; time_set writes the settings) and customer,
+// quotation, employee and, when there, user (read-only).
 [[nodiscard]] base::Status openWorktimeTables(db::DataSession &s, const QString &dataFolder);
 
 // One work-hour row as the screen holds it; quoNo and custNo are shown only.
@@ -142,6 +143,8 @@ CustomerChoice chooseCustomerNumber(db::DataSession &s, const QString &text);
 // customer of the customer id; quotation desc of the case id ("" when not found).
 QString customerName(db::DataSession &s, const QString &custId);
 QString caseDescription(db::DataSession &s, const QString &quoId);
+// The applicant of a row: login name, a blank and user name of the account uId ("" when none).
+QString show_emp(db::DataSession &s, const QString &uId);
 
 // A case of the picker.
 struct PickerCase

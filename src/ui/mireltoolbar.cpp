@@ -257,7 +257,6 @@ void registerToolbarScreens(frame::ScreenRegistry &registry)
         {"se_edit", QStringLiteral("報價內容編輯")},
         {"co_tr_in", QStringLiteral("收集器資料轉入")},
         {"co_check", QStringLiteral("巡檢單")},
-        {"co_timecode_staff", QStringLiteral("員工工時登錄")},
         {"co_timecode_qp", QStringLiteral("個案工時檢核")},
     };
     for (const Placeholder &p : placeholders)

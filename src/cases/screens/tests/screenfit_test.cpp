@@ -12,6 +12,7 @@
 #include "personnel/screens/personnelscreens.h"
 #include "sales/screens/salesscreens.h"
 #include "tariff/screens/tariffscreens.h"
+#include "fieldwork/screens/timecodescreens.h"
 
 #include "hubfixtures.h"
 
@@ -238,6 +239,7 @@ private:
         personnel::registerPersonnelScreens(frame::ScreenRegistry::instance());
         sales::registerSalesScreens(frame::ScreenRegistry::instance());
         tariff::registerTariffScreens(frame::ScreenRegistry::instance());
+        fieldwork::registerWorktimeScreens(frame::ScreenRegistry::instance());
         common::registerPdfScreens();
         common::registerMailScreens(frame::ScreenRegistry::instance(), {});
         estimating::registerProductScreens(frame::ScreenRegistry::instance());
