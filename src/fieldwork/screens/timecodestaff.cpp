@@ -2,13 +2,19 @@
 
 #include "common/cycles.h"
 #include "common/messages.h"
+#include "fieldwork/screens/timecodeprint.h"
+#include "fieldwork/worktimeprint.h"
 #include "frame/globals.h"
+#include "frame/screens/modal.h"
+#include "report/tabledatasource.h"
 #include "frame/rights.h"
 #include "setup/timeset.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -621,6 +627,53 @@ void co_timecode_staff::openUnapproved()
     }
     m_unapv = new co_timecode_unaprv(this, *days);
     m_unapv->show();
+}
+
+void co_timecode_staff::Report()
+{
+    if (!saveIfChanged())
+        return;
+    frame::runModal(new co_timecode_print_s(this, this));
+}
+
+void co_timecode_staff::report_x(const QString &word)
+{
+    report_x(word, dailyLayoutName(DailyReport::Employee) + QStringLiteral(".layout"), nullptr);
+}
+
+void co_timecode_staff::report_x(const QString &word, const QString &layoutFile, QWidget *dialog)
+{
+    const QString stem = QFileInfo(layoutFile).completeBaseName();
+    DailyReport kind = DailyReport::Employee;
+    for (const DailyReport r : {DailyReport::ByEmployee, DailyReport::ByCase})
+        if (dailyLayoutName(r) == stem)
+            kind = r;
+    db::SelectGuard back(session());
+    m_print.reset();
+    m_printData.reset();
+    const base::Result<int> rows = buildDailyPrintWork(session(), m_folder, kind, m_empId, m_day);
+    if (!rows.ok()) {
+        common::Alert(rows.error());
+        return;
+    }
+    m_printValues = report::Globals();
+    if (kind == DailyReport::Employee) {
+        const DailyMeals meals = dailyMeals(m_rows);
+        for (int i = 0; i < 4; ++i)
+            m_printValues.set(QStringLiteral("dl") + QString::number(i + 1), db::Value(meals.flags[i]));
+        m_printValues.set(QStringLiteral("dl_fee"), db::Value(meals.fee));
+    }
+    m_printData = std::make_unique<report::TableDataSource>(session(), QStringLiteral("PrintWork"));
+    QTreeWidgetItem *current = m_emps->currentItem();
+    common::PrintJob job;
+    job.layoutPath = QDir(frame::properties().ReportsDir).filePath(stem);
+    job.data = m_printData.get();
+    job.pdfFileName = dailyPdfName(stem, m_day, current && !m_empId.isEmpty() ? current->text(0) : QString());
+    job.options.globals = &m_printValues;
+    job.options.frm = this;
+    job.parent = dialog ? dialog : this;
+    m_print = std::make_unique<common::PrintCommands>(job);
+    (void)m_print->run(word); // failures have been shown
 }
 
 void co_timecode_staff::closeEvent(QCloseEvent *event)

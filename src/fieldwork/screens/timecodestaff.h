@@ -1,7 +1,9 @@
 #pragma once
 
 #include "base/result.h"
+#include "common/screens/printdialog.h"
 #include "fieldwork/worktimestore.h"
+#include "report/renderer.h"
 #include "ui/mirelform.h"
 
 #include <QDate>
@@ -11,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 class QComboBox;
@@ -20,6 +23,8 @@ class QLineEdit;
 class QPushButton;
 class QTableWidget;
 class QTreeWidget;
+
+namespace report { class TableDataSource; }
 
 namespace fieldwork {
 
@@ -34,7 +39,7 @@ enum TimecodeColumn {
 // The work-hour entry screen "工時登錄": the employees working on the date in the box, the
 // rows of the selected employee-day in the grid, their totals, approval per employee-day, copy
 // and paste. The rows on show are saved by id before another date or employee is shown.
-class co_timecode_staff : public ui::Mirelform
+class co_timecode_staff : public ui::Mirelform, public common::PrintOpener
 {
     Q_OBJECT
 public:
@@ -46,6 +51,15 @@ public:
 
     bool FileSave() override;
     void DeleteData() override;
+    // Saves when changed, then opens the print dialog co_timecode_print_s.
+    void Report() override;
+    // Builds the print data of the report of layoutFile (the day's report by default) for the
+    // date on show and carries out word (PREVIEW, PRINT, PDF, MODIFY).
+    void report_x(const QString &word) override;
+    void report_x(const QString &word, const QString &layoutFile, QWidget *dialog) override;
+    // The print commands of the last run (null before the first).
+    common::PrintCommands *lastPrint() const { return m_print.get(); }
+    const report::Globals &printValues() const { return m_printValues; }
 
     // Shows date (saving first) and selects the employee empId when listed there.
     void goTo(const QDate &date, const QString &empId);
@@ -119,6 +133,9 @@ private:
     HourSettings m_hours;
     bool m_filling = false;
     QPointer<co_timecode_unaprv> m_unapv;
+    std::unique_ptr<report::TableDataSource> m_printData;
+    std::unique_ptr<common::PrintCommands> m_print;
+    report::Globals m_printValues;
 
     QDateEdit *m_date = nullptr;
     QTreeWidget *m_emps = nullptr;

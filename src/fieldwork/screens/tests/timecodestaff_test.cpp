@@ -1,4 +1,5 @@
 #include "fieldwork/screens/timecodestaff.h"
+#include "fieldwork/screens/timecodeprint.h"
 
 #include "fieldwork/tests/worktimefolder.h"
 
@@ -299,6 +300,36 @@ TEST_F(EntryScreen, PickerListsThePassedCaseThenSearches)
     screen->takeCase(0, picker.chosen());
     EXPECT_EQ(screen->rows()[0].quoNo, QStringLiteral("Q001"));
     EXPECT_EQ(screen->rows()[0].custNo, QStringLiteral("C01"));
+}
+
+TEST_F(EntryScreen, DayReportPreviewsTheSavedRowsWithTheMealTotals)
+{
+    Rights rights(QList<int>{11});
+    addHours(emp, kDay, QStringLiteral("0800"), QStringLiteral("1200"));
+    const QString reportsBefore = frame::properties().ReportsDir;
+    frame::properties().ReportsDir = QStringLiteral(RE50_SOURCE_DIR "/layouts/reports/");
+    common::ScriptedPrompter prompts;
+    std::unique_ptr<co_timecode_staff> screen = openScreen();
+    screen->addRow();
+    screen->typeCell(1, ColStart, QStringLiteral("1300"));
+    screen->typeCell(1, ColEnd, QStringLiteral("1700"));
+    screen->tickMeal(1, 2, true);
+    screen->typeCell(1, ColMealFee, QStringLiteral("40"));
+    ASSERT_TRUE(screen->FileSave());
+    co_timecode_print_s dialog(screen.get());
+    EXPECT_EQ(dialog.layoutFile(), QStringLiteral("工時日報表.layout"));
+    dialog.previewButton()->click();
+    ASSERT_NE(screen->lastPrint(), nullptr);
+    EXPECT_GE(screen->lastPrint()->previewed().pages.size(), 1);
+    EXPECT_EQ(screen->lastPrint()->job().pdfFileName, QStringLiteral("工時日報表1151225-E01.PDF"));
+    EXPECT_EQ(screen->printValues().get(QStringLiteral("dl2")).value_or(db::Value()).toDouble(), 1);
+    EXPECT_EQ(screen->printValues().get(QStringLiteral("dl_fee")).value_or(db::Value()).toDouble(), 40);
+    EXPECT_TRUE(prompts.prompts().isEmpty()) << prompts.texts().join(QLatin1Char('\n')).toStdString();
+    screen->selectEmployee(QString());
+    dialog.choose(2);
+    dialog.previewButton()->click();
+    EXPECT_EQ(screen->lastPrint()->job().pdfFileName, QStringLiteral("工時日報統計表(案號)1151225-Unknown.PDF"));
+    frame::properties().ReportsDir = reportsBefore;
 }
 
 } // namespace
