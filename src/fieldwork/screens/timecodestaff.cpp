@@ -139,7 +139,7 @@ co_timecode_staff::co_timecode_staff(const QString &dataFolder, QWidget *parent)
     auto *all = new QVBoxLayout(body());
     all->addLayout(top);
     all->addLayout(middle, 1);
-    body()->resize(1100, 560);
+    body()->setMinimumSize(1080, 540);
 
     connect(m_add, &QPushButton::clicked, this, &co_timecode_staff::addRow);
     connect(m_approve, &QPushButton::clicked, this, &co_timecode_staff::approve);
