@@ -12,6 +12,7 @@
 #include "personnel/screens/personnelscreens.h"
 #include "sales/screens/salesscreens.h"
 #include "tariff/screens/tariffscreens.h"
+#include "sheets/screens/transformersheet.h"
 
 #include "hubfixtures.h"
 
@@ -233,6 +234,7 @@ private:
         setup::registerScreens(frame::ScreenRegistry::instance());
         cases::registerCaseScreens(frame::ScreenRegistry::instance());
         editor::registerEditorScreens(frame::ScreenRegistry::instance());
+        sheets::registerTransformerSheet();
         reports::registerEquipmentAnalysisScreens(frame::ScreenRegistry::instance());
         reports::registerReportScreens(frame::ScreenRegistry::instance());
         personnel::registerPersonnelScreens(frame::ScreenRegistry::instance());
