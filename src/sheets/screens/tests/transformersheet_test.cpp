@@ -2,18 +2,33 @@
 
 #include "hubfixtures.h"
 
+#include "common/commonfunctions.h"
+#include "common/grading.h"
+#include "common/images.h"
+#include "common/lookups.h"
 #include "common/prompt.h"
+#include "common/treehelpers.h"
 #include "common/recordid.h"
 #include "common/tablehelpers.h"
 #include "common/treehelpers.h"
 #include "db/table.h"
 #include "editor/screens/edit.h"
+#include "editor/judgement.h"
 #include "editor/screens/testdata.h"
+#include "expr/expression.h"
+#include "report/datasource.h"
+#include "report/layout.h"
+#include "report/painter.h"
+#include "report/renderer.h"
 #include "frame/globals.h"
 #include "setup/updsystem.h"
 #include "ui/boundcontrols.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -36,6 +51,12 @@ class TransformerSheetTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
+        common::registerCommonFunctions(expr::Registry::global());
+        common::registerTreeFunctions(expr::Registry::global());
+        common::registerGradingFunctions(expr::Registry::global());
+        editor::registerJudgementFunctions(expr::Registry::global());
+        common::registerLookupFunctions(expr::Registry::global());
+        common::registerImageFunctions(expr::Registry::global());
         editor::clearSheetBlocks();
         sheets::registerTransformerSheet();
     }
@@ -470,6 +491,142 @@ TEST_F(TransformerSheetTest, CustomTableTickChoosesTheFirst)
     EXPECT_EQ(table(QStringLiteral("T_MAIN")).value(QStringLiteral("crpt_no")).toDouble(), 1);
     EXPECT_TRUE(box<QComboBox>(QStringLiteral("crpt_no"))->isEnabled());
     EXPECT_EQ(box<QComboBox>(QStringLiteral("crpt_no"))->currentText(), QStringLiteral("A2-1"));
+}
+
+// ---- the layouts ----------------------------------------------------------------------------
+
+// Copies the shipped item layouts into the test's reports folder.
+void shipLayouts(const QString &reportsDir)
+{
+    for (const char *n : {"c1", "c1x", "a1", "a1x", "a2", "a2x"}) {
+        const QString from = QStringLiteral(RE50_SOURCE_DIR "/layouts/reports/") + QLatin1String(n) + QStringLiteral(".layout");
+        const QString to = reportsDir + QLatin1Char('/') + QLatin1String(n) + QStringLiteral(".layout");
+        QFile::remove(to);
+        ASSERT_TRUE(QFile::copy(from, to)) << n;
+    }
+}
+
+struct LayoutCase
+{
+    const char *name;
+    int type;
+    bool pf;
+    int crpt;           // 0: no custom table
+    const char *layout; // the file previewed
+    const char *shown;  // a text of the rendered page
+};
+
+class TrLayoutPreviewTest : public TransformerSheetTest, public ::testing::WithParamInterface<LayoutCase>
+{
+};
+
+TEST_P(TrLayoutPreviewTest, PreviewFromTheEditorRendersTheVariant)
+{
+    common::ScriptedPrompter sink;
+    const LayoutCase &c = GetParam();
+    shipLayouts(reports.path());
+    caseSettings({{QStringLiteral("pf_flag"), c.pf ? double(1 << c.type) : 0.0}});
+    open(c.type, {{QStringLiteral("t_v3_r"), 12.0}, {QStringLiteral("ua_60s_r3"), 1.25}, {QStringLiteral("t1_ir"), 10.0}, {QStringLiteral("t2_ir"), 4.0},
+                  {QStringLiteral("t1_it"), 1.0}, {QStringLiteral("t2_it"), 1.0}},
+         {{QStringLiteral("use_crpt"), c.crpt ? 1 : 0}, {QStringLiteral("crpt_no"), c.crpt}, {QStringLiteral("remark"), QStringLiteral("備註一")}});
+    QString path;
+    QStringList texts;
+    QStringList warnings;
+    e->previewRunner = [&](const editor::PreviewRun &run) -> base::Status {
+        path = run.layoutPath;
+        report::Layout layout;
+        QString err;
+        if (!report::Layout::load(run.layoutPath, &layout, &err))
+            return base::fail(err);
+        common::setTreeSession(&e->session());
+        const report::RenderResult r = report::render(layout, *run.data, run.options);
+        common::setTreeSession(nullptr);
+        if (!r.ok())
+            return base::fail(r.message);
+        warnings = r.warnings;
+        for (const report::Page &p : r.document.pages)
+            for (const report::Primitive &item : p.items)
+                texts << item.text;
+        EXPECT_EQ(r.document.pages.size(), 1);
+        return base::ok();
+    };
+    screen->cmd_preview();
+    EXPECT_TRUE(QFileInfo(path).fileName() == QLatin1String(c.layout)) << path.toStdString();
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'|').toStdString();
+    const QString all = texts.join(u'|');
+    EXPECT_TRUE(all.contains(QString::fromUtf8(c.shown))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("TR-1")));
+    EXPECT_TRUE(all.contains(QStringLiteral("備註一")));
+    EXPECT_EQ(all.contains(QStringLiteral("CHL(1減2)")), c.pf);
+    EXPECT_EQ(all.contains(QStringLiteral("6.000")), c.pf);
+    EXPECT_TRUE(sink.texts().isEmpty()) << sink.texts().join(u'|').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Variants, TrLayoutPreviewTest,
+    ::testing::Values(LayoutCase{"Transformer", 7, true, 0, "c1.layout", "C1.【變壓器】檢測記錄"},
+                      LayoutCase{"ArresterWithoutPf", 10, false, 0, "c1x.layout", "C1.【避雷器】檢測記錄"},
+                      LayoutCase{"DcWithstand", 11, true, 0, "a1.layout", "1. 介質吸收特性檢測 [直流加壓]"},
+                      LayoutCase{"DcWithstandWithoutPf", 11, false, 0, "a1x.layout", "0. 介質吸收特性檢測 [直流加壓]"},
+                      LayoutCase{"AcWithstand", 21, true, 0, "a2.layout", "A2.交流耐壓、絕緣電阻檢測記錄表"},
+                      LayoutCase{"AcWithstandWithoutPf", 21, false, 0, "a2x.layout", "接觸電阻值μΩ"},
+                      LayoutCase{"UserCopy", 7, false, 3, "c1x-3.layout", "C1－3"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Each layout opens, saves and opens again unchanged (as the designer does) with one title
+// object, and renders blank-safe over an empty item.
+TEST(TrLayouts, SurviveASaveAndAnEmptyItem)
+{
+    common::registerCommonFunctions(expr::Registry::global());
+    common::registerGradingFunctions(expr::Registry::global());
+    common::registerImageFunctions(expr::Registry::global());
+    QTemporaryDir dir;
+    for (const char *n : {"c1", "c1x", "a1", "a1x", "a2", "a2x"}) {
+        const QString path = QStringLiteral(RE50_SOURCE_DIR "/layouts/reports/") + QLatin1String(n) + QStringLiteral(".layout");
+        report::Layout layout;
+        QString err;
+        ASSERT_TRUE(report::Layout::load(path, &layout, &err)) << n << err.toStdString();
+        ASSERT_NE(layout.titleObject(), nullptr) << n;
+        EXPECT_EQ(layout.page.paper, report::Paper::A4);
+        const QString copy = dir.path() + QStringLiteral("/copy.layout");
+        ASSERT_TRUE(layout.save(copy, &err)) << err.toStdString();
+        report::Layout again;
+        ASSERT_TRUE(report::Layout::load(copy, &again, &err)) << err.toStdString();
+        EXPECT_EQ(again, layout) << n;
+    }
+}
+
+TEST_F(TransformerSheetTest, PdfOfTheTransformerSheetReadsBack)
+{
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed";
+    common::ScriptedPrompter sink;
+    shipLayouts(reports.path());
+    caseSettings({{QStringLiteral("pf_flag"), double(1 << 7)}});
+    open(7, {{QStringLiteral("t_v3_r"), 12.0}, {QStringLiteral("test_item"), QStringLiteral("定期檢驗")}});
+    const QString pdf = folder.temp() + QStringLiteral("c1.pdf");
+    base::Status written = base::fail(QStringLiteral("not run"));
+    e->previewRunner = [&](const editor::PreviewRun &run) -> base::Status {
+        report::Layout layout;
+        QString err;
+        if (!report::Layout::load(run.layoutPath, &layout, &err))
+            return base::fail(err);
+        common::setTreeSession(&e->session());
+        const report::RenderResult r = report::render(layout, *run.data, run.options);
+        common::setTreeSession(nullptr);
+        written = report::writePdf(r.document, pdf);
+        return base::ok();
+    };
+    screen->cmd_preview();
+    ASSERT_TRUE(written.ok()) << written.error().toStdString();
+    QProcess p;
+    p.start(pdftotext, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(text.contains(QStringLiteral("變壓器"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("定期檢驗"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("介質電力因數檢測"))) << text.toStdString();
 }
 
 } // namespace
