@@ -506,6 +506,21 @@ void shipLayouts(const QString &reportsDir)
     }
 }
 
+// Renders a preview run of the editor as the preview does; the failure of loading or rendering.
+base::Result<report::RenderResult> renderRun(db::DataSession &session, const editor::PreviewRun &run)
+{
+    report::Layout layout;
+    QString err;
+    if (!report::Layout::load(run.layoutPath, &layout, &err))
+        return base::fail(err);
+    common::setTreeSession(&session);
+    report::RenderResult r = report::render(layout, *run.data, run.options);
+    common::setTreeSession(nullptr);
+    if (!r.ok())
+        return base::fail(r.message);
+    return r;
+}
+
 struct LayoutCase
 {
     const char *name;
@@ -534,15 +549,10 @@ TEST_P(TrLayoutPreviewTest, PreviewFromTheEditorRendersTheVariant)
     QStringList warnings;
     e->previewRunner = [&](const editor::PreviewRun &run) -> base::Status {
         path = run.layoutPath;
-        report::Layout layout;
-        QString err;
-        if (!report::Layout::load(run.layoutPath, &layout, &err))
-            return base::fail(err);
-        common::setTreeSession(&e->session());
-        const report::RenderResult r = report::render(layout, *run.data, run.options);
-        common::setTreeSession(nullptr);
-        if (!r.ok())
-            return base::fail(r.message);
+        const base::Result<report::RenderResult> rendered = renderRun(e->session(), run);
+        if (!rendered.ok())
+            return rendered.failure();
+        const report::RenderResult &r = *rendered;
         warnings = r.warnings;
         for (const report::Page &p : r.document.pages)
             for (const report::Primitive &item : p.items)
@@ -596,6 +606,29 @@ TEST(TrLayouts, SurviveASaveAndAnEmptyItem)
     }
 }
 
+TEST_F(TransformerSheetTest, EmptyItemsRenderBlankSafe)
+{
+    common::ScriptedPrompter sink;
+    shipLayouts(reports.path());
+    for (const int type : {7, 11, 21}) {
+        caseSettings({{QStringLiteral("pf_flag"), double(1 << type)}});
+        delete screen;
+        screen = nullptr;
+        open(type, {}, {{QStringLiteral("eq_no"), QString()}});
+        QStringList warnings{QStringLiteral("not run")};
+        e->previewRunner = [&](const editor::PreviewRun &run) -> base::Status {
+            const base::Result<report::RenderResult> rendered = renderRun(e->session(), run);
+            if (!rendered.ok())
+                return rendered.failure();
+            warnings = rendered->warnings;
+            return base::ok();
+        };
+        screen->cmd_preview();
+        EXPECT_TRUE(warnings.isEmpty()) << type << ": " << warnings.join(u'|').toStdString();
+    }
+    EXPECT_TRUE(sink.texts().isEmpty()) << sink.texts().join(u'|').toStdString();
+}
+
 TEST_F(TransformerSheetTest, PdfOfTheTransformerSheetReadsBack)
 {
     const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
@@ -608,14 +641,10 @@ TEST_F(TransformerSheetTest, PdfOfTheTransformerSheetReadsBack)
     const QString pdf = folder.temp() + QStringLiteral("c1.pdf");
     base::Status written = base::fail(QStringLiteral("not run"));
     e->previewRunner = [&](const editor::PreviewRun &run) -> base::Status {
-        report::Layout layout;
-        QString err;
-        if (!report::Layout::load(run.layoutPath, &layout, &err))
-            return base::fail(err);
-        common::setTreeSession(&e->session());
-        const report::RenderResult r = report::render(layout, *run.data, run.options);
-        common::setTreeSession(nullptr);
-        written = report::writePdf(r.document, pdf);
+        const base::Result<report::RenderResult> rendered = renderRun(e->session(), run);
+        if (!rendered.ok())
+            return rendered.failure();
+        written = report::writePdf(rendered->document, pdf);
         return base::ok();
     };
     screen->cmd_preview();
