@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -156,7 +157,14 @@ TransformerBlock::TransformerBlock(editor::edit_data &screen, int inner, QWidget
     : QWidget(parent), m_screen(screen), m_inner(inner)
 {
     setObjectName(QStringLiteral("Container_tr_%1").arg(inner));
-    auto *v = new QVBoxLayout(this);
+    // The block scrolls below the header: its natural height exceeds a 768-pixel screen.
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto *content = new QWidget(scroll);
+    auto *v = new QVBoxLayout(content);
     v->setContentsMargins(0, 0, 0, 0);
     v->addWidget(buildHeader());
     m_section1 = new QLabel(this);
@@ -168,6 +176,10 @@ TransformerBlock::TransformerBlock(editor::edit_data &screen, int inner, QWidget
     v->addWidget(m_section2);
     v->addWidget(buildPowerFactor());
     v->addWidget(buildRemark());
+    v->addStretch(1);
+    scroll->setWidget(content);
+    outer->addWidget(scroll);
+    setMinimumHeight(200);
 
     // The header's temperature runs the whole chain of this page.
     if (auto *temp = qobject_cast<ui::Mireltextbox *>(screen.headerControl(SheetPage::Tr, inner, QStringLiteral("temp"))))
