@@ -3,6 +3,7 @@
 #include "rulesfixture.h"
 
 #include "editor/casedocument.h"
+#include "common/grading.h"
 #include "editor/judgement.h"
 
 #include <gtest/gtest.h>
@@ -318,6 +319,38 @@ INSTANTIATE_TEST_SUITE_P(
                       ChlCase{"EqualReadingsEmpty", {4, 1, 0, 0, 0, 0}, {4, 1, 0, 0, 0, 0}, true, {"", "1.000", "", "", "", "", "", ""}},
                       ChlCase{"FullPair", {10, 2, 8, 1, 0.5, 0.6}, {4, 4, 2, 3, 0.2, 0.1}, true, {"6.000", "3.000", "18.000", "6.000", "2.000", "12.000", "0.300", "0.500"}},
                       ChlCase{"TwentyHidden", {10, 2, 8, 1, 0.5, 0.6}, {4, 4, 2, 3, 0.2, 0.1}, false, {"6.000", "3.000", "18.000", "6.000", "2.000", "12.000", "0.300", ""}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The printed remark decodes the stored DC/AC position as the sheet's list does.
+struct RemarkCase
+{
+    const char *name;
+    int type;
+    int ac;
+    const char *kind;
+};
+
+class TrRemarkKindTest : public ::testing::TestWithParam<RemarkCase>
+{
+};
+
+TEST_P(TrRemarkKindTest, DecodesTheAcPositionByType)
+{
+    const RemarkCase &c = GetParam();
+    editorTest::RulesFixture f;
+    f.onTransformer();
+    f.settings({{QStringLiteral("prt_rmk"), 1}});
+    f.set(QStringLiteral("T_MAIN"), {{QStringLiteral("t_type"), c.type}, {QStringLiteral("ac"), c.ac}, {QStringLiteral("t_result"), QStringLiteral("G")}});
+    f.set(QStringLiteral("T_TR"), {{QStringLiteral("t_v3_r"), 18.0}, {QStringLiteral("ua_60s_r3"), 1.0}});
+    EXPECT_TRUE(common::GetT_TRRemark(f.session, false).startsWith(QStringLiteral("*耐壓試驗加壓") + QLatin1String(c.kind) + QStringLiteral(" 18KV")))
+        << common::GetT_TRRemark(f.session, false).toStdString();
+    EXPECT_EQ(sheets::trAcKind(c.type, c.ac), QLatin1String(c.kind));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, TrRemarkKindTest,
+    ::testing::Values(RemarkCase{"AcWithstandOneIsAc", 21, 1, "AC"}, RemarkCase{"AcWithstandTwoIsDc", 21, 2, "DC"},
+                      RemarkCase{"DcWithstandOneIsDc", 11, 1, "DC"}, RemarkCase{"TransformerTwoIsAc", 7, 2, "AC"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -450,6 +450,34 @@ TEST_F(TransformerSheetTest, FillOptionWritesTheCaseAndSameValueFills)
     EXPECT_DOUBLE_EQ(tr(QStringLiteral("ua_10m_r1")), 2.5);
 }
 
+TEST_F(TransformerSheetTest, RefillFillsFromTheSourceColumnAndRecomputes)
+{
+    common::ScriptedPrompter sink;
+    caseSettings({{QStringLiteral("fill_type"), 2}});
+    open(7, {{QStringLiteral("t_v3_r"), 18.0}, {QStringLiteral("t_v3_s"), 18.0}, {QStringLiteral("ua_60s_r3"), 1.5}, {QStringLiteral("ua_60s_s3"), 3.0}});
+    box<QToolButton>(QStringLiteral("Btn_refill"))->click();
+    EXPECT_GT(tr(QStringLiteral("ua_10s_r3")), tr(QStringLiteral("ua_60s_r3")));
+    EXPECT_GT(tr(QStringLiteral("ua_10s_s3")), 0);
+    EXPECT_DOUBLE_EQ(tr(QStringLiteral("ua_10s_t3")), 0);   // no test voltage, nothing to fill
+    EXPECT_DOUBLE_EQ(tr(QStringLiteral("r_cal")), 12000);    // 18 kV / 1.5 μA
+    EXPECT_GT(tr(QStringLiteral("r_cal")), tr(QStringLiteral("s_cal")));
+    EXPECT_FALSE(trText(QStringLiteral("r_result")).isEmpty());
+    EXPECT_TRUE(e->updated());
+}
+
+TEST_F(TransformerSheetTest, TemperatureRecomputesTheInsulation)
+{
+    common::ScriptedPrompter sink;
+    open(7, {{QStringLiteral("t_v3_r"), 18.0}, {QStringLiteral("ua_60s_r3"), 1.5}});
+    EXPECT_DOUBLE_EQ(tr(QStringLiteral("r_cal")), 0);
+    ui::enterBoundText(screen->headerControl(SheetPage::Tr, 1, QStringLiteral("temp")), QStringLiteral("25"));
+    EXPECT_DOUBLE_EQ(tr(QStringLiteral("r_cal")), 12000);
+    EXPECT_EQ(box<QLineEdit>(QStringLiteral("r_cal"))->text().trimmed().toDouble(), 12000);
+    type(QStringLiteral("oil_temp"), QStringLiteral("40"));
+    EXPECT_DOUBLE_EQ(tr(QStringLiteral("oil_temp")), 40);
+    EXPECT_TRUE(sink.texts().isEmpty()) << sink.texts().join(u'|').toStdString();
+}
+
 TEST_F(TransformerSheetTest, RatiosShownOnlyUnderTheSwitch)
 {
     common::ScriptedPrompter sink;
