@@ -171,12 +171,14 @@ TransformerBlock::TransformerBlock(editor::edit_data &screen, int inner, QWidget
     m_section1->setObjectName(QStringLiteral("lbl_section1"));
     v->addWidget(m_section1);
     v->addWidget(buildInsulation());
-    m_section2 = new QLabel(QStringLiteral("2. 介質電力因數檢測"), this);
+    m_section2 = new QLabel(QStringLiteral("&2. 介質電力因數檢測"), this);
     m_section2->setObjectName(QStringLiteral("lbl_section2"));
     v->addWidget(m_section2);
     v->addWidget(buildPowerFactor());
     v->addWidget(buildRemark());
     v->addStretch(1);
+    m_section1->setBuddy(m_boxes.value(QStringLiteral("nm_r")));
+    m_section2->setBuddy(m_boxes.value(QStringLiteral("pfh_l1")));
     scroll->setWidget(content);
     outer->addWidget(scroll);
     setMinimumHeight(200);
@@ -685,7 +687,7 @@ void TransformerBlock::refreshBlock(bool values)
     }
 
     // Section 1.
-    m_section1->setText(trSectionCaption(m_type, ac, pf));
+    m_section1->setText(QLatin1Char('&') + trSectionCaption(m_type, ac, pf));   // the digit is the access key
     const int fillType = int(rowNum(prj, QStringLiteral("fill_type")));
     const bool g3only = int(rowNum(prj, QStringLiteral("prt_tr_g3"))) == 1;
     const bool tenMinutes = trTenMinutes(s, m_type);
@@ -721,7 +723,7 @@ void TransformerBlock::refreshBlock(bool values)
     for (QWidget *w : m_contact)
         w->setVisible(!oilValues);
     m_contactCaption->setText(oilValues ? QStringLiteral("接觸電阻μΩ") : QStringLiteral("接觸電阻值μΩ"));
-    m_dcLabel->setText(m_type == 11 ? QStringLiteral("DC") : m_type == 21 ? QStringLiteral("AC") : trAcKind(7, ac));
+    m_dcLabel->setText(m_type == 11 ? QStringLiteral("DC") : m_type == 21 ? QStringLiteral("AC") : (ac == 1 ? QStringLiteral("DC") : QStringLiteral("AC")));
     const bool calcRate = rowNum(sys, QStringLiteral("calc_rate")) != 0;
     auto reading = [tr](TrTime t, QChar p) {
         const QString f = trReadingField(t, p, 3);

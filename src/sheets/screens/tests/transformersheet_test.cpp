@@ -168,7 +168,7 @@ TEST_P(TrSheetVariantTest, ShowsTheTypesVariant)
     open(c.type, {}, {{QStringLiteral("ac"), c.ac}});
     EXPECT_EQ(screen->activePage(), SheetPage::Tr);
     EXPECT_EQ(screen->activeInner(), c.inner);
-    EXPECT_EQ(box<QLabel>(QStringLiteral("lbl_section1"))->text(), QString::fromUtf8(c.caption));
+    EXPECT_EQ(box<QLabel>(QStringLiteral("lbl_section1"))->text().remove(u'&'), QString::fromUtf8(c.caption));
     EXPECT_EQ(box<QComboBox>(QStringLiteral("ac"))->itemText(0), QLatin1String(c.firstAc));
     EXPECT_EQ(box<QComboBox>(QStringLiteral("ac"))->currentIndex(), c.ac - 1);
     EXPECT_EQ(box<QLabel>(QStringLiteral("head1_12"))->text(), QLatin1String(c.dcLabel));
@@ -199,13 +199,13 @@ TEST_F(TransformerSheetTest, AcChoiceOnTheFirstPageChangesTheCaption)
     common::ScriptedPrompter sink;
     caseSettings({{QStringLiteral("pf_flag"), double(1 << 7)}});
     open(7);
-    EXPECT_EQ(box<QLabel>(QStringLiteral("lbl_section1"))->text(), QStringLiteral("1.介質吸收特性檢測 [直流加壓]"));
+    EXPECT_EQ(box<QLabel>(QStringLiteral("lbl_section1"))->text().remove(u'&'), QStringLiteral("1.介質吸收特性檢測 [直流加壓]"));
     EXPECT_TRUE(shownIn(QStringLiteral("Container_ipf1")));
     auto *ac = box<QComboBox>(QStringLiteral("ac"));
     ac->setCurrentIndex(1);
     emit ac->activated(1);
     EXPECT_EQ(table(QStringLiteral("T_MAIN")).value(QStringLiteral("ac")).toDouble(), 2);
-    EXPECT_EQ(box<QLabel>(QStringLiteral("lbl_section1"))->text(), QStringLiteral("1.介質吸收特性檢測 [交流加壓]"));
+    EXPECT_EQ(box<QLabel>(QStringLiteral("lbl_section1"))->text().remove(u'&'), QStringLiteral("1.介質吸收特性檢測 [交流加壓]"));
     EXPECT_EQ(box<QLabel>(QStringLiteral("head1_12"))->text(), QStringLiteral("AC"));
     EXPECT_TRUE(e->updated());
 }
