@@ -34,6 +34,7 @@
 #include "reports/screens/printeq.h"
 #include "sales/estimatelink.h"
 #include "sales/screens/salesscreens.h"
+#include "sheets/screens/transformersheet.h"
 #include "tariff/screens/tariffscreens.h"
 #include "frame/environment.h"
 #include "frame/globals.h"
@@ -174,6 +175,7 @@ int main(int argc, char **argv)
 
     cases::registerCaseScreens(frame::ScreenRegistry::instance());
     editor::registerEditorScreens(frame::ScreenRegistry::instance());
+    sheets::registerTransformerSheet();
     reports::registerEquipmentAnalysisScreens(frame::ScreenRegistry::instance());
     reports::registerReportScreens(frame::ScreenRegistry::instance());
     personnel::registerPersonnelScreens(frame::ScreenRegistry::instance());

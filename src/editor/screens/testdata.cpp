@@ -137,8 +137,7 @@ void edit_data::buildPages()
         m_pages.insert(n, pageWidget);
     }
     pageframe->setCurrentWidget(page(SheetPage::Empty));
-    v->addWidget(pageframe);
-    v->addStretch(1);
+    v->addWidget(pageframe, 1);
     body()->setMinimumSize(kMinWidth, kMinHeight);
 }
 
@@ -275,12 +274,16 @@ QWidget *edit_data::buildSheet(SheetPage p, int inner, QWidget *parent)
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
     grid->setColumnStretch(5, 1);
+    int blockRow = -1;
     if (const SheetBlockMaker maker = sheetBlocks().value(blockKey(p, inner)))
         if (QWidget *block = maker(*this, p, inner, sheet)) {
             if (column > 0)
                 ++row;
             grid->addWidget(block, row, 0, 1, 6);
+            blockRow = row;
         }
+    // The space left goes to the sheet's block, or below the header when there is none.
+    grid->setRowStretch(blockRow >= 0 ? blockRow : grid->rowCount(), 1);
     return sheet;
 }
 

@@ -13,6 +13,7 @@
 #include "sales/screens/salesscreens.h"
 #include "tariff/screens/tariffscreens.h"
 #include "fieldwork/screens/timecodescreens.h"
+#include "sheets/screens/transformersheet.h"
 
 #include "hubfixtures.h"
 
@@ -234,6 +235,7 @@ private:
         setup::registerScreens(frame::ScreenRegistry::instance());
         cases::registerCaseScreens(frame::ScreenRegistry::instance());
         editor::registerEditorScreens(frame::ScreenRegistry::instance());
+        sheets::registerTransformerSheet();
         reports::registerEquipmentAnalysisScreens(frame::ScreenRegistry::instance());
         reports::registerReportScreens(frame::ScreenRegistry::instance());
         personnel::registerPersonnelScreens(frame::ScreenRegistry::instance());
