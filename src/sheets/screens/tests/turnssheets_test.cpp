@@ -1,0 +1,416 @@
+#include "sheets/screens/turnssheets.h"
+
+#include "editorcase.h"
+#include "hubfixtures.h"
+
+#include "common/images.h"
+#include "common/prompt.h"
+#include "common/recordid.h"
+#include "common/tablehelpers.h"
+#include "db/table.h"
+#include "editor/screens/edit.h"
+#include "editor/screens/testdata.h"
+#include "editor/turnsrules.h"
+#include "sheets/turnsthermal.h"
+#include "frame/globals.h"
+#include "setup/updsystem.h"
+#include "ui/boundcontrols.h"
+#include "ui/mirelcheckbox.h"
+#include "ui/mirelcombobox.h"
+#include "ui/mireleditbox.h"
+#include "ui/mireltextbox.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using editor::SheetPage;
+
+// A case open in an editor with one item of a type, and the test-data screen on it carrying the
+// turns-ratio and thermal blocks.
+class TurnsSheetTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        frame::resetProperties();
+        const editorTest::EditorCase c = editorTest::prepareEditorCase(folder);
+        frame::properties().TablesDir = folder.path();
+        frame::properties().ReportsDir = reports.path();
+        editor::clearSheetBlocks();
+        sheets::registerTurnsSheets();
+        e = new editor::edit(folder.path());
+        e->setProperty("dbzfile", c.dbz);
+        e->screenOpener = [](const QString &, const QVariantMap &) -> std::optional<QString> { return QString(); };
+        e->show();
+        ASSERT_TRUE(e->isOpened());
+    }
+    void TearDown() override
+    {
+        delete screen;
+        delete e;
+        editor::clearSheetBlocks();
+        frame::resetGlobals();
+        frame::resetProperties();
+    }
+    db::Table &table(const QString &name) { return *e->session().table(name); }
+    void open(int type, int reportMode = 1, int selRepHi = 1)
+    {
+        ASSERT_TRUE(table(QStringLiteral("system")).setValue(QStringLiteral("sel_rep_hi"), selRepHi));
+        ASSERT_TRUE(table(QStringLiteral("projects")).setValue(QStringLiteral("i_rpt_type"), reportMode));
+        id = common::newId();
+        ASSERT_TRUE(table(QStringLiteral("T_MAIN")).appendValues({{QStringLiteral("id"), e->currentid}, {QStringLiteral("eq_id"), id},
+                                                                  {QStringLiteral("ckt_no"), 1}, {QStringLiteral("t_type"), type},
+                                                                  {QStringLiteral("eq_no"), QStringLiteral("TR1")}}));
+        for (const QString &d : common::detailTablesOf(type))
+            ASSERT_TRUE(type == 19 ? table(d).appendValues({{QStringLiteral("eq_id"), id}, {QStringLiteral("v_flag"), 1}})
+                                   : table(d).appendValues({{QStringLiteral("eq_id"), id}}));
+        e->fillItemList();
+        QTreeWidgetItem *r = e->lv_eq->row(id);
+        ASSERT_NE(r, nullptr);
+        e->lv_eq->setCurrentItem(r);
+        r->setSelected(true);
+        e->ItemClick(r);
+        screen = new editor::edit_data();
+        screen->mainform = e;
+        screen->setProperty("eq_id", id);
+        screen->screenOpener = [this](const QString &name, const QVariantMap &args) -> std::optional<QString> {
+            asked.append({name, args});
+            return boxReply;
+        };
+        screen->show();
+        QApplication::processEvents();
+    }
+    QWidget *sheet() const
+    {
+        const SheetPage p = screen->activePage();
+        QStackedWidget *inner = screen->innerFrame(p);
+        return inner ? inner->currentWidget() : screen->page(p);
+    }
+    template<class W = QLineEdit>
+    W *control(const QString &name) const
+    {
+        W *w = sheet()->findChild<W *>(name);
+        EXPECT_NE(w, nullptr) << name.toStdString();
+        return w;
+    }
+    // Types as the user does; a grade box takes the keys themselves, so that its own case rule acts.
+    void type(const QString &name, const QString &text)
+    {
+        QWidget *w = control<QWidget>(name);
+        if (auto *grade = qobject_cast<ui::Mireltextbox_gdib *>(w)) {
+            grade->oldvalue = grade->value();
+            grade->clear();
+            QTest::keyClicks(grade, text);
+            (void)grade->validate();
+            return;
+        }
+        ui::enterBoundText(w, text);
+    }
+    QString trx(const char *field) { return table(QStringLiteral("T_TRX")).value(QLatin1String(field)).toString().trimmed(); }
+    double trxNumber(const char *field) { return table(QStringLiteral("T_TRX")).value(QLatin1String(field)).toDouble(); }
+    QString hi(const char *field) { return table(QStringLiteral("T_HI")).value(QLatin1String(field)).toString().trimmed(); }
+    void chooseConnection(const QString &name, const QString &entry)
+    {
+        auto *c = control<ui::Mirelcombobox>(name);
+        c->setFocus();
+        c->setCurrentIndex(c->findText(entry));
+        ASSERT_TRUE(c->validate());
+    }
+
+    hubTest::DataFolder folder;
+    QTemporaryDir reports;
+    QString id;
+    editor::edit *e = nullptr;
+    editor::edit_data *screen = nullptr;
+    std::optional<QString> boxReply = QStringLiteral("*");
+    QList<std::pair<QString, QVariantMap>> asked;
+};
+
+// ---- turns ratio ----------------------------------------------------------------------------
+
+TEST_F(TurnsSheetTest, TapEntriesRecomputeThatTapWithTheLargerLowVoltage)
+{
+    common::ScriptedPrompter sink;
+    open(19);
+    ASSERT_EQ(screen->activePage(), SheetPage::Trx);
+    chooseConnection(QStringLiteral("cn_t2"), QStringLiteral("△"));
+    type(QStringLiteral("tap1_kv"), QStringLiteral("22.8"));
+    type(QStringLiteral("tap1_v"), QStringLiteral("220"));
+    type(QStringLiteral("tap1_v2"), QStringLiteral("380"));
+    EXPECT_DOUBLE_EQ(trxNumber("tap1_rv"), 60.0);
+    EXPECT_EQ(control(QStringLiteral("tap1_rv"))->text(), QStringLiteral("60.000"));
+    type(QStringLiteral("tap1_t1"), QStringLiteral("60.6"));
+    EXPECT_DOUBLE_EQ(trxNumber("tap1_i1"), 1.0);
+    EXPECT_EQ(trx("tap1_s"), QStringLiteral("G"));
+    // Other taps stay untouched; their empty boxes show blank, but the second column of taps 3 to 5 shows zeros.
+    EXPECT_EQ(control(QStringLiteral("tap2_rv"))->text(), QString());
+    EXPECT_EQ(control(QStringLiteral("tap2_t2"))->text(), QString());
+    EXPECT_EQ(control(QStringLiteral("tap3_t2"))->text(), QStringLiteral("0.000"));
+    EXPECT_EQ(control(QStringLiteral("tap3_i2"))->text(), QStringLiteral("0.000"));
+    EXPECT_TRUE(e->updated());
+}
+
+TEST_F(TurnsSheetTest, SecondaryConnectionRecomputesEveryTapKeepingSetGrades)
+{
+    common::ScriptedPrompter sink;
+    open(19);
+    chooseConnection(QStringLiteral("cn_t2"), QStringLiteral("△"));
+    for (const char *tap : {"tap1_", "tap2_"}) {
+        type(QLatin1String(tap) + QStringLiteral("kv"), QStringLiteral("11.4"));
+        type(QLatin1String(tap) + QStringLiteral("v"), QStringLiteral("380"));
+    }
+    type(QStringLiteral("tap2_s"), QStringLiteral("D"));
+    chooseConnection(QStringLiteral("cn_t2"), QStringLiteral("Ｙ"));
+    const double expected = 11400.0 / 380.0 * 1.732;
+    EXPECT_NEAR(trxNumber("tap1_rv"), expected, 0.001);
+    EXPECT_NEAR(trxNumber("tap2_rv"), expected, 0.001);
+    EXPECT_EQ(trx("tap2_s"), QStringLiteral("D"));
+    chooseConnection(QStringLiteral("cn_t2"), QString());
+    EXPECT_DOUBLE_EQ(trxNumber("tap1_rv"), 0.0);
+    EXPECT_EQ(trx("tap1_s"), QString());
+    EXPECT_EQ(control(QStringLiteral("tap1_rv"))->text(), QString());
+}
+
+TEST_F(TurnsSheetTest, GradesOfTheFirstTwoTapsAreCheckedTheOthersTakeAnyCharacter)
+{
+    common::ScriptedPrompter sink;
+    open(19);
+    type(QStringLiteral("tap1_s"), QStringLiteral("g"));
+    EXPECT_EQ(trx("tap1_s"), QStringLiteral("G"));
+    type(QStringLiteral("tap2_s"), QStringLiteral("X"));
+    EXPECT_EQ(trx("tap2_s"), QString());
+    EXPECT_TRUE(sink.texts().contains(ui::Mireltextbox_gdib::gradeMessage()));
+    type(QStringLiteral("tap3_s"), QStringLiteral("g"));
+    EXPECT_EQ(trx("tap3_s"), QStringLiteral("g"));
+    EXPECT_EQ(control(QStringLiteral("tap1_s"))->focusPolicy(), Qt::ClickFocus);
+    EXPECT_EQ(control(QStringLiteral("tap1_rv"))->focusPolicy(), Qt::NoFocus);
+}
+
+TEST_F(TurnsSheetTest, WindingRowSetsItsGradeOnlyFromBlank)
+{
+    common::ScriptedPrompter sink;
+    open(19);
+    type(QStringLiteral("x1_x2"), QStringLiteral("1.5"));
+    EXPECT_EQ(trx("h1_h2_s"), QStringLiteral("G"));
+    EXPECT_EQ(trx("h2_h3_s"), QString());
+    type(QStringLiteral("h1_h2_s"), QStringLiteral("D"));
+    type(QStringLiteral("h1_h2"), QStringLiteral("3"));
+    EXPECT_EQ(trx("h1_h2_s"), QStringLiteral("D"));
+    type(QStringLiteral("h1_h2"), QString());
+    type(QStringLiteral("x1_x2"), QString());
+    EXPECT_EQ(trx("h1_h2_s"), QString());
+}
+
+TEST_F(TurnsSheetTest, CustomLayoutTickSelectsTheFirstCopyAndEnablesTheList)
+{
+    common::ScriptedPrompter sink;
+    open(19);
+    auto *tick = control<QCheckBox>(QStringLiteral("use_crpt"));
+    auto *list = control<QComboBox>(QStringLiteral("crpt_no"));
+    EXPECT_FALSE(list->isEnabled());
+    tick->click();
+    db::Table &m = table(QStringLiteral("T_MAIN"));
+    EXPECT_EQ(int(m.value(QStringLiteral("crpt_no")).toDouble()), 1);
+    EXPECT_TRUE(list->isEnabled());
+    EXPECT_EQ(list->currentText(), QStringLiteral("C2-1"));
+    list->setCurrentIndex(3);
+    emit list->activated(3);
+    EXPECT_EQ(int(m.value(QStringLiteral("crpt_no")).toDouble()), 4);
+    tick->click();
+    EXPECT_FALSE(list->isEnabled());
+    EXPECT_EQ(int(m.value(QStringLiteral("crpt_no")).toDouble()), 4);
+}
+
+TEST_F(TurnsSheetTest, PowerCompanyModeLocksBoxesButNotTheRemarksAndTheTick)
+{
+    common::ScriptedPrompter sink;
+    open(19, 2);
+    for (const char *name : {"tap1_kv", "tap1_t1", "h1_h2", "tap3_s", "oil_temp", "bt_cn1"})
+        EXPECT_TRUE(control(QLatin1String(name))->isReadOnly()) << name;
+    EXPECT_TRUE(control<ui::Mireltextbox_gdib>(QStringLiteral("tap1_s"))->isReadOnly());
+    EXPECT_TRUE(control<ui::Mirelcombobox>(QStringLiteral("cn_t2"))->isReadOnly());
+    EXPECT_FALSE(control<QPlainTextEdit>(QStringLiteral("tap_rmk"))->isReadOnly());
+    EXPECT_TRUE(control<QCheckBox>(QStringLiteral("use_crpt"))->isEnabled());
+}
+
+// ---- thermal image --------------------------------------------------------------------------
+
+class ThermalSheetTest : public TurnsSheetTest
+{
+protected:
+    QString picture(const QString &name, QColor colour = Qt::white)
+    {
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(colour);
+        const QString path = pictures.filePath(name);
+        EXPECT_TRUE(image.save(path, "JPG"));
+        return path;
+    }
+    QPushButton *button(const char *name) { return control<QPushButton>(QLatin1String(name)); }
+    QString key() const { return e->prj_id.trimmed() + id; }
+    bool shown(const char *label) { return control<QLabel>(QLatin1String(label))->isVisibleTo(sheet()); }
+    QTemporaryDir pictures;
+};
+
+TEST_F(ThermalSheetTest, PictureChosenKeptInTheItemAndItsCopiesFollowTheChoice)
+{
+    common::ScriptedPrompter sink;
+    open(23);
+    EXPECT_TRUE(button("btn_choose_0")->isEnabled());
+    EXPECT_TRUE(button("btn_choose_1")->isEnabled());
+    EXPECT_FALSE(button("btn_clear_0")->isEnabled());
+    EXPECT_FALSE(button("btn_boxes_1")->isEnabled());
+
+    const QString first = picture(QStringLiteral("first.jpg"));
+    sink.addChoice({first});
+    button("btn_choose_0")->click();
+    EXPECT_EQ(hi("img_h_src"), first);
+    QFile f(first);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(table(QStringLiteral("T_HI")).value(QStringLiteral("img_h")).toBinary(), f.readAll());
+    f.close();
+    EXPECT_TRUE(sink.choices().at(0).filter.contains(QStringLiteral("*.jpg")));
+    const common::HiImgFiles a = common::hiImgFiles(key(), QStringLiteral("A"), first);
+    EXPECT_TRUE(QFile::exists(a.picture));
+    EXPECT_TRUE(shown("picture_h"));
+    EXPECT_TRUE(button("btn_clear_0")->isEnabled());
+    EXPECT_FALSE(button("btn_clear_1")->isEnabled());
+
+    // Boxes: closing the editor keeps the list, confirming stores it and the boxed copy shows.
+    button("btn_boxes_0")->click();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.at(0).first, QStringLiteral("edit_pic"));
+    EXPECT_EQ(asked.at(0).second.value(QStringLiteral("picfile")).toString(), common::hiImgFiles(key(), QStringLiteral("AX"), first).picture);
+    EXPECT_EQ(hi("img_h_box"), QString());
+    boxReply = QStringLiteral("2,2,10,10,255,2");
+    button("btn_boxes_0")->click();
+    EXPECT_EQ(hi("img_h_box"), QStringLiteral("2,2,10,10,255,2"));
+    EXPECT_TRUE(QFile::exists(a.boxed));
+    EXPECT_EQ(control<QLabel>(QStringLiteral("picture_h"))->property("shownFile").toString(), a.boxed);
+
+    // A new picture drops the old copies and keeps the boxes.
+    const QString second = picture(QStringLiteral("second.jpeg"), Qt::black);
+    sink.addChoice({second});
+    button("btn_choose_0")->click();
+    EXPECT_FALSE(QFile::exists(a.picture));
+    EXPECT_FALSE(QFile::exists(common::hiImgFiles(key(), QStringLiteral("AX"), first).picture));
+    EXPECT_EQ(hi("img_h_box"), QStringLiteral("2,2,10,10,255,2"));
+    const common::HiImgFiles a2 = common::hiImgFiles(key(), QStringLiteral("A"), second);
+    EXPECT_TRUE(QFile::exists(a2.picture));
+    QImage boxed(a2.boxed);
+    ASSERT_FALSE(boxed.isNull());
+    EXPECT_EQ(QColor(boxed.pixel(2, 6)).red(), 255);   // the box drawn on the new (black) picture
+    button("btn_boxes_0")->click();
+    EXPECT_EQ(asked.last().second.value(QStringLiteral("picfile")).toString(), common::hiImgFiles(key(), QStringLiteral("AX"), second).picture);
+
+    // An empty confirmed list removes every box.
+    boxReply = QString();
+    button("btn_boxes_0")->click();
+    EXPECT_EQ(hi("img_h_box"), QString());
+
+    // The source deleted, the picture still shows from the stored bytes after the copies are gone.
+    ASSERT_TRUE(QFile::remove(second));
+    ASSERT_TRUE(sheets::removeHiCopies(key(), true, second).ok());
+    screen->Refresh();
+    EXPECT_TRUE(shown("picture_h"));
+
+    // Clearing removes picture, path, boxes and copies.
+    button("btn_clear_0")->click();
+    EXPECT_EQ(hi("img_h_src"), QString());
+    EXPECT_TRUE(table(QStringLiteral("T_HI")).value(QStringLiteral("img_h")).toBinary().isEmpty());
+    EXPECT_FALSE(QFile::exists(a2.picture));
+    EXPECT_FALSE(shown("picture_h"));
+    EXPECT_FALSE(button("btn_boxes_0")->isEnabled());
+    EXPECT_TRUE(sink.texts().isEmpty()) << sink.texts().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(ThermalSheetTest, UnreadablePictureIsRefusedAndTheOldOneKept)
+{
+    common::ScriptedPrompter sink;
+    open(23);
+    const QString good = picture(QStringLiteral("good.jpg"));
+    sink.addChoice({good});
+    button("btn_choose_1")->click();
+    ASSERT_TRUE(table(QStringLiteral("T_HI")).setValue(QStringLiteral("img_box"), QStringLiteral("1,1,4,4,0,1")));
+    ASSERT_TRUE(table(QStringLiteral("T_HI")).setValue(QStringLiteral("eqs"), QStringLiteral("主盤")));
+    const QString bad = pictures.filePath(QStringLiteral("bad.jpg"));
+    QFile f(bad);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("no picture here");
+    f.close();
+    sink.addChoice({bad});
+    button("btn_choose_1")->click();
+    EXPECT_EQ(sink.texts(), QStringList{id + QStringLiteral(" 項目的熱影像圖檔有無法處理!\n主盤\n") + bad});
+    EXPECT_EQ(hi("img_src"), good);
+    EXPECT_EQ(hi("img_box"), QStringLiteral("1,1,4,4,0,1"));
+    // A cancelled dialog changes nothing.
+    e->setUpdated(false);
+    sink.addChoice({});
+    button("btn_choose_1")->click();
+    EXPECT_EQ(hi("img_src"), good);
+    EXPECT_FALSE(e->updated());
+}
+
+TEST_F(ThermalSheetTest, DetailedSheetShowsLoadRatiosSecondsAndTheAnalysisText)
+{
+    common::ScriptedPrompter sink;
+    open(23, 1, 2);
+    ASSERT_EQ(screen->activeInner(), 2);
+    EXPECT_TRUE(control<QPlainTextEdit>(QStringLiteral("desc_img_a"))->isVisibleTo(sheet()));
+    type(QStringLiteral("at"), QStringLiteral("150"));
+    type(QStringLiteral("lds_a"), QStringLiteral("75"));
+    EXPECT_EQ(control(QStringLiteral("ratio_a"))->text(), QStringLiteral(" 50.0"));
+    EXPECT_EQ(control(QStringLiteral("ratio_b"))->text(), QString());
+    type(QStringLiteral("time_sec"), QStringLiteral("5"));
+    screen->Refresh();
+    EXPECT_EQ(control(QStringLiteral("time_sec"))->text(), QStringLiteral("05"));
+    EXPECT_EQ(control(QStringLiteral("ratio_a"))->text(), QStringLiteral(" 50.0"));
+    // The ratio is never stored.
+    EXPECT_LT(table(QStringLiteral("T_HI")).fieldIndex(QStringLiteral("ratio_a")), 0);
+
+    // Temperatures run the judgement rule.
+    type(QStringLiteral("temp_a"), QStringLiteral("95"));
+    type(QStringLiteral("temp_b"), QStringLiteral("40"));
+    const editor::ThermalTexts expected = editor::thermalTexts(hi("test_parta"), 95, 40, 0, 0);
+    ASSERT_TRUE(expected.changed);
+    {
+        EXPECT_EQ(hi("result"), expected.result.trimmed());
+        EXPECT_EQ(control<QPlainTextEdit>(QStringLiteral("desc_img_a"))->toPlainText().trimmed(), expected.analysis.trimmed());
+    }
+
+    // The setting back to the short sheet hides the analysis text without clearing it.
+    const QString analysis = hi("desc_img_a");
+    ASSERT_TRUE(table(QStringLiteral("system")).setValue(QStringLiteral("sel_rep_hi"), 1));
+    screen->Refresh();
+    ASSERT_EQ(screen->activeInner(), 1);
+    EXPECT_FALSE(control<QPlainTextEdit>(QStringLiteral("desc_img_a"))->isVisibleTo(sheet()));
+    EXPECT_EQ(hi("desc_img_a"), analysis);
+    EXPECT_EQ(control(QStringLiteral("time_sec"))->text(), QStringLiteral("5"));
+}
+
+TEST_F(ThermalSheetTest, PowerCompanyModeFollowsTheMatrix)
+{
+    common::ScriptedPrompter sink;
+    open(23, 2, 2);
+    for (const char *name : {"form_no", "form_no_p", "eqs", "time_sec", "voltage", "at", "lds_a", "temp_c", "obj_fr_n", "result"})
+        EXPECT_FALSE(control(QLatin1String(name))->isReadOnly()) << name;
+    EXPECT_TRUE(control<ui::Mirelcombobox>(QStringLiteral("test_parta"))->isReadOnly());
+    EXPECT_TRUE(control<ui::Mirelcombobox>(QStringLiteral("co_worker"))->isReadOnly());
+    EXPECT_FALSE(control<QPlainTextEdit>(QStringLiteral("suggest"))->isReadOnly());
+    EXPECT_TRUE(button("btn_choose_0")->isEnabled());
+}
+
+} // namespace
