@@ -3,7 +3,15 @@
 #include "editorcase.h"
 #include "hubfixtures.h"
 
+#include "common/commonfunctions.h"
 #include "common/images.h"
+#include "common/lookups.h"
+#include "common/reportchoice.h"
+#include "designer/designdocument.h"
+#include "expr/expression.h"
+#include "report/layout.h"
+#include "report/painter.h"
+#include "report/renderer.h"
 #include "common/prompt.h"
 #include "common/recordid.h"
 #include "common/tablehelpers.h"
@@ -26,7 +34,9 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -73,10 +83,10 @@ protected:
         id = common::newId();
         ASSERT_TRUE(table(QStringLiteral("T_MAIN")).appendValues({{QStringLiteral("id"), e->currentid}, {QStringLiteral("eq_id"), id},
                                                                   {QStringLiteral("ckt_no"), 1}, {QStringLiteral("t_type"), type},
-                                                                  {QStringLiteral("eq_no"), QStringLiteral("TR1")}}));
+                                                                  {QStringLiteral("eq_no"), QStringLiteral("TR1")},
+                                                                  {QStringLiteral("prj_id"), e->prj_id}}));
         for (const QString &d : common::detailTablesOf(type))
-            ASSERT_TRUE(type == 19 ? table(d).appendValues({{QStringLiteral("eq_id"), id}, {QStringLiteral("v_flag"), 1}})
-                                   : table(d).appendValues({{QStringLiteral("eq_id"), id}}));
+            ASSERT_TRUE(table(d).appendValues({{QStringLiteral("eq_id"), id}}));
         e->fillItemList();
         QTreeWidgetItem *r = e->lv_eq->row(id);
         ASSERT_NE(r, nullptr);
@@ -122,6 +132,14 @@ protected:
     QString trx(const char *field) { return table(QStringLiteral("T_TRX")).value(QLatin1String(field)).toString().trimmed(); }
     double trxNumber(const char *field) { return table(QStringLiteral("T_TRX")).value(QLatin1String(field)).toDouble(); }
     QString hi(const char *field) { return table(QStringLiteral("T_HI")).value(QLatin1String(field)).toString().trimmed(); }
+    // A delta secondary and tap 1 at 22.8 kV over 220 ~ 380 V.
+    void fillFirstTap()
+    {
+        chooseConnection(QStringLiteral("cn_t2"), QStringLiteral("△"));
+        type(QStringLiteral("tap1_kv"), QStringLiteral("22.8"));
+        type(QStringLiteral("tap1_v"), QStringLiteral("220"));
+        type(QStringLiteral("tap1_v2"), QStringLiteral("380"));
+    }
     void chooseConnection(const QString &name, const QString &entry)
     {
         auto *c = control<ui::Mirelcombobox>(name);
@@ -146,10 +164,7 @@ TEST_F(TurnsSheetTest, TapEntriesRecomputeThatTapWithTheLargerLowVoltage)
     common::ScriptedPrompter sink;
     open(19);
     ASSERT_EQ(screen->activePage(), SheetPage::Trx);
-    chooseConnection(QStringLiteral("cn_t2"), QStringLiteral("△"));
-    type(QStringLiteral("tap1_kv"), QStringLiteral("22.8"));
-    type(QStringLiteral("tap1_v"), QStringLiteral("220"));
-    type(QStringLiteral("tap1_v2"), QStringLiteral("380"));
+    fillFirstTap();
     EXPECT_DOUBLE_EQ(trxNumber("tap1_rv"), 60.0);
     EXPECT_EQ(control(QStringLiteral("tap1_rv"))->text(), QStringLiteral("60.000"));
     type(QStringLiteral("tap1_t1"), QStringLiteral("60.6"));
@@ -411,6 +426,176 @@ TEST_F(ThermalSheetTest, PowerCompanyModeFollowsTheMatrix)
     EXPECT_TRUE(control<ui::Mirelcombobox>(QStringLiteral("co_worker"))->isReadOnly());
     EXPECT_FALSE(control<QPlainTextEdit>(QStringLiteral("suggest"))->isReadOnly());
     EXPECT_TRUE(button("btn_choose_0")->isEnabled());
+}
+
+// ---- layouts --------------------------------------------------------------------------------
+
+// The item previewed from the editor with the shipped layouts, rendered by the report engine.
+class SheetLayoutTest : public ThermalSheetTest
+{
+protected:
+    void SetUp() override
+    {
+        ThermalSheetTest::SetUp();
+        static const bool registered = [] {
+            expr::Registry &r = expr::Registry::global();
+            common::registerCommonFunctions(r);
+            common::registerLookupFunctions(r);
+            common::registerImageFunctions(r);
+            common::registerReportChoiceFunctions(r);
+            return true;
+        }();
+        (void)registered;
+        for (const char *name : {"c2", "j1", "j1-1"})
+            ASSERT_TRUE(QFile::copy(QStringLiteral(RE50_SOURCE_DIR "/layouts/reports/%1.layout").arg(QLatin1String(name)),
+                                    reports.filePath(QLatin1String(name) + QStringLiteral(".layout"))));
+        e->previewRunner = [this](const editor::PreviewRun &run) -> base::Status {
+            paths << run.layoutPath;
+            report::Layout layout;
+            QString error;
+            if (!report::Layout::load(run.layoutPath, &layout, &error))
+                return base::fail(error);
+            rendered = report::render(layout, *run.data, run.options);
+            return rendered.ok() ? base::ok() : base::fail(rendered.message);
+        };
+    }
+    QString pageText() const
+    {
+        QStringList texts;
+        for (const report::Page &p : rendered.document.pages)
+            for (const report::Primitive &item : p.items)
+                if (item.kind == report::Primitive::Kind::Text)
+                    texts << item.text;
+        return texts.join(QLatin1Char('|'));
+    }
+    QList<QImage> pageImages() const
+    {
+        QList<QImage> images;
+        for (const report::Page &p : rendered.document.pages)
+            for (const report::Primitive &item : p.items)
+                if (item.kind == report::Primitive::Kind::Image && item.image >= 0)
+                    images << rendered.document.images.at(item.image);
+        return images;
+    }
+    QStringList paths;
+    report::RenderResult rendered;
+};
+
+TEST_F(SheetLayoutTest, TurnsRatioItemPrintsItsTapsAndWindingsAndItsUserCopy)
+{
+    common::ScriptedPrompter sink;
+    open(19);
+    fillFirstTap();
+    type(QStringLiteral("tap1_t1"), QStringLiteral("60.6"));
+    type(QStringLiteral("x1_x2"), QStringLiteral("1.25"));
+    screen->cmd_preview();
+    ASSERT_EQ(paths.size(), 1) << sink.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(QFileInfo(paths.at(0)).fileName(), QStringLiteral("c2.layout"));
+    ASSERT_EQ(rendered.pageCount, 1);
+    EXPECT_TRUE(rendered.warnings.isEmpty()) << rendered.warnings.join(QLatin1Char('|')).toStdString();
+    const QString text = pageText();
+    for (const char *expected : {"C2", "TAP5", "60", "60.6", "220 ~ 380", "1.25", "mΩ", "△"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected;
+
+    // The user copy is made from the layout and prints in its place.
+    control<QCheckBox>(QStringLiteral("use_crpt"))->click();
+    auto *list = control<QComboBox>(QStringLiteral("crpt_no"));
+    list->setCurrentIndex(2);
+    emit list->activated(2);
+    screen->cmd_preview();
+    ASSERT_EQ(paths.size(), 2);
+    EXPECT_EQ(QFileInfo(paths.at(1)).fileName(), QStringLiteral("c2-3.layout"));
+    EXPECT_TRUE(pageText().contains(QStringLiteral("C2－3")));
+}
+
+struct ThermalLayoutCase
+{
+    const char *name;
+    int selRepHi;
+    const char *layout;
+    const char *onlyHere;
+};
+
+class ThermalLayoutTest : public SheetLayoutTest, public ::testing::WithParamInterface<ThermalLayoutCase>
+{
+};
+
+TEST_P(ThermalLayoutTest, PrintsBothPicturesWithTheirBoxesFromTheStoredBytes)
+{
+    common::ScriptedPrompter sink;
+    open(23, 1, GetParam().selRepHi);
+    const QString thermal = picture(QStringLiteral("thermal.jpg"), Qt::black);
+    const QString visible = picture(QStringLiteral("visible.jpg"), Qt::black);
+    sink.addChoice({thermal});
+    button("btn_choose_0")->click();
+    sink.addChoice({visible});
+    button("btn_choose_1")->click();
+    boxReply = QStringLiteral("4,4,20,20,255,3");
+    button("btn_boxes_0")->click();
+    boxReply = QStringLiteral("4,4,20,20,65280,3");
+    button("btn_boxes_1")->click();
+    type(QStringLiteral("eqs"), QStringLiteral("主變壓器"));
+    if (GetParam().selRepHi == 2) {
+        type(QStringLiteral("at"), QStringLiteral("150"));
+        type(QStringLiteral("lds_b"), QStringLiteral("75"));
+    }
+    // The chosen files and every temporary copy gone: the print makes its own from the item.
+    ASSERT_TRUE(QFile::remove(thermal));
+    ASSERT_TRUE(QFile::remove(visible));
+    ASSERT_TRUE(sheets::removeHiCopies(key(), true, thermal).ok());
+    ASSERT_TRUE(sheets::removeHiCopies(key(), false, visible).ok());
+    screen->cmd_preview();
+    ASSERT_EQ(paths.size(), 1) << sink.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(QFileInfo(paths.at(0)).fileName(), QLatin1String(GetParam().layout) + QStringLiteral(".layout"));
+    EXPECT_TRUE(rendered.warnings.isEmpty()) << rendered.warnings.join(QLatin1Char('|')).toStdString();
+    const QString text = pageText();
+    EXPECT_TRUE(text.contains(QStringLiteral("主變壓器")));
+    EXPECT_TRUE(text.contains(QString::fromUtf8(GetParam().onlyHere))) << text.toStdString();
+    const QList<QImage> images = pageImages();
+    ASSERT_EQ(images.size(), 2);
+    EXPECT_EQ(QColor(images.at(0).pixel(4, 10)).red(), 255);    // the thermal box in red
+    EXPECT_EQ(QColor(images.at(1).pixel(4, 10)).green(), 255);  // the visible box in green
+    EXPECT_TRUE(QFile::exists(common::hiImgFiles(key(), QStringLiteral("A"), thermal).boxed));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sheets, ThermalLayoutTest,
+                         ::testing::Values(ThermalLayoutCase{"Short", 1, "j1", "異常位置"},
+                                           ThermalLayoutCase{"Detailed", 2, "j1-1", " 50.0"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(SheetLayoutTest, LayoutsOpenAndSaveInTheDesignerUnchangedAndPrintToPdf)
+{
+    for (const char *name : {"c2", "j1", "j1-1"}) {
+        const QString path = reports.filePath(QLatin1String(name) + QStringLiteral(".layout"));
+        designer::DesignDocument doc;
+        QString error;
+        ASSERT_TRUE(doc.open(path, &error)) << error.toStdString();
+        const QString again = reports.filePath(QLatin1String(name) + QStringLiteral("-again.layout"));
+        ASSERT_TRUE(doc.saveAs(again, &error)) << error.toStdString();
+        report::Layout first;
+        report::Layout second;
+        ASSERT_TRUE(report::Layout::load(path, &first, &error));
+        ASSERT_TRUE(report::Layout::load(again, &second, &error));
+        EXPECT_TRUE(first == second) << name;
+        EXPECT_EQ(first.findByExpression(QStringLiteral("SetHiImg(alltrim(prj_id) + alltrim(eq_id), 'A', T_HI.img_h_src, T_HI.img_h, T_HI.img_h_box)")).size(),
+                  QLatin1String(name) == QLatin1String("c2") ? 0 : 1);
+        ASSERT_NE(first.titleObject(), nullptr);
+    }
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed";
+    common::ScriptedPrompter sink;
+    open(19);
+    type(QStringLiteral("tap2_kv"), QStringLiteral("11.4"));
+    screen->cmd_preview();
+    ASSERT_EQ(paths.size(), 1);
+    const QString pdf = reports.filePath(QStringLiteral("c2.pdf"));
+    ASSERT_TRUE(report::writePdf(rendered.document, pdf).ok());
+    QProcess p;
+    p.start(QStandardPaths::findExecutable(QStringLiteral("pdftotext")), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(text.contains(QStringLiteral("變壓器匝比,線圈電阻檢測記錄"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("11.4"))) << text.toStdString();
 }
 
 } // namespace
