@@ -87,6 +87,11 @@ protected:
                                                                   {QStringLiteral("prj_id"), e->prj_id}}));
         for (const QString &d : common::detailTablesOf(type))
             ASSERT_TRUE(table(d).appendValues({{QStringLiteral("eq_id"), id}}));
+        showItem();
+    }
+    // The screen opened on the item id, as the editor's list opens it.
+    void showItem()
+    {
         e->fillItemList();
         QTreeWidgetItem *r = e->lv_eq->row(id);
         ASSERT_NE(r, nullptr);
@@ -426,6 +431,55 @@ TEST_F(ThermalSheetTest, PowerCompanyModeFollowsTheMatrix)
     EXPECT_TRUE(control<ui::Mirelcombobox>(QStringLiteral("co_worker"))->isReadOnly());
     EXPECT_FALSE(control<QPlainTextEdit>(QStringLiteral("suggest"))->isReadOnly());
     EXPECT_TRUE(button("btn_choose_0")->isEnabled());
+}
+
+TEST_F(ThermalSheetTest, PicturesOutliveTheirFilesThroughSaveReopeningAndCopy)
+{
+    common::ScriptedPrompter sink;
+    open(23);
+    const QString chosen = picture(QStringLiteral("site.jpg"), Qt::black);
+    sink.addChoice({chosen});
+    button("btn_choose_0")->click();
+    boxReply = QStringLiteral("4,4,20,20,255,3");
+    button("btn_boxes_0")->click();
+    const QByteArray bytes = table(QStringLiteral("T_HI")).value(QStringLiteral("img_h")).toBinary();
+    ASSERT_FALSE(bytes.isEmpty());
+    ASSERT_TRUE(QFile::remove(chosen));
+    ASSERT_TRUE(screen->FileSave());
+    ASSERT_TRUE(sheets::removeHiCopies(key(), true, chosen).ok());
+
+    // The case opened again in a new editor.
+    const QString dbz = e->property("dbzfile").toString();
+    delete screen;
+    screen = nullptr;
+    delete e;
+    e = new editor::edit(folder.path());
+    e->setProperty("dbzfile", dbz);
+    e->show();
+    ASSERT_TRUE(e->isOpened());
+    db::Table &m = table(QStringLiteral("T_MAIN"));
+    for (bool on = m.goTop(); on && !m.eof(); on = m.skip())
+        if (m.value(QStringLiteral("eq_id")).toString().trimmed() == id)
+            break;
+    if (QTreeWidgetItem *n = e->oneline->node(m.value(QStringLiteral("id")).toString().trimmed()))
+        e->oneline->setCurrentItem(n);
+    e->NodeClick(m.value(QStringLiteral("id")).toString().trimmed());
+    showItem();
+    EXPECT_EQ(table(QStringLiteral("T_HI")).value(QStringLiteral("img_h")).toBinary(), bytes);
+    EXPECT_EQ(hi("img_h_box"), QStringLiteral("4,4,20,20,255,3"));
+    EXPECT_TRUE(shown("picture_h"));
+    EXPECT_TRUE(QFile::exists(common::hiImgFiles(key(), QStringLiteral("A"), chosen).boxed));
+
+    // A copy as new shows the same picture from files of its own.
+    screen->cmd_copy_new();
+    const QString copy = screen->eq_id;
+    ASSERT_NE(copy, id);
+    EXPECT_TRUE(shown("picture_h"));
+    const common::HiImgFiles own = common::hiImgFiles(e->prj_id.trimmed() + copy, QStringLiteral("A"), chosen);
+    EXPECT_TRUE(QFile::exists(own.picture));
+    EXPECT_TRUE(QFile::exists(own.boxed));
+    EXPECT_EQ(control<QLabel>(QStringLiteral("picture_h"))->property("shownFile").toString(), own.boxed);
+    EXPECT_TRUE(sink.texts().isEmpty()) << sink.texts().join(QLatin1Char('|')).toStdString();
 }
 
 // ---- layouts --------------------------------------------------------------------------------
