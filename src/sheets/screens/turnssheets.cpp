@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <array>
@@ -786,16 +787,29 @@ private:
     QLineEdit *m_ratios[4] = {nullptr, nullptr, nullptr, nullptr};
 };
 
+// The block in a frameless scroll area, so that the page fits a small screen whole.
+QWidget *scrolled(QWidget *block, QWidget *parent)
+{
+    auto *area = new QScrollArea(parent);
+    area->setObjectName(block->objectName() + QStringLiteral("_area"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidget(block);
+    area->setMinimumHeight(120);
+    return area;
+}
+
 } // namespace
 
 void registerTurnsSheets()
 {
     editor::registerSheetBlock(SheetPage::Trx, 0, [](editor::edit_data &screen, SheetPage, int, QWidget *parent) -> QWidget * {
-        return new TrxBlock(screen, parent);
+        return scrolled(new TrxBlock(screen, nullptr), parent);
     });
     for (int inner : {1, 2})
         editor::registerSheetBlock(SheetPage::Hi, inner, [](editor::edit_data &screen, SheetPage, int inner, QWidget *parent) -> QWidget * {
-            return new HiBlock(screen, inner, parent);
+            return scrolled(new HiBlock(screen, inner, nullptr), parent);
         });
 }
 
