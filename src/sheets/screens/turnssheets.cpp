@@ -206,7 +206,7 @@ private:
 
     QWidget *turns()
     {
-        auto *group = new QGroupBox(QStringLiteral("1. 匝比檢測"), this);
+        auto *group = new QGroupBox(QStringLiteral("&1. 匝比檢測"), this);
         auto *g = new QGridLayout(group);
         g->addWidget(caption(QStringLiteral("端    子"), group), 0, 0);
         g->addWidget(caption(QStringLiteral("高 壓 測"), group), 0, 1);
@@ -284,7 +284,7 @@ private:
 
     QWidget *winding()
     {
-        auto *group = new QGroupBox(QStringLiteral("2. 線圈電阻檢測"), this);
+        auto *group = new QGroupBox(QStringLiteral("&2. 線圈電阻檢測"), this);
         auto *g = new QGridLayout(group);
         g->addWidget(caption(QStringLiteral("高 壓 一 次 側"), group), 0, 0, 1, 3);
         g->addWidget(caption(QStringLiteral("低   壓   二   次   側"), group), 0, 3, 1, 6);
@@ -768,6 +768,7 @@ private:
         const std::optional<QString> reply = m_screen.screenOpener(
             QStringLiteral("edit_pic"), {{QStringLiteral("picfile"), plain.value()},
                                          {QStringLiteral("boxlist"), detailText(m_screen, kHi, QLatin1String(pic.boxes))}});
+        m_screen.Activate();   // the box editor took the test toolbar away while it stood
         if (!reply || *reply == QLatin1String("*"))
             return;
         if (const base::Status st = writeHi({{QLatin1String(pic.boxes), *reply}}); !st.ok()) {
