@@ -44,6 +44,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 using editor::SheetPage;
@@ -421,17 +423,54 @@ TEST_F(ThermalSheetTest, DetailedSheetShowsLoadRatiosSecondsAndTheAnalysisText)
     EXPECT_EQ(control(QStringLiteral("time_sec"))->text(), QStringLiteral("5"));
 }
 
-TEST_F(ThermalSheetTest, PowerCompanyModeFollowsTheMatrix)
+struct ModeTwoCase
+{
+    const char *name;
+    int selRepHi;
+    std::vector<const char *> editable;
+    std::vector<const char *> locked;
+};
+
+class ThermalModeTwoTest : public ThermalSheetTest, public ::testing::WithParamInterface<ModeTwoCase>
+{
+protected:
+    // Whether the control takes no typing; nullopt for a control that is no box, list or memo.
+    std::optional<bool> readOnly(const QString &name)
+    {
+        QWidget *w = control<QWidget>(name);
+        if (auto *box = qobject_cast<QLineEdit *>(w))
+            return box->isReadOnly();
+        if (auto *combo = qobject_cast<ui::Mirelcombobox *>(w))
+            return combo->isReadOnly();
+        if (auto *memo = qobject_cast<QPlainTextEdit *>(w))
+            return memo->isReadOnly();
+        return std::nullopt;
+    }
+};
+
+TEST_P(ThermalModeTwoTest, PowerCompanyModeFollowsTheMatrix)
 {
     common::ScriptedPrompter sink;
-    open(23, 2, 2);
-    for (const char *name : {"form_no", "form_no_p", "eqs", "time_sec", "voltage", "at", "lds_a", "temp_c", "obj_fr_n", "result"})
-        EXPECT_FALSE(control(QLatin1String(name))->isReadOnly()) << name;
-    EXPECT_TRUE(control<ui::Mirelcombobox>(QStringLiteral("test_parta"))->isReadOnly());
-    EXPECT_TRUE(control<ui::Mirelcombobox>(QStringLiteral("co_worker"))->isReadOnly());
-    EXPECT_FALSE(control<QPlainTextEdit>(QStringLiteral("suggest"))->isReadOnly());
+    open(23, 2, GetParam().selRepHi);
+    for (const char *name : GetParam().editable)
+        EXPECT_EQ(readOnly(QLatin1String(name)), std::optional<bool>(false)) << name;
+    for (const char *name : GetParam().locked)
+        EXPECT_EQ(readOnly(QLatin1String(name)), std::optional<bool>(true)) << name;
     EXPECT_TRUE(button("btn_choose_0")->isEnabled());
+    EXPECT_TRUE(button("btn_choose_1")->isEnabled());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Sheets, ThermalModeTwoTest,
+    ::testing::Values(ModeTwoCase{"Short", 1,
+                                  {"temp", "eqs", "location_x", "area", "time_min", "time_sec", "temp_x", "remark", "result",
+                                   "desc_img", "suggest"},
+                                  {"distance", "co_worker", "tester"}},
+                      ModeTwoCase{"Detailed", 2,
+                                  {"form_no", "form_no_p", "eqs", "time_sec", "voltage", "at", "lds_a", "wire_sizeb", "temp_c",
+                                   "obj_fr_n", "result", "detect_io", "suggest", "desc_img"},
+                                  {"test_parta", "co_worker", "place", "ratio_a", "desc_img_a"}}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ThermalSheetTest, PicturesOutliveTheirFilesThroughSaveReopeningAndCopy)
 {
