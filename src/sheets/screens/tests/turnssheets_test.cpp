@@ -3,6 +3,7 @@
 #include "editorcase.h"
 #include "hubfixtures.h"
 
+#include "common/clipboard.h"
 #include "common/commonfunctions.h"
 #include "common/images.h"
 #include "common/lookups.h"
@@ -518,6 +519,35 @@ TEST_F(ThermalSheetTest, PicturesOutliveTheirFilesThroughSaveReopeningAndCopy)
     EXPECT_TRUE(QFile::exists(own.picture));
     EXPECT_TRUE(QFile::exists(own.boxed));
     EXPECT_EQ(control<QLabel>(QStringLiteral("picture_h"))->property("shownFile").toString(), own.boxed);
+    EXPECT_TRUE(sink.texts().isEmpty()) << sink.texts().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(ThermalSheetTest, PastedCopyCarriesThePicturesAndShowsThemFromItsOwnFiles)
+{
+    common::ScriptedPrompter sink;
+    open(23);
+    const QString chosen = picture(QStringLiteral("clip.jpg"), Qt::black);
+    sink.addChoice({chosen});
+    button("btn_choose_1")->click();
+    boxReply = QStringLiteral("4,4,20,20,255,3");
+    button("btn_boxes_1")->click();
+    const QByteArray bytes = table(QStringLiteral("T_HI")).value(QStringLiteral("img")).toBinary();
+    ASSERT_TRUE(QFile::remove(chosen));
+    ASSERT_TRUE(common::CopyToClipboard(e->session(), common::ClipItems, id).ok());
+    common::PasteTarget who;
+    who.prjId = e->prj_id;
+    who.makeId = common::newId;
+    const base::Result<QString> pasted = common::AppendFromClipboard(e->session(), e->currentid, common::ClipItems, who);
+    ASSERT_TRUE(pasted.ok()) << pasted.error().toStdString();
+    ASSERT_NE(pasted.value(), id);
+    delete screen;
+    screen = nullptr;
+    id = pasted.value();
+    showItem();
+    EXPECT_EQ(table(QStringLiteral("T_HI")).value(QStringLiteral("img")).toBinary(), bytes);
+    EXPECT_EQ(hi("img_box"), QStringLiteral("4,4,20,20,255,3"));
+    EXPECT_TRUE(shown("picture"));
+    EXPECT_TRUE(QFile::exists(common::hiImgFiles(key(), QStringLiteral("B"), chosen).boxed));
     EXPECT_TRUE(sink.texts().isEmpty()) << sink.texts().join(QLatin1Char('|')).toStdString();
 }
 
