@@ -284,6 +284,17 @@ protected:
     }
     QPushButton *button(const char *name) { return control<QPushButton>(QLatin1String(name)); }
     QString key() const { return e->prj_id.trimmed() + id; }
+    // A black picture chosen for the thermal or the visible box, with one red box drawn on it;
+    // the chosen file's path.
+    QString chooseWithBox(common::ScriptedPrompter &sink, bool thermal, const QString &name)
+    {
+        const QString chosen = picture(name, Qt::black);
+        sink.addChoice({chosen});
+        button(thermal ? "btn_choose_0" : "btn_choose_1")->click();
+        boxReply = QStringLiteral("4,4,20,20,255,3");
+        button(thermal ? "btn_boxes_0" : "btn_boxes_1")->click();
+        return chosen;
+    }
     bool shown(const char *label) { return control<QLabel>(QLatin1String(label))->isVisibleTo(sheet()); }
     QTemporaryDir pictures;
 };
@@ -477,11 +488,7 @@ TEST_F(ThermalSheetTest, PicturesOutliveTheirFilesThroughSaveReopeningAndCopy)
 {
     common::ScriptedPrompter sink;
     open(23);
-    const QString chosen = picture(QStringLiteral("site.jpg"), Qt::black);
-    sink.addChoice({chosen});
-    button("btn_choose_0")->click();
-    boxReply = QStringLiteral("4,4,20,20,255,3");
-    button("btn_boxes_0")->click();
+    const QString chosen = chooseWithBox(sink, true, QStringLiteral("site.jpg"));
     const QByteArray bytes = table(QStringLiteral("T_HI")).value(QStringLiteral("img_h")).toBinary();
     ASSERT_FALSE(bytes.isEmpty());
     ASSERT_TRUE(QFile::remove(chosen));
@@ -526,11 +533,7 @@ TEST_F(ThermalSheetTest, PastedCopyCarriesThePicturesAndShowsThemFromItsOwnFiles
 {
     common::ScriptedPrompter sink;
     open(23);
-    const QString chosen = picture(QStringLiteral("clip.jpg"), Qt::black);
-    sink.addChoice({chosen});
-    button("btn_choose_1")->click();
-    boxReply = QStringLiteral("4,4,20,20,255,3");
-    button("btn_boxes_1")->click();
+    const QString chosen = chooseWithBox(sink, false, QStringLiteral("clip.jpg"));
     const QByteArray bytes = table(QStringLiteral("T_HI")).value(QStringLiteral("img")).toBinary();
     ASSERT_TRUE(QFile::remove(chosen));
     ASSERT_TRUE(common::CopyToClipboard(e->session(), common::ClipItems, id).ok());
