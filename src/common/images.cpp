@@ -242,17 +242,25 @@ void drawMarkerBoxes(QImage &image, const QList<MarkerBox> &boxes)
     }
 }
 
+HiImgFiles hiImgFiles(const QString &key, const QString &kind, const QString &sourceName)
+{
+    const QString temp = helperTempDir();
+    if (sourceName.trimmed().isEmpty() || temp.isEmpty())
+        return {};
+    const QString stem = QDir(temp).filePath(VFN(key) + QLatin1Char('_') + VFN(kind));
+    const QString ext = ownExtension(sourceName);
+    return {ext.isEmpty() ? stem : stem + QLatin1Char('.') + ext, stem + QStringLiteral("_.BMP")};
+}
+
 base::Result<QString> SetHiImg(const QString &key, const QString &kind, const QString &sourceName,
                                const QByteArray &data, const QString &boxes)
 {
     if (sourceName.trimmed().isEmpty())
         return QString();
-    const QString temp = helperTempDir();
-    if (temp.isEmpty())
+    if (helperTempDir().isEmpty())
         return base::fail(QStringLiteral("沒有暫存目錄"));
-    const QString stem = QDir(temp).filePath(VFN(key) + QLatin1Char('_') + VFN(kind));
-    const QString ext = ownExtension(sourceName);
-    const QString picture = ext.isEmpty() ? stem : stem + QLatin1Char('.') + ext;
+    const HiImgFiles files = hiImgFiles(key, kind, sourceName);
+    const QString picture = files.picture;
     if (base::Status w = writeOnce(picture, data); !w.ok())
         return w.failure();
     if (boxes.trimmed().isEmpty() || !QFileInfo::exists(picture))
@@ -262,7 +270,7 @@ base::Result<QString> SetHiImg(const QString &key, const QString &kind, const QS
         return loaded.failure();
     QImage image = loaded.value();
     drawMarkerBoxes(image, parseMarkerBoxes(boxes));
-    const QString bitmap = stem + QStringLiteral("_.BMP");
+    const QString bitmap = files.boxed;
     QSaveFile f(bitmap);
     if (!f.open(QIODevice::WriteOnly) || !image.save(&f, "BMP") || !f.commit())
         return base::fail(QStringLiteral("無法寫入圖檔: ") + QDir::toNativeSeparators(bitmap));

@@ -85,6 +85,14 @@ void drawMarkerBoxes(QImage &image, const QList<MarkerBox> &boxes);
 // cannot be written or the picture cannot be loaded within the size limits.
 base::Result<QString> SetHiImg(const QString &key, const QString &kind, const QString &sourceName,
                                const QByteArray &data, const QString &boxes);
+// The two files SetHiImg writes for key, kind and source name: the picture copy and the copy
+// with boxes ("_.BMP"); both empty for an empty source name or without a temporary folder.
+struct HiImgFiles
+{
+    QString picture;
+    QString boxed;
+};
+HiImgFiles hiImgFiles(const QString &key, const QString &kind, const QString &sourceName);
 
 // Registers GetReportStamp, dat2img and SetHiImg. GetReportStamp reads the image variables
 // through the context (a variable that does not exist counts as empty) and the case through

@@ -7,6 +7,7 @@
 #include "common/reportchoice.h"
 #include "common/screens/printdialog.h"
 #include "common/statusline.h"
+#include "common/treehelpers.h"
 #include "db/session.h"
 #include "db/table.h"
 #include "editor/onelinerules.h"
@@ -182,6 +183,8 @@ void edit::preview(bool modify)
                 run.options.frm = this;
                 run.modify = modify;
                 base::Status st = base::ok();
+                // The layout's case functions (the stamps) read the editor's working cursors.
+                common::setTreeSession(&s);
                 if (previewRunner) {
                     st = previewRunner(run);
                     if (!st.ok())
@@ -198,6 +201,7 @@ void edit::preview(bool modify)
                     m_printCommands->releaseData();
                 }
             }
+            common::setTreeSession(nullptr);
             closePrintCursors(s);
         }
     } else if (type == 24) {

@@ -4,6 +4,7 @@
 #include "common/screens/pdfmerge.h"
 #include "common/screens/setsmtp.h"
 #include "cases/screens/prjmgr.h"
+#include "sheets/screens/turnssheets.h"
 #include "editor/screens/edit.h"
 #include "reports/screens/print2.h"
 #include "reports/screens/printeq.h"
@@ -236,6 +237,7 @@ private:
         cases::registerCaseScreens(frame::ScreenRegistry::instance());
         editor::registerEditorScreens(frame::ScreenRegistry::instance());
         sheets::registerTransformerSheet();
+        sheets::registerTurnsSheets();
         reports::registerEquipmentAnalysisScreens(frame::ScreenRegistry::instance());
         reports::registerReportScreens(frame::ScreenRegistry::instance());
         personnel::registerPersonnelScreens(frame::ScreenRegistry::instance());
