@@ -50,7 +50,7 @@ BkSettings readBkSettings(db::DataSession &s)
     in.prt30s = number(s, "system", "prt_30s") != 0;
     in.prt5m = number(s, "system", "prt_5m") != 0;
     in.prt10m = number(s, "projects", "prt_10m_bc") != 0;
-    in.powerFactor = (qint64(number(s, "projects", "pf_flag")) & 1) != 0;
+    in.powerFactor = ((qint64(number(s, "projects", "pf_flag")) >> 1) & 1) != 0;
     double temp = 0;
     in.calc20 = common::isPrtCalc20(s, 1, temp);
     in.judgeBy = int(number(s, "system", "i_cdv_type"));

@@ -1,5 +1,6 @@
 #include "sheets/screens/breakerblock.h"
 
+#include "breakercase.h"
 #include "editorcase.h"
 #include "hubfixtures.h"
 
@@ -47,17 +48,8 @@ protected:
         e->show();
         ASSERT_TRUE(e->isOpened());
         e->scatter = &scatter;
-        id = common::newId();
-        ASSERT_TRUE(table("T_MAIN").appendValues({{QStringLiteral("id"), e->currentid}, {QStringLiteral("eq_id"), id},
-                                                  {QStringLiteral("ckt_no"), 1}, {QStringLiteral("t_type"), 1},
-                                                  {QStringLiteral("eq_no"), QStringLiteral("CB1")}}));
-        for (const QString &d : common::detailTablesOf(1))
-            ASSERT_TRUE(table(d).appendValues({{QStringLiteral("eq_id"), id}}));
-        e->fillItemList();
-        QTreeWidgetItem *r = e->lv_eq->row(id);
-        ASSERT_NE(r, nullptr);
-        r->setSelected(true);
-        e->ItemClick(r);
+        id = breakerTest::addSelectedBreaker(*e, QStringLiteral("CB1"));
+        ASSERT_FALSE(id.isEmpty());
     }
     void TearDown() override
     {
@@ -137,7 +129,7 @@ TEST_P(BreakerShowTest, BoxesFollowTheSettings)
     set("system", "prt_30s", c.s30 ? 1 : 0);
     set("system", "prt_5m", c.m5 ? 1 : 0);
     set("projects", "prt_10m_bc", c.m10 ? 1 : 0);
-    set("projects", "pf_flag", c.pf ? 1 : 0);
+    set("projects", "pf_flag", c.pf ? 2 : 1);
     set("projects", "pcalc_by_s", 1);
     set("projects", "cal20_flag", c.calc20 ? 3 : 0);
     set("T_MAIN", "temp", 30);
@@ -341,7 +333,7 @@ TEST_F(BreakerBlockTest, RatedVoltageIsShownInKvAndStoredInVolts)
 TEST_F(BreakerBlockTest, PowerFactorEntryRecomputesItsOwnRowOnly)
 {
     common::ScriptedPrompter sink;
-    set("projects", "pf_flag", 1);
+    set("projects", "pf_flag", 2);
     for (const char *p : {"po_v", "po_w", "pc_1"}) {
         set("T_BK", (QByteArray(p) + "_a_r").constData(), 2.0);
         set("T_BK", (QByteArray(p) + "_a_x").constData(), 1.0);
@@ -409,7 +401,7 @@ TEST_F(BreakerBlockTest, ReportInputModeLeavesOnlyTheGreenBoxes)
 {
     common::ScriptedPrompter sink;
     set("projects", "fill_type", 3);
-    set("projects", "pf_flag", 1);
+    set("projects", "pf_flag", 2);
     set("T_BK", "bk_type", QStringLiteral("OCB"));
     open(2);
     const GreenCase cases[] = {
