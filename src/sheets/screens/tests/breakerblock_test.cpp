@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -427,6 +428,35 @@ TEST_F(BreakerBlockTest, ReportInputModeLeavesOnlyTheGreenBoxes)
     EXPECT_FALSE(block->findChild<QComboBox *>(QStringLiteral("ac"))->isEnabled());
     EXPECT_TRUE(block->findChild<QCheckBox *>(QStringLiteral("use_d1rpt"))->isEnabled());
     EXPECT_EQ(block->findChild<QComboBox *>(QStringLiteral("d1rpt_no"))->focusPolicy(), Qt::NoFocus);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BreakerBlockTest, TemperatureRedrawsTheInsulationButNotThePowerFactor)
+{
+    common::ScriptedPrompter sink;
+    set("projects", "fill_type", 3);
+    set("projects", "pf_flag", 2);
+    set("projects", "pcalc_by_s", 1);
+    set("projects", "cal20_flag", 2);
+    set("T_MAIN", "temp", 20);
+    set("T_BK2", "t_v2_r", 5.0);
+    set("T_BK2", "t_v1_r", 5.0);
+    set("T_BK2", "ua_60s_r1", 2.0);
+    set("T_BK2", "ua_60s_r2", 2.0);
+    set("T_BK", "po_v_adj", 1.5);
+    open();
+    enter(QStringLiteral("ua_60s_r2"), QStringLiteral("4"));
+    const QString shownBefore = box(QStringLiteral("r_20"))->text();
+    ui::enterBoundText(screen->headerControl(editor::SheetPage::Bk, 0, QStringLiteral("temp")), QStringLiteral("35"));
+    EXPECT_NE(num("T_BK", "temp_adj"), 0.0);
+    EXPECT_EQ(box(QStringLiteral("r_20"))->text(), QString::number(num("T_BK2", "r_20"), 'f', 2).replace(QRegularExpression(QStringLiteral("^0\\.00$")), QString()))
+        << "the 20 ℃ box shows the recomputed value";
+    EXPECT_NE(box(QStringLiteral("r_20"))->text(), shownBefore);
+    EXPECT_DOUBLE_EQ(num("T_BK", "po_v_adj"), 1.5);
+    EXPECT_TRUE(sink.texts().isEmpty()) << sink.texts().join(u'|').toStdString();
 }
 
 } // namespace
