@@ -7,6 +7,7 @@
 #include "common/reportchoice.h"
 #include "common/screens/printdialog.h"
 #include "common/statusline.h"
+#include "common/treehelpers.h"
 #include "db/session.h"
 #include "db/table.h"
 #include "editor/onelinerules.h"
@@ -19,6 +20,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QUrl>
 
 namespace editor {
@@ -170,6 +172,9 @@ void edit::preview(bool modify)
             if (!cursor.ok()) {
                 common::Alert(cursor.error());
             } else {
+                // The layout's session functions (isPrtCalc20, GetT_BKRemark …) read this case.
+                common::setTreeSession(&s);
+                const auto releaseSession = qScopeGuard([] { common::setTreeSession(nullptr); });
                 report::Globals globals = common::programGlobals();
                 globals.set(QStringLiteral("location_l1"), db::Value(lines.first));
                 globals.set(QStringLiteral("location_l2"), db::Value(lines.rest));

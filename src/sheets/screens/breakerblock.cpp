@@ -362,12 +362,11 @@ QGroupBox *BreakerBlock::buildInsulation(QWidget *parent)
     const QString rows = bkSheetRows();
     for (int i = 0; i < rows.size(); ++i) {
         const QChar row = rows.at(i);
-        const int line = 2 + i + (i >= 6 ? 1 : 0);
-        if (i == 0 || i == 6) {
-            auto *set = new QLabel(i == 0 ? QStringLiteral("開關開路ＯＦＦ") : QStringLiteral("開關閉路"), box);
-            g->addWidget(set, line - (i == 0 ? 0 : 1), 0, 1, 1, Qt::AlignLeft | Qt::AlignBottom);
-        }
-        g->addWidget(new QLabel(rowCaptions.at(i), box), line + (i == 0 ? 0 : 0), 0, Qt::AlignRight);
+        // Each set's caption stands on a line of its own above its rows.
+        const int line = 3 + i + (i >= 6 ? 1 : 0);
+        if (i == 0 || i == 6)
+            g->addWidget(new QLabel(i == 0 ? QStringLiteral("開關開路ＯＦＦ") : QStringLiteral("開關閉路"), box), line - 1, 0);
+        g->addWidget(new QLabel(rowCaptions.at(i), box), line, 0, Qt::AlignRight);
         const auto cell = [&](const QString &field, int column, int width) {
             auto *b = new SheetBox(box);
             b->setControlSource(kBk2 + u'.' + field);

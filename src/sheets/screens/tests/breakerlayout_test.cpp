@@ -127,6 +127,7 @@ struct VariantCase
     const char *name;
     int pfFlag;
     const char *layout;
+    bool calc20;   // the 20 ℃ correction is on for breakers
 };
 
 class BreakerVariantTest : public BreakerLayoutTest, public ::testing::WithParamInterface<VariantCase>
@@ -138,6 +139,9 @@ TEST_P(BreakerVariantTest, PreviewPrintsTheItemOnItsLayout)
     common::ScriptedPrompter sink;
     readings();
     set("projects", "pf_flag", GetParam().pfFlag);
+    set("projects", "pcalc_by_s", 1);
+    set("projects", "cal20_flag", GetParam().calc20 ? 2 : 0);
+    set("T_MAIN", "temp", 30);
     e->preview(false);
     EXPECT_TRUE(sink.texts().isEmpty()) << sink.texts().join(u'|').toStdString();
     EXPECT_TRUE(path.endsWith(QStringLiteral("/%1.layout").arg(QLatin1String(GetParam().layout)))) << path.toStdString();
@@ -148,12 +152,14 @@ TEST_P(BreakerVariantTest, PreviewPrintsTheItemOnItsLayout)
     // Hidden columns are absent: the 10 s heading and its reading.
     EXPECT_FALSE(t.contains(QStringLiteral("10 秒")));
     EXPECT_TRUE(t.filter(QStringLiteral("4.25")).isEmpty());
+    EXPECT_EQ(t.contains(QStringLiteral("20℃校正(MΩ)")), GetParam().calc20);
     EXPECT_EQ(t.filter(QStringLiteral("介質電力因數")).isEmpty(), GetParam().pfFlag == 1);
     EXPECT_EQ(t.contains(QStringLiteral("10.0")), GetParam().pfFlag == 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, BreakerVariantTest,
-                         ::testing::Values(VariantCase{"WithPowerFactor", 2, "b1"}, VariantCase{"WithoutPowerFactor", 1, "b1x"}),
+                         ::testing::Values(VariantCase{"WithPowerFactor", 2, "b1", false}, VariantCase{"WithoutPowerFactor", 1, "b1x", false},
+                                           VariantCase{"WithCorrection", 2, "b1", true}),
                          [](const ::testing::TestParamInfo<VariantCase> &i) { return std::string(i.param.name); });
 
 TEST_F(BreakerLayoutTest, UserCopyIsMadeAndRetitled)
