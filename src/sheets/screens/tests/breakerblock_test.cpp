@@ -329,6 +329,23 @@ TEST_F(BreakerBlockTest, RatedVoltageIsShownInKvAndStoredInVolts)
     set("system", "i_cdv_type", 1);
     enter(QStringLiteral("st_v"), QStringLiteral("22.8"));
     EXPECT_EQ(text("T_BK2", "r_result"), editor::chk_1(22.8, 50000.0));
+    // Without a rated voltage the group voltages grade the row, group 2 last; a row with
+    // neither keeps its grade.
+    set("T_BK2", "t_v1_r", 25.0);
+    set("T_BK2", "t_v2_r", 0.5);
+    set("T_BK2", "r_cal", 300.0);
+    set("T_BK2", "s_result", QStringLiteral("I"));
+    ASSERT_NE(editor::chk_1(25.0, 300.0), editor::chk_1(0.5, 300.0));
+    enter(QStringLiteral("st_v"), QStringLiteral("0"));
+    EXPECT_DOUBLE_EQ(num("T_BK", "st_v"), 0.0);
+    EXPECT_EQ(text("T_BK2", "r_result"), editor::chk_1(0.5, 300.0));
+    EXPECT_EQ(text("T_BK2", "s_result"), QStringLiteral("I"));
+    // The judging voltage is the test voltage: the entry is only stored.
+    set("system", "i_cdv_type", 2);
+    set("T_BK2", "r_result", QStringLiteral("B"));
+    enter(QStringLiteral("st_v"), QStringLiteral("11.4"));
+    EXPECT_EQ(text("T_BK2", "r_result"), QStringLiteral("B"));
+    EXPECT_TRUE(sink.texts().isEmpty()) << sink.texts().join(u'|').toStdString();
 }
 
 TEST_F(BreakerBlockTest, PowerFactorEntryRecomputesItsOwnRowOnly)
