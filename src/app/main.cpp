@@ -15,6 +15,7 @@
 #include "editor/judgement.h"
 #include "editor/screens/edit.h"
 #include "sheets/screens/turnssheets.h"
+#include "sheets/screens/breakerblock.h"
 #include "common/messages.h"
 #include "common/grading.h"
 #include "common/recordid.h"
@@ -178,6 +179,7 @@ int main(int argc, char **argv)
     editor::registerEditorScreens(frame::ScreenRegistry::instance());
     sheets::registerTransformerSheet();
     sheets::registerTurnsSheets();
+    sheets::registerBreakerSheet();
     reports::registerEquipmentAnalysisScreens(frame::ScreenRegistry::instance());
     reports::registerReportScreens(frame::ScreenRegistry::instance());
     personnel::registerPersonnelScreens(frame::ScreenRegistry::instance());

@@ -20,6 +20,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QUrl>
 
 namespace editor {
@@ -171,6 +172,9 @@ void edit::preview(bool modify)
             if (!cursor.ok()) {
                 common::Alert(cursor.error());
             } else {
+                // The layout's session functions (isPrtCalc20, GetT_BKRemark …) read this case.
+                common::setTreeSession(&s);
+                const auto releaseSession = qScopeGuard([] { common::setTreeSession(nullptr); });
                 report::Globals globals = common::programGlobals();
                 globals.set(QStringLiteral("location_l1"), db::Value(lines.first));
                 globals.set(QStringLiteral("location_l2"), db::Value(lines.rest));
@@ -183,8 +187,6 @@ void edit::preview(bool modify)
                 run.options.frm = this;
                 run.modify = modify;
                 base::Status st = base::ok();
-                // The layout's case functions (the stamps) read the editor's working cursors.
-                common::setTreeSession(&s);
                 if (previewRunner) {
                     st = previewRunner(run);
                     if (!st.ok())
@@ -201,7 +203,6 @@ void edit::preview(bool modify)
                     m_printCommands->releaseData();
                 }
             }
-            common::setTreeSession(nullptr);
             closePrintCursors(s);
         }
     } else if (type == 24) {

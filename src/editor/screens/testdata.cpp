@@ -482,6 +482,7 @@ void edit_data::temperatureChanged(SheetPage p)
         st = p == SheetPage::Bk ? e.calc_bk_n(QStringLiteral("rstuvwabc")) : e.calc_tr_n(QStringLiteral("rst"));
     if (!st.ok())
         common::Alert(st.error());
+    ui::refreshControls(page(p));
 }
 
 void edit_data::lineChanged()

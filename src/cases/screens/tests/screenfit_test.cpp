@@ -6,6 +6,7 @@
 #include "cases/screens/prjmgr.h"
 #include "sheets/screens/turnssheets.h"
 #include "editor/screens/edit.h"
+#include "sheets/screens/breakerblock.h"
 #include "reports/screens/print2.h"
 #include "reports/screens/printeq.h"
 #include "estimating/screens/seedittbl.h"
@@ -238,6 +239,7 @@ private:
         editor::registerEditorScreens(frame::ScreenRegistry::instance());
         sheets::registerTransformerSheet();
         sheets::registerTurnsSheets();
+        sheets::registerBreakerSheet();
         reports::registerEquipmentAnalysisScreens(frame::ScreenRegistry::instance());
         reports::registerReportScreens(frame::ScreenRegistry::instance());
         personnel::registerPersonnelScreens(frame::ScreenRegistry::instance());
