@@ -14,6 +14,7 @@
 #include "common/statusline.h"
 #include "editor/judgement.h"
 #include "editor/screens/edit.h"
+#include "sheets/screens/lowvoltagesheets.h"
 #include "common/messages.h"
 #include "common/grading.h"
 #include "common/recordid.h"
@@ -173,6 +174,7 @@ int main(int argc, char **argv)
 
     cases::registerCaseScreens(frame::ScreenRegistry::instance());
     editor::registerEditorScreens(frame::ScreenRegistry::instance());
+    sheets::registerLowVoltageSheets();
     reports::registerEquipmentAnalysisScreens(frame::ScreenRegistry::instance());
     reports::registerReportScreens(frame::ScreenRegistry::instance());
     personnel::registerPersonnelScreens(frame::ScreenRegistry::instance());

@@ -10,7 +10,6 @@
 #include <utility>
 
 namespace db { class Table; class DataSession; }
-namespace editor { class Scatter; }
 
 // The rows of the many-row detail tables of one item (T_RX, T_OIL, T_GND): each row of the
 // item carries an order number, kept 1 … n without gaps by adding, deleting, moving and

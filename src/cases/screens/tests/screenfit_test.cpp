@@ -5,6 +5,7 @@
 #include "common/screens/setsmtp.h"
 #include "cases/screens/prjmgr.h"
 #include "editor/screens/edit.h"
+#include "sheets/screens/lowvoltagesheets.h"
 #include "reports/screens/print2.h"
 #include "reports/screens/printeq.h"
 #include "estimating/screens/seedittbl.h"
@@ -233,6 +234,7 @@ private:
         setup::registerScreens(frame::ScreenRegistry::instance());
         cases::registerCaseScreens(frame::ScreenRegistry::instance());
         editor::registerEditorScreens(frame::ScreenRegistry::instance());
+        sheets::registerLowVoltageSheets();
         reports::registerEquipmentAnalysisScreens(frame::ScreenRegistry::instance());
         reports::registerReportScreens(frame::ScreenRegistry::instance());
         personnel::registerPersonnelScreens(frame::ScreenRegistry::instance());
