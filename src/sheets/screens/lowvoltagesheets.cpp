@@ -211,7 +211,7 @@ RowsBlock::RowsBlock(editor::edit_data &screen, Sheet sheet, QWidget *parent)
     grid->setSelectionBehavior(QAbstractItemView::SelectItems);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
-    grid->horizontalHeader()->setMinimumHeight(36);
+    grid->horizontalHeader()->setFixedHeight(42);   // two-line captions
     grid->setMinimumHeight(220);
     v->addWidget(grid, 1);
 

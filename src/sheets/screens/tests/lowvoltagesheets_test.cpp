@@ -511,3 +511,41 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<PreviewCase> &i) { return std::string(i.param.name); });
 
 } // namespace
+
+namespace {
+
+struct LayoutCase
+{
+    const char *name;
+    const char *title;
+};
+
+class ItemLayout : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(ItemLayout, SurvivesTheDesignersRoundTripWithOneTitle)
+{
+    const QString path = QStringLiteral(RE50_SOURCE_DIR "/layouts/reports/") + QLatin1String(GetParam().name) + QStringLiteral(".layout");
+    report::Layout layout;
+    QString err;
+    ASSERT_TRUE(report::Layout::load(path, &layout, &err)) << err.toStdString();
+    const report::ReportObject *title = layout.titleObject();
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text, QString::fromUtf8(GetParam().title));
+    EXPECT_EQ(layout.toXml().count("title=\"true\""), 1);
+    QTemporaryDir dir;
+    const QString saved = dir.filePath(QStringLiteral("copy.layout"));
+    ASSERT_TRUE(layout.save(saved, &err)) << err.toStdString();
+    report::Layout again;
+    ASSERT_TRUE(report::Layout::load(saved, &again, &err)) << err.toStdString();
+    EXPECT_EQ(again.toXml(), layout.toXml());
+    // A user copy takes the numbered title.
+    ASSERT_TRUE(again.retitleForCopy(2));
+    EXPECT_EQ(again.titleObject()->text, QString::fromUtf8(GetParam().title).toUpper() + QStringLiteral("－2"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, ItemLayout,
+                         ::testing::Values(LayoutCase{"e1", "E1.低壓用電設備檢測"}, LayoutCase{"f1", "F1.絕緣油檢測"},
+                                           LayoutCase{"g1", "G1.接地電阻檢測"}, LayoutCase{"i1", "I1.大電流注入試驗記錄"}),
+                         [](const ::testing::TestParamInfo<LayoutCase> &i) { return std::string(i.param.name); });
+
+} // namespace
