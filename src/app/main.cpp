@@ -16,6 +16,7 @@
 #include "editor/screens/edit.h"
 #include "sheets/screens/turnssheets.h"
 #include "sheets/screens/breakerblock.h"
+#include "sheets/screens/lowvoltagesheets.h"
 #include "common/messages.h"
 #include "common/grading.h"
 #include "common/recordid.h"
@@ -180,6 +181,7 @@ int main(int argc, char **argv)
     sheets::registerTransformerSheet();
     sheets::registerTurnsSheets();
     sheets::registerBreakerSheet();
+    sheets::registerLowVoltageSheets();
     reports::registerEquipmentAnalysisScreens(frame::ScreenRegistry::instance());
     reports::registerReportScreens(frame::ScreenRegistry::instance());
     personnel::registerPersonnelScreens(frame::ScreenRegistry::instance());

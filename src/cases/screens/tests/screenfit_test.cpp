@@ -7,6 +7,7 @@
 #include "sheets/screens/turnssheets.h"
 #include "editor/screens/edit.h"
 #include "sheets/screens/breakerblock.h"
+#include "sheets/screens/lowvoltagesheets.h"
 #include "reports/screens/print2.h"
 #include "reports/screens/printeq.h"
 #include "estimating/screens/seedittbl.h"
@@ -240,6 +241,7 @@ private:
         sheets::registerTransformerSheet();
         sheets::registerTurnsSheets();
         sheets::registerBreakerSheet();
+        sheets::registerLowVoltageSheets();
         reports::registerEquipmentAnalysisScreens(frame::ScreenRegistry::instance());
         reports::registerReportScreens(frame::ScreenRegistry::instance());
         personnel::registerPersonnelScreens(frame::ScreenRegistry::instance());
