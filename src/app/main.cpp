@@ -27,6 +27,7 @@
 #include "estimating/layoutfunctions.h"
 #include "estimating/screens/editorhost.h"
 #include "estimating/screens/seedittbl.h"
+#include "estimating/screens/seedit.h"
 #include "estimating/screens/seprint.h"
 #include "estimating/sereport.h"
 #include "expr/expression.h"
@@ -198,6 +199,7 @@ int main(int argc, char **argv)
                                  [] { return setup::GetRegValue(QStringLiteral("SupportMail")).trimmed(); }});
     estimating::registerProductScreens(frame::ScreenRegistry::instance());
     estimating::registerEstimatePrintScreens(frame::ScreenRegistry::instance());
+    estimating::registerEstimateEditorScreen(frame::ScreenRegistry::instance());
     // The quotation screen's 報價單預覽 shows its estimate through the estimate report object.
     sales::setEstimatePreviewer([](db::DataSession &s, const QString &folder) {
         estimating::SeReport report(s, QString(), QString(), folder);

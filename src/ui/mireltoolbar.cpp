@@ -254,7 +254,6 @@ void registerToolbarScreens(frame::ScreenRegistry &registry)
     struct Placeholder { const char *name; QString title; };
     const Placeholder placeholders[] = {
         {"letter", QStringLiteral("送審函、清冊")},
-        {"se_edit", QStringLiteral("報價內容編輯")},
         {"co_tr_in", QStringLiteral("收集器資料轉入")},
         {"co_check", QStringLiteral("巡檢單")},
         {"co_timecode_qp", QStringLiteral("個案工時檢核")},

@@ -11,6 +11,7 @@
 #include "reports/screens/print2.h"
 #include "reports/screens/printeq.h"
 #include "estimating/screens/seedittbl.h"
+#include "estimating/screens/seedit.h"
 #include "estimating/screens/seprint.h"
 #include "personnel/screens/personnelscreens.h"
 #include "sales/screens/salesscreens.h"
@@ -252,6 +253,7 @@ private:
         common::registerMailScreens(frame::ScreenRegistry::instance(), {});
         estimating::registerProductScreens(frame::ScreenRegistry::instance());
         estimating::registerEstimatePrintScreens(frame::ScreenRegistry::instance());
+        estimating::registerEstimateEditorScreen(frame::ScreenRegistry::instance());
         ui::registerToolbarScreens(frame::ScreenRegistry::instance());
     }
 };
