@@ -167,6 +167,8 @@ se_edit::se_edit(const QString &bomPath, const QString &tablesDir, QuotationForm
 
     bool headerAdded = false;
     m_loadStatus = loadEstimateTables(session(), bomPath, tablesDir, &headerAdded);
+    if (!bomPath.isEmpty())
+        m_stamps = fileStamps();
     if (m_loadStatus.ok()) {
         base::Result<db::Table *> se = openSettings(session(), frame::userdir(), common::helperAppDir());
         if (!se.ok())
@@ -288,6 +290,33 @@ se_edit::se_edit(const QString &bomPath, const QString &tablesDir, QuotationForm
     buttons->addWidget(CommandCalc);
     connect(CommandCalc, &QPushButton::clicked, this, [this] { sumamount(currentid); });
     buttons->addStretch(1);
+    auto *commands = new QHBoxLayout;
+    rv->addLayout(commands);
+    struct Command
+    {
+        const char *name, *caption, *tip, *status, *screen;
+    };
+    const Command list[] = {{"CommandDprice", "單價比對分析", "單價比對分析", "檢查比對有衝突之單價及單價分析", "se_dprice"},
+                            {"CommandKprice", "統計分析", "統計分析", "依類別或區域統計分析", "se_sum"},
+                            {"CommandAppend", "抄入", "抄入", "抄入其他資料庫資料", "se_append"},
+                            {"CommandDiscount", "%", "設定折扣", "設定折扣", "se_discount"},
+                            {"CommandDec", "畸零數", "報表單價之畸零數控制", "報表單價之畸零數控制", "se_decimal"},
+                            {"Command_Import", "轉入", "其他程式資料檔轉入", "", "se_sel_import_app"},
+                            {"Command_ChkCost", "成本與售價檢查", "", "", "se_chkcost"},
+                            {"Command_ChkPrice", "資料庫單價比對", "", "", "se_chkprice"},
+                            {"command_sys_set", "系統設定...", "", "", "se_sys"}};
+    for (const Command &c : list) {
+        auto *b = new QPushButton(QString::fromUtf8(c.caption), right);
+        b->setObjectName(QLatin1String(c.name));
+        b->setToolTip(QString::fromUtf8(c.tip));
+        b->setStatusTip(QString::fromUtf8(c.status));
+        commands->addWidget(b);
+        const QString screen = QLatin1String(c.screen);
+        connect(b, &QPushButton::clicked, this, [this, screen] { runCommand(screen); });
+        if (screen == QLatin1String("se_sys"))
+            b->setFocusPolicy(Qt::ClickFocus);
+    }
+    commands->addStretch(1);
 
     grid = new QTableView(right);
     grid->setObjectName(QStringLiteral("WorkBom"));
@@ -461,6 +490,22 @@ bool se_edit::showFailure(const base::Status &s)
         return false;
     common::Alert(s.error());
     return true;
+}
+
+QStringList se_edit::fileStamps() const
+{
+    QStringList out;
+    for (const QString &path : {findPathIgnoringCase(m_bomPath), workBaseFile(m_bomPath)}) {
+        const QFileInfo f(path);
+        out.append(f.exists() ? QStringLiteral("%1/%2").arg(f.size()).arg(f.lastModified().toMSecsSinceEpoch())
+                              : QString());
+    }
+    return out;
+}
+
+bool se_edit::filesChangedOnDisk() const
+{
+    return !m_bomPath.isEmpty() && fileStamps() != m_stamps;
 }
 
 QString se_edit::customerId() const
@@ -771,31 +816,18 @@ bool se_edit::editCell(int r, int c, const QString &text)
         regen(parent == Itemtree->base_id ? parent : parent);
         break;
     }
-    case ColQty: {
-        std::optional<Decimal> v = number("qty");
-        if (!v)
-            return false;
-        e.set(r, BomNum::Qty, *v);
-        if (itemWithoutFormula(e, r))
-            reprice(*v, e.num(r, BomNum::Price), e.num(r, BomNum::Discount));
-        amounts = true;
-        break;
-    }
-    case ColPrice: {
-        std::optional<Decimal> v = number("price");
-        if (!v)
-            return false;
-        e.set(r, BomNum::Price, *v);
-        reprice(e.num(r, BomNum::Qty), *v, e.num(r, BomNum::Discount));
-        amounts = true;
-        break;
-    }
+    case ColQty:
+    case ColPrice:
     case ColDiscount: {
-        std::optional<Decimal> v = number("discount");
+        std::optional<Decimal> v = number(kFields[c]);
         if (!v)
             return false;
-        e.set(r, BomNum::Discount, *v);
-        reprice(e.num(r, BomNum::Qty), e.num(r, BomNum::Price), *v);
+        const Decimal qty = c == ColQty ? *v : e.num(r, BomNum::Qty);
+        const Decimal price = c == ColPrice ? *v : e.num(r, BomNum::Price);
+        const Decimal discount = c == ColDiscount ? *v : e.num(r, BomNum::Discount);
+        e.set(r, c == ColQty ? BomNum::Qty : c == ColPrice ? BomNum::Price : BomNum::Discount, *v);
+        if (itemWithoutFormula(e, r))
+            reprice(qty, price, discount);
         amounts = true;
         break;
     }
@@ -1415,6 +1447,9 @@ bool se_edit::FileSave()
         common::showStatus(QString());
     }
     if (updated()) {
+        if (filesChangedOnDisk()
+            && !common::Confirm(QStringLiteral("估價檔在開啟後已被修改,是否以目前內容覆蓋?")))
+            return false;
         base::Result<int> orphans = removeOrphanRows(e);
         if (!orphans.ok()) {
             common::Alert(orphans.error());
@@ -1425,6 +1460,7 @@ bool se_edit::FileSave()
             return false;
         }
         e.header().goTop();
+        m_stamps = fileStamps();
         setUpdated(false);
         common::showStatus(QStringLiteral("存檔完成!"));
     }
@@ -1454,6 +1490,29 @@ void se_edit::Report()
         w->show();
     estimate().reload();
     model->reload();
+}
+
+void se_edit::runCommand(const QString &screen)
+{
+    if (!hasEstimate())
+        return;
+    const bool wasUpdated = updated();
+    if (screen == QLatin1String("se_sum") || screen == QLatin1String("se_chkprice")
+        || screen == QLatin1String("se_chkcost"))
+        sumamount(Itemtree->base_id);
+    estimate().flush();
+    QWidget *w = frame::ScreenRegistry::instance().create(screen, this);
+    if (auto *dialog = qobject_cast<ui::Mirelform *>(w))
+        (void)dialog->exec();
+    else if (w)
+        w->show();
+    estimate().reload();
+    if (screen == QLatin1String("se_sys")) {
+        setUpdated(wasUpdated);
+        applyGridLayout();
+    }
+    if (QTreeWidgetItem *n = Itemtree->node(currentid))
+        NodeClick(n);
 }
 
 bool se_edit::queryClose()
@@ -1560,7 +1619,7 @@ void registerEstimateEditorScreen(frame::ScreenRegistry &registry)
         {"se_decimal", QStringLiteral("報表單價之畸零數控制")}, {"se_discount", QStringLiteral("設定折扣")},
         {"se_sum", QStringLiteral("統計分析")},        {"se_chkprice", QStringLiteral("資料庫單價比對")},
         {"se_chkcost", QStringLiteral("成本與售價檢查")}, {"se_append", QStringLiteral("抄入")},
-        {"se_trdata", QStringLiteral("其他程式資料檔轉入")}};
+        {"se_trdata", QStringLiteral("其他程式資料檔轉入")}, {"se_sel_import_app", QStringLiteral("其他程式資料檔轉入")}};
     for (const auto &[name, title] : dialogs)
         if (!registry.contains(QLatin1String(name)))
             registry.addPlaceholder(QLatin1String(name), title);

@@ -185,6 +185,13 @@ public:
     bool cellEditable(int recno, int column) const;
     QColor cellColour(int recno, int column) const;
 
+    // The command buttons: opens the dialog registered as screen with the editor (the checks
+    // and the statistics after a recalculation); the settings dialog leaves updated as it was
+    // and the grid's layout is applied again.
+    void runCommand(const QString &screen);
+    // Whether either file changed on disk (size or time) since it was loaded or saved.
+    bool filesChangedOnDisk() const;
+
     // The grid's layout file in the program folder, and its application.
     QString gridLayoutFile() const;
     void applyGridLayout();
@@ -227,8 +234,11 @@ private:
     void rowChanged(int recno);
     db::Table *bom() const;
 
+    QStringList fileStamps() const;
+
     QString m_bomPath;
     QString m_tablesDir;
+    QStringList m_stamps;
     std::optional<Estimate> m_estimate;
     base::Status m_loadStatus = base::ok();
 };

@@ -279,6 +279,31 @@ TEST_F(SeEditTest, AnUnchangedSaveHandsBackWithoutWriting)
     (void)before;
 }
 
+TEST_F(SeEditTest, AFileChangedOnDiskIsOverwrittenOnlyWhenConfirmed)
+{
+    writeEstimate(QStringLiteral("header prj_name=p\nI \"mine\""));
+    auto e = open();
+    e->setUpdated(true);
+    writeEstimate(QStringLiteral("header prj_name=p\nI \"theirs\"\nI \"more\""));
+    {
+        common::ScriptedPrompter prompter({common::Answer::Cancel});
+        EXPECT_FALSE(e->FileSave());
+        EXPECT_EQ(prompter.prompts().size(), 1);
+    }
+    EXPECT_TRUE(e->updated());
+    EXPECT_EQ(rows(bomPath(), {QStringLiteral("desc")}), (QStringList{QStringLiteral("theirs"), QStringLiteral("more")}));
+    {
+        common::ScriptedPrompter prompter({common::Answer::Ok});
+        EXPECT_TRUE(e->FileSave());
+    }
+    EXPECT_EQ(rows(bomPath(), {QStringLiteral("desc")}), QStringList{QStringLiteral("mine")});
+    // Saved again without outside changes: no question.
+    e->setUpdated(true);
+    common::ScriptedPrompter quiet;
+    EXPECT_TRUE(e->FileSave());
+    EXPECT_TRUE(quiet.prompts().isEmpty());
+}
+
 TEST_F(SeEditTest, SavingDropsRowsNoScreenCanReach)
 {
     writeEstimate(QStringLiteral("I \"kept\" bkid=_GROUP0001 #a\n"
