@@ -1,6 +1,7 @@
 #include "estimating/screens/editorhost.h"
 
 #include "estimating/entry.h"
+#include "estimating/screens/seedit.h"
 #include "frame/screens/modal.h"
 #include "frame/screens/screenregistry.h"
 #include "ui/mireltoolbar.h"
@@ -27,6 +28,10 @@ public:
         QWidget *owner = ui::mainToolbar() ? ui::mainToolbar()->window() : QApplication::activeWindow();
         QWidget *screen = frame::ScreenRegistry::instance().create(QStringLiteral("se_edit"), nullptr);
         QString result;
+        // The editor runs as a modal screen of the work area, so that the main menu and
+        // toolbar act on it.
+        if (auto *editor = qobject_cast<se_edit *>(screen))
+            return editor->exec();
         if (auto *dialog = qobject_cast<QDialog *>(screen)) {
             dialog->setParent(owner, dialog->windowFlags() | Qt::Dialog);
             frame::runModal(dialog, [&](QDialog &d) { result = d.property("Tag").toString(); });

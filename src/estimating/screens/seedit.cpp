@@ -170,7 +170,7 @@ se_edit::se_edit(const QString &bomPath, const QString &tablesDir, QuotationForm
     if (!bomPath.isEmpty())
         m_stamps = fileStamps();
     if (m_loadStatus.ok()) {
-        base::Result<db::Table *> se = openSettings(session(), frame::userdir(), common::helperAppDir());
+        base::Result<db::Table *> se = openSettings(session(), frame::userdir(), frame::appdir());
         if (!se.ok())
             common::Alert(se.error());
         const QString productsPath = !entryValues().reffile.isEmpty()

@@ -59,6 +59,7 @@ protected:
         frame::properties().TablesDir = tables + QLatin1Char('/');
         common::setHelperFolders(program + QLatin1Char('/'), dir.filePath(QStringLiteral("tmp")) + QLatin1Char('/'));
         frame::setUserdir(user);
+        frame::setAppdir(program);
         const catalog::Catalog &cat = catalog::Catalog::instance();
         QString err;
         ASSERT_TRUE(catalog::writeTable(*cat.table(QStringLiteral("bom")), tables, &err)) << err.toStdString();
@@ -73,6 +74,7 @@ protected:
     {
         common::setHelperFolders(QString(), QString());
         frame::setUserdir(QString());
+        frame::setAppdir(QString());
     }
 
     QString bomPath() const { return QDir(boms).filePath(QStringLiteral("Q0001.bom")); }
