@@ -11,7 +11,6 @@
 #include "estimating/decimal.h"
 #include "estimating/screens/seedit.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -138,12 +137,3 @@ void BM_SaveAgainstCursorWrite(benchmark::State &state)
 BENCHMARK(BM_SaveAgainstCursorWrite)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -68,10 +68,11 @@ base::Status loadEstimateTables(db::DataSession &session, const QString &bomPath
 
     const QString file = bomPath.isEmpty() ? QString() : findPathIgnoringCase(bomPath);
     const bool exists = !file.isEmpty() && QFileInfo(file).isFile();
+    QString err;
+    const QString fileAlias = session.freeAlias(QStringLiteral("_SE"));
+    db::Table *f = nullptr;
     if (exists) {
-        QString err;
-        const QString alias = session.freeAlias(QStringLiteral("_SE"));
-        db::Table *f = session.open(file, alias, &err, db::OpenOptions{false, true});
+        f = session.open(file, fileAlias, &err, db::OpenOptions{false, true});
         if (!f)
             return base::fail(QStringLiteral("無法讀取 %1: %2").arg(native(file), err));
         for (db::FieldDef &d : fields) {
@@ -84,17 +85,18 @@ base::Status loadEstimateTables(db::DataSession &session, const QString &bomPath
             d.width = theirs.width;
             d.decimals = theirs.decimals;
         }
-        session.close(alias);
     }
-    QString err;
     const QList<db::IndexTag> tags = {{QStringLiteral("id"), db::keys::field(QStringLiteral("id")), false, {}},
                                       {QStringLiteral("itemno"), db::keys::integer(QStringLiteral("itemno"), 4), false, {}}};
     db::Table *bom = session.createCursor(QStringLiteral("WorkBom"), db::Structure(fields), tags, &err);
+    if (bom && f && db::appendFrom(*bom, *f, &err) < 0) {
+        session.close(fileAlias);
+        return base::fail(QStringLiteral("無法讀取 %1: %2").arg(native(file), err));
+    }
+    if (f)
+        session.close(fileAlias);
     if (!bom)
         return base::fail(err);
-    if (exists)
-        if (base::Status s = appendFile(session, *bom, file); !s.ok())
-            return s;
     const int type = bom->fieldIndex(QStringLiteral("type"));
     const int bkid = bom->fieldIndex(QStringLiteral("bkid"));
     const int desc = bom->fieldIndex(QStringLiteral("desc"));
@@ -102,7 +104,8 @@ base::Status loadEstimateTables(db::DataSession &session, const QString &bomPath
         for (int r = 1, n = bom->recordCount(); r <= n; ++r) {
             if (!bom->goTo(r))
                 continue;
-            if (int(bom->value(type).toDouble()) != Item || !bom->value(bkid).toString().trimmed().isEmpty()
+            // Stored bytes first: only items without a group key have their text decoded.
+            if (bom->rawField(type).trimmed() != "1" || !bom->rawField(bkid).trimmed().isEmpty()
                 || HaveFm(bom->value(desc).toString()))
                 continue;
             if (!bom->setValue(bkid, db::Value(common::newId())))
