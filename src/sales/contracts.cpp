@@ -58,7 +58,9 @@ base::Result<int> contractRecno(db::Table &t, const QString &contractId)
     return recno;
 }
 
-ContractRow rowOf(const db::Table &t)
+} // namespace
+
+ContractRow contractRowOf(const db::Table &t)
 {
     ContractRow r;
     r.contractId = cases::fieldText(t, kId);
@@ -76,6 +78,8 @@ ContractRow rowOf(const db::Table &t)
     r.nextId = cases::fieldText(t, QStringLiteral("next_id"));
     return r;
 }
+
+namespace {
 
 PayItem itemOf(const db::Table &t)
 {
@@ -223,7 +227,7 @@ base::Result<ContractRow> contractRow(db::DataSession &s, const QString &contrac
     const auto recno = contractRecno(c, contractId);
     if (!recno.ok())
         return recno.failure();
-    return rowOf(c);
+    return contractRowOf(c);
 }
 
 base::Result<QList<ContractRow>> listContracts(db::DataSession &s, const QString &custId, const QString &noPrefix,
@@ -253,7 +257,7 @@ base::Result<QList<ContractRow>> listContracts(db::DataSession &s, const QString
         const bool take = !custId.isEmpty() ? owner == custId
                                             : (matches.contains(owner) ? matches.value(owner) : open);
         if (take)
-            rows.append(rowOf(c));
+            rows.append(contractRowOf(c));
     }
     std::stable_sort(rows.begin(), rows.end(),
                      [](const ContractRow &a, const ContractRow &b) { return a.dateB > b.dateB; });
@@ -392,7 +396,7 @@ base::Result<Renewal> renewContract(db::DataSession &s, const QString &contractI
     const auto recno = contractRecno(c, contractId);
     if (!recno.ok())
         return recno.failure();
-    const ContractRow old = rowOf(c);
+    const ContractRow old = contractRowOf(c);
     const auto term = renewalTerm(old.dateB, old.dateE);
     if (!term.ok())
         return term.failure();

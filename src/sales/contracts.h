@@ -8,7 +8,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace db { class DataSession; }
+namespace db { class DataSession; class Table; }
 
 // Service contracts (contract, one row per term, chained by next_id to the renewal) and their
 // billing items (contract_pay). The functions work on the tables open in the session under
@@ -93,6 +93,8 @@ struct ContractRow
     QString nextId;
 };
 
+// The contract the table stands on.
+ContractRow contractRowOf(const db::Table &t);
 // The stored contract; fails with "找不到此合約資料, 可能已被其他使用者刪除" when gone.
 [[nodiscard]] base::Result<ContractRow> contractRow(db::DataSession &s, const QString &contractId);
 // Every contract of the customer, or of every customer whose number begins with noPrefix and
