@@ -119,6 +119,25 @@ TEST_F(ContractScreen, OpensOnTheCustomerLatestFirst)
     EXPECT_EQ(child<QComboBox>(*screen, "pay_type")->currentText(), QStringLiteral("3 個月一次"));
 }
 
+TEST_F(ContractScreen, CustomerFieldsCycleAndSalesStaff)
+{
+    db::Table &customers = folder.table(QStringLiteral("customer"));
+    ASSERT_TRUE(customers.goTop());
+    ASSERT_TRUE(customers.setValues({{QStringLiteral("chk_cycle"), 5}, {QStringLiteral("cancel"), 1}}));
+    folder.add(QStringLiteral("employee"), {{QStringLiteral("emp_id"), "E1"}, {QStringLiteral("emp_name"), "王大明"}});
+    folder.add(QStringLiteral("employee"), {{QStringLiteral("emp_id"), "E2"}, {QStringLiteral("emp_name"), "李小華"}});
+    folder.add(QStringLiteral("quo_emps"), {{QStringLiteral("quo_id"), cust1}, {QStringLiteral("emp_id"), "E1"},
+                                            {QStringLiteral("type"), "C"}});
+    folder.add(QStringLiteral("quo_emps"), {{QStringLiteral("quo_id"), cust1}, {QStringLiteral("emp_id"), "E2"},
+                                            {QStringLiteral("type"), "C"}});
+    folder.add(QStringLiteral("quo_emps"), {{QStringLiteral("quo_id"), cust1}, {QStringLiteral("emp_id"), "E2"},
+                                            {QStringLiteral("type"), "K"}});
+    auto screen = open(cust1);
+    EXPECT_EQ(child<QLabel>(*screen, "chk_cycle")->text(), QStringLiteral("季巡一次"));
+    EXPECT_EQ(child<QLabel>(*screen, "sales")->text(), QStringLiteral("王大明、李小華"));
+    EXPECT_TRUE(child<QCheckBox>(*screen, "cancel")->isChecked());
+}
+
 TEST_F(ContractScreen, FilterBoxesRebuildTheCustomers)
 {
     auto screen = open(cust1);
