@@ -39,6 +39,59 @@ base::Result<db::Table *> openRead(db::DataSession &s, const QString &folder, co
     return t;
 }
 
+struct Known
+{
+    QHash<QString, Customer> customers;
+    QSet<QString> salesCustomers;   // filled only for a sales choice
+};
+
+base::Result<Known> loadCustomers(db::DataSession &s, const QString &dataFolder, const QString &salesId)
+{
+    Known k;
+    {
+        const auto t = openRead(s, dataFolder, QStringLiteral("customer"));
+        if (!t.ok())
+            return t.failure();
+        db::Table &c = *t.value();
+        for (bool on = c.goTop(); on && !c.eof(); on = c.skip()) {
+            auto text = [&](const char *f) { return cases::fieldText(c, QLatin1String(f)); };
+            const QString id = text("cust_id");
+            if (k.customers.contains(id))
+                continue;
+            k.customers.insert(id, {text("cust_no"), text("customer"), text("place"), text("c_address"), text("u_address"),
+                                  text("tel_1"), text("tel_2"), text("person2"), text("id_no"),
+                                  int(cases::fieldInt(c, QStringLiteral("chk_cycle"))),
+                                  cases::fieldInt(c, QStringLiteral("cancel")) == 1});
+        }
+    }
+    if (!salesId.isEmpty()) {
+        const auto t = openRead(s, dataFolder, QStringLiteral("quo_emps"));
+        if (!t.ok())
+            return t.failure();
+        db::Table &e = *t.value();
+        for (bool on = e.goTop(); on && !e.eof(); on = e.skip())
+            if (cases::fieldText(e, QStringLiteral("type")) == QLatin1String("C")
+                && cases::fieldText(e, QStringLiteral("emp_id")) == salesId)
+                k.salesCustomers.insert(cases::fieldText(e, QStringLiteral("quo_id")));
+    }
+    return k;
+}
+
+// The customer's fields into row.
+void fillCustomer(ContractListRow &row, const Customer &cust)
+{
+    row.custNo = cust.custNo;
+    row.customer = cust.customer;
+    row.place = cust.place;
+    row.cAddress = cust.cAddress;
+    row.uAddress = cust.uAddress;
+    row.tel1 = cust.tel1;
+    row.tel2 = cust.tel2;
+    row.person2 = cust.person2;
+    row.idNo = cust.idNo;
+    row.chkCycle = cust.chkCycle;
+}
+
 } // namespace
 
 QString contractListName(ContractList list)
@@ -61,34 +114,11 @@ base::Result<QList<ContractListRow>> contractListRows(const QString &dataFolder,
 {
     db::DataSession s;
     s.settings().deletedHidden = true;
-    QHash<QString, Customer> customers;
-    {
-        const auto t = openRead(s, dataFolder, QStringLiteral("customer"));
-        if (!t.ok())
-            return t.failure();
-        db::Table &c = *t.value();
-        for (bool on = c.goTop(); on && !c.eof(); on = c.skip()) {
-            auto text = [&](const char *f) { return cases::fieldText(c, QLatin1String(f)); };
-            const QString id = text("cust_id");
-            if (customers.contains(id))
-                continue;
-            customers.insert(id, {text("cust_no"), text("customer"), text("place"), text("c_address"), text("u_address"),
-                                  text("tel_1"), text("tel_2"), text("person2"), text("id_no"),
-                                  int(cases::fieldInt(c, QStringLiteral("chk_cycle"))),
-                                  cases::fieldInt(c, QStringLiteral("cancel")) == 1});
-        }
-    }
-    QSet<QString> salesCustomers;
-    if (!choice.salesId.isEmpty()) {
-        const auto t = openRead(s, dataFolder, QStringLiteral("quo_emps"));
-        if (!t.ok())
-            return t.failure();
-        db::Table &e = *t.value();
-        for (bool on = e.goTop(); on && !e.eof(); on = e.skip())
-            if (cases::fieldText(e, QStringLiteral("type")) == QLatin1String("C")
-                && cases::fieldText(e, QStringLiteral("emp_id")) == choice.salesId)
-                salesCustomers.insert(cases::fieldText(e, QStringLiteral("quo_id")));
-    }
+    auto loaded = loadCustomers(s, dataFolder, choice.salesId);
+    if (!loaded.ok())
+        return loaded.failure();
+    const QHash<QString, Customer> &customers = loaded->customers;
+    const QSet<QString> &salesCustomers = loaded->salesCustomers;
     const auto t = openRead(s, dataFolder, QStringLiteral("contract"));
     if (!t.ok())
         return t.failure();
@@ -121,16 +151,7 @@ base::Result<QList<ContractListRow>> contractListRows(const QString &dataFolder,
             keep = (choice.kind == 2) == (c.kind == 2);
         if (!keep)
             continue;
-        row.custNo = cust->custNo;
-        row.customer = cust->customer;
-        row.place = cust->place;
-        row.cAddress = cust->cAddress;
-        row.uAddress = cust->uAddress;
-        row.tel1 = cust->tel1;
-        row.tel2 = cust->tel2;
-        row.person2 = cust->person2;
-        row.idNo = cust->idNo;
-        row.chkCycle = cust->chkCycle;
+        fillCustomer(row, *cust);
         if (choice.list == ContractList::Reminder)
             row.alarm = c.dateSend.isValid() ? QStringLiteral("合約已送達未收回") : QStringLiteral("未製作合約書    ");
         rows.append(row);
@@ -144,6 +165,68 @@ base::Result<QList<ContractListRow>> contractListRows(const QString &dataFolder,
         return db::toBig5(a.custNo) < db::toBig5(b.custNo);
     });
     return rows;
+}
+
+base::Result<QList<BillingRow>> billingRows(const QString &dataFolder, const BillingChoice &choice)
+{
+    db::DataSession s;
+    s.settings().deletedHidden = true;
+    const auto loaded = loadCustomers(s, dataFolder, choice.salesId);
+    if (!loaded.ok())
+        return loaded.failure();
+    QHash<QString, ContractListRow> owners;
+    {
+        const auto t = openRead(s, dataFolder, QStringLiteral("contract"));
+        if (!t.ok())
+            return t.failure();
+        db::Table &k = *t.value();
+        for (bool on = k.goTop(); on && !k.eof(); on = k.skip()) {
+            ContractListRow row;
+            row.contract = contractRowOf(k);
+            const auto cust = loaded->customers.constFind(row.contract.custId);
+            if (cust == loaded->customers.constEnd() || owners.contains(row.contract.contractId))
+                continue;
+            if (!choice.salesId.isEmpty() && !loaded->salesCustomers.contains(row.contract.custId))
+                continue;
+            if (choice.kind != 0 && (choice.kind == 2) != (row.contract.kind == 2))
+                continue;
+            fillCustomer(row, *cust);
+            owners.insert(row.contract.contractId, row);
+        }
+    }
+    const auto t = openRead(s, dataFolder, QStringLiteral("contract_pay"));
+    if (!t.ok())
+        return t.failure();
+    QList<BillingRow> rows;
+    db::Table &p = *t.value();
+    for (bool on = p.goTop(); on && !p.eof(); on = p.skip()) {
+        const auto owner = owners.constFind(cases::fieldText(p, QStringLiteral("contractid")));
+        if (owner == owners.constEnd())
+            continue;
+        const PayItem item{cases::fieldText(p, QStringLiteral("id")), p.value(QStringLiteral("pay_date")).toDate(),
+                           cases::fieldInt(p, QStringLiteral("pay_amt")), cases::fieldText(p, QStringLiteral("inv_no"))};
+        if (!item.date.isValid() || item.date.year() != choice.year
+            || (choice.month != 0 && item.date.month() != choice.month))
+            continue;
+        if ((choice.billed == 1 && item.invNo.isEmpty()) || (choice.billed == 2 && !item.invNo.isEmpty()))
+            continue;
+        rows.append({item, *owner});
+    }
+    std::stable_sort(rows.begin(), rows.end(), [&](const BillingRow &a, const BillingRow &b) {
+        const QByteArray ka = db::toBig5(choice.byInvoice ? a.item.invNo : a.owner.custNo);
+        const QByteArray kb = db::toBig5(choice.byInvoice ? b.item.invNo : b.owner.custNo);
+        if (ka != kb)
+            return ka < kb;
+        return a.item.date < b.item.date;
+    });
+    return rows;
+}
+
+QString billingCaption(int rocYear, int month)
+{
+    return QStringLiteral("(") + QString::number(rocYear)
+        + (month != 0 ? QStringLiteral(")年 (") + QString::number(month) + QStringLiteral(")月 請款統計表")
+                      : QStringLiteral(")年 請款統計表"));
 }
 
 QString expiryWorkbookName(const QDate &from, const QDate &to)

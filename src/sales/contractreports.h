@@ -47,6 +47,29 @@ QString kindDescription(int kind);
 [[nodiscard]] base::Result<QList<ContractListRow>> contractListRows(const QString &dataFolder,
                                                                     const ContractListChoice &choice);
 
+// What the billing statistics are run with.
+struct BillingChoice
+{
+    int year = 0;        // western year
+    int month = 0;       // 1 to 12; 0 the whole year
+    int billed = 0;      // 0 every item, 1 those with an invoice number, 2 those without
+    int kind = 0;        // as ContractListChoice
+    QString salesId;
+    bool byInvoice = false; // order by invoice number instead of customer number
+};
+// One billing item with its contract and customer.
+struct BillingRow
+{
+    PayItem item;
+    ContractListRow owner;
+};
+// The billing items of the period, each with its contract (renewed ones included) and its
+// customer (cancelled ones included); items of contracts or customers that no longer exist are
+// left out. Ordered by customer number (or invoice number), then billing date.
+[[nodiscard]] base::Result<QList<BillingRow>> billingRows(const QString &dataFolder, const BillingChoice &choice);
+// "(113)年 (5)月 請款統計表" for a month, "(113)年 請款統計表" for a whole year; rocYear as typed.
+QString billingCaption(int rocYear, int month);
+
 // "合約到期統計表(113年5月1日-113年5月31日).XLS".
 QString expiryWorkbookName(const QDate &from, const QDate &to);
 // Writes the rows as one sheet under a temporary name renamed over path: a heading row of the

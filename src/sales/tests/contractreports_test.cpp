@@ -106,6 +106,46 @@ TEST_F(ContractLists, SalesChoiceKeepsLinkedCustomers)
     EXPECT_EQ(run(sales::ContractList::Expiring, 0, QStringLiteral("E1")), QStringList{"mine"});
 }
 
+TEST_F(ContractLists, BillingItemsOfTheMonthWithStatusAndOrder)
+{
+    const QString old = add("renewed", a, d(2024, 3, 31), 1, 0, QDate(), QDate(), QStringLiteral("X"));
+    const QString gone = add("cancelled", b, d(2024, 12, 31), 2);
+    const QString other = add("other", z, d(2024, 12, 31));
+    auto item = [&](const QString &c, const QDate &date, qint64 amt, const char *inv) {
+        f.folder.add(QStringLiteral("contract_pay"),
+                     {{QStringLiteral("id"), common::newId()}, {QStringLiteral("contractid"), c},
+                      {QStringLiteral("pay_date"), date}, {QStringLiteral("pay_amt"), amt},
+                      {QStringLiteral("inv_no"), QString::fromLatin1(inv)}});
+    };
+    item(old, d(2024, 5, 31), 1, "I3");
+    item(gone, d(2024, 5, 1), 2, "");
+    item(other, d(2024, 5, 15), 3, "I1");
+    item(other, d(2024, 6, 1), 4, "");
+    item(QStringLiteral("NOCONTRACT"), d(2024, 5, 2), 5, "");
+    auto amounts = [&](int billed, bool byInvoice, int kind = 0, int month = 5) {
+        sales::BillingChoice c;
+        c.year = 2024;
+        c.month = month;
+        c.billed = billed;
+        c.byInvoice = byInvoice;
+        c.kind = kind;
+        const auto rows = sales::billingRows(f.folder.path(), c);
+        EXPECT_TRUE(rows.ok()) << rows.error().toStdString();
+        std::vector<qint64> out;
+        for (const auto &r : *rows)
+            out.push_back(r.item.amount);
+        return out;
+    };
+    EXPECT_EQ(amounts(0, false), (std::vector<qint64>{3, 1, 2})) << "A00, A01, B01; renewed and cancelled kept";
+    EXPECT_EQ(amounts(1, false), (std::vector<qint64>{3, 1}));
+    EXPECT_EQ(amounts(2, false), (std::vector<qint64>{2}));
+    EXPECT_EQ(amounts(0, true), (std::vector<qint64>{2, 3, 1})) << "blank invoice numbers first";
+    EXPECT_EQ(amounts(0, false, 2), (std::vector<qint64>{2}));
+    EXPECT_EQ(amounts(0, false, 0, 0), (std::vector<qint64>{3, 4, 1, 2})) << "the whole year";
+    EXPECT_EQ(sales::billingCaption(113, 5), QStringLiteral("(113)年 (5)月 請款統計表"));
+    EXPECT_EQ(sales::billingCaption(113, 0), QStringLiteral("(113)年 請款統計表"));
+}
+
 TEST(ContractListNames, TitlesAndWorkbookName)
 {
     EXPECT_EQ(sales::contractListName(sales::ContractList::Reminder), QStringLiteral("合約提示表"));
