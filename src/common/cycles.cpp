@@ -330,6 +330,19 @@ QString GetQuoNoFmt(db::DataSession &s)
 
 // --- reminders -----------------------------------------------------------------------------
 
+bool isContractReminded(int kind, int alarmDays, const QDate &end, const QDate &sent, const QDate &back,
+                        const QDate &today)
+{
+    if (alarmDays <= 0 || kind == 2)
+        return false;
+    // An empty end lies infinitely far in the past.
+    if (!end.isValid() || double(end.daysTo(today)) >= 182.5)
+        return false;
+    const bool due = !sent.isValid() && today >= end.addDays(-alarmDays);
+    const bool out = sent.isValid() && !back.isValid();
+    return due || out;
+}
+
 base::Result<QStringList> contractReminderLines(db::DataSession &s, const QDate &today)
 {
     QHash<QString, std::pair<QString, QString>> customers;   // cust_id → cust_no, customer
@@ -357,17 +370,9 @@ base::Result<QStringList> contractReminderLines(db::DataSession &s, const QDate 
                 continue;   // no such customer, or a cancelled one
             if (!t->value(QStringLiteral("next_id")).toString().trimmed().isEmpty())
                 continue;
-            const int alarmDays = int(numberOf(t, "alarm_days"));
-            if (alarmDays <= 0 || int(numberOf(t, "kind")) == 2)
-                continue;
             const QDate end = dateOf(t, "date_e");
-            // An empty end lies infinitely far in the past.
-            if (!end.isValid() || double(end.daysTo(today)) >= 182.5)
-                continue;
             const QDate sent = dateOf(t, "date_send"), back = dateOf(t, "date_back");
-            const bool due = !sent.isValid() && today >= end.addDays(-alarmDays);
-            const bool out = sent.isValid() && !back.isValid();
-            if (!due && !out)
+            if (!isContractReminded(int(numberOf(t, "kind")), int(numberOf(t, "alarm_days")), end, sent, back, today))
                 continue;
             rows.append({dateOf(t, "date_b"), end, customer->first, customer->second, sent.isValid()});
         }

@@ -82,6 +82,13 @@ QString GetQuoNoFmt(db::DataSession &s);
 
 // --- reminders -----------------------------------------------------------------------------
 
+// The reminder rule of a current contract of a customer not cancelled: not an engineering
+// contract (kind 2), alarm_days above 0, ended less than half a year (182.5 days) before today,
+// and either not delivered while today is within alarm_days of the end, or delivered and not
+// back. An empty end date is never reminded.
+bool isContractReminded(int kind, int alarmDays, const QDate &end, const QDate &sent, const QDate &back,
+                        const QDate &today);
+
 // The contract reminder lines of today (each beginning with a carriage return), in date_e
 // then customer number order. Opens customer and contract; fails when they cannot be read.
 base::Result<QStringList> contractReminderLines(db::DataSession &s, const QDate &today);

@@ -79,16 +79,13 @@ QuotationEntry entryOf(const db::Table &t)
 
 } // namespace
 
-base::Status openQuotationTables(db::DataSession &s, const QString &dataFolder)
+base::Status openNamedTables(db::DataSession &s, const QString &dataFolder, const QList<NamedTable> &tables,
+                             const QString &failureTitle)
 {
     db::OpenOptions ro;
     ro.readOnly = true;
-    const struct { const char *name; bool writable; } tables[] = {
-        {"quotation", true}, {"dw_finish", true}, {"dw_invoice", true}, {"quo_emps", true},
-        {"customer", false}, {"employee", false}, {"tb_co", false}, {"tb_dic", true},
-    };
     QStringList missing;
-    for (const auto &t : tables) {
+    for (const NamedTable &t : tables) {
         QString err;
         if (!cases::openDataTable(s, dataFolder, QLatin1String(t.name), QString(), t.writable ? db::OpenOptions{} : ro,
                                   &err))
@@ -97,8 +94,16 @@ base::Status openQuotationTables(db::DataSession &s, const QString &dataFolder)
     if (db::Table *customer = s.table(QStringLiteral("customer")); customer && customer->hasTag(QStringLiteral("cust_no")))
         (void)customer->setOrder(QStringLiteral("cust_no"));
     if (!missing.isEmpty())
-        return base::fail(QStringLiteral("無法開啟報價單所需的資料表:\n") + missing.join(QLatin1Char('\n')));
+        return base::fail(failureTitle + QStringLiteral(":\n") + missing.join(QLatin1Char('\n')));
     return base::ok();
+}
+
+base::Status openQuotationTables(db::DataSession &s, const QString &dataFolder)
+{
+    return openNamedTables(s, dataFolder,
+                           {{"quotation", true}, {"dw_finish", true}, {"dw_invoice", true}, {"quo_emps", true},
+                            {"customer", false}, {"employee", false}, {"tb_co", false}, {"tb_dic", true}},
+                           QStringLiteral("無法開啟報價單所需的資料表"));
 }
 
 bool QuotationFilter::onlyCustomer() const

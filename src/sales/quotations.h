@@ -23,6 +23,17 @@ namespace sales {
 // cust_id order), employee, tb_co and tb_dic shared; fails naming the tables missing.
 [[nodiscard]] base::Status openQuotationTables(db::DataSession &s, const QString &dataFolder);
 
+// A table of the data folder to open, writable or read-only (shared either way).
+struct NamedTable
+{
+    const char *name;
+    bool writable;
+};
+// Opens the tables (customer in cust_no order when it has that tag); fails with failureTitle
+// and the tables that could not be opened, the others staying open.
+[[nodiscard]] base::Status openNamedTables(db::DataSession &s, const QString &dataFolder, const QList<NamedTable> &tables,
+                                           const QString &failureTitle);
+
 // The conditions of the list; empty values hold no condition.
 struct QuotationFilter
 {

@@ -1264,7 +1264,6 @@ void registerCaseScreens(frame::ScreenRegistry &registry)
     struct Placeholder { const char *name; QString title; };
     const Placeholder placeholders[] = {
         {"check", QStringLiteral("巡檢管理")},
-        {"contract", QStringLiteral("合約書")},
     };
     for (const Placeholder &p : placeholders)
         if (!registry.contains(QLatin1String(p.name)))

@@ -15,6 +15,8 @@
 #include "frame/rights.h"
 #include "frame/screens/calendar.h"
 #include "sales/dispatch.h"
+#include "sales/screens/companytable.h"
+#include "sales/screens/keyeditems.h"
 #include "ui/mireldatex.h"
 
 #include <QComboBox>
@@ -373,10 +375,7 @@ void quotation::fillList()
 
 QTreeWidgetItem *quotation::itemOf(const QString &quoId) const
 {
-    for (int i = 0; i < m_list->topLevelItemCount(); ++i)
-        if (m_list->topLevelItem(i)->data(0, kKeyRole).toString() == quoId)
-            return m_list->topLevelItem(i);
-    return nullptr;
+    return itemWithKey(m_list, quoId);
 }
 
 void quotation::selectQuotation(const QString &quoId)
@@ -789,20 +788,8 @@ void quotation::DeleteData()
 
 void quotation::Report()
 {
-    if (m_current.isEmpty()) {
-        common::Alert(QStringLiteral("請先過濾出要列印的項目"));
-        return;
-    }
-    db::OpenOptions ro;
-    ro.readOnly = true;
-    const QString alias = QStringLiteral("tb_co");
-    const bool own = !session().table(alias);
-    QString err;
-    if (own)
-        (void)session().open(db::withTrailingSeparator(m_dataFolder) + QStringLiteral("tb_co.dbf"), alias, &err, ro);
-    (void)open(QStringLiteral("quotation_print"), {});
-    if (own)
-        (void)session().close(alias);
+    printWithCompanyTable(session(), m_dataFolder, !m_current.isEmpty(),
+                          [this] { (void)open(QStringLiteral("quotation_print"), {}); });
 }
 
 bool quotation::eventFilter(QObject *watched, QEvent *event)

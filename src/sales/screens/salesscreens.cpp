@@ -2,6 +2,8 @@
 
 #include "frame/globals.h"
 #include "frame/screens/screenregistry.h"
+#include "sales/screens/contract.h"
+#include "sales/screens/contractdialogs.h"
 #include "sales/screens/quotation.h"
 #include "sales/screens/quotationdialogs.h"
 #include "sales/screens/inputquono.h"
@@ -41,6 +43,18 @@ void registerSalesScreens(frame::ScreenRegistry &registry)
         QStringLiteral("input_quo_no"),
         [](QWidget *parent) -> QWidget * { return new input_quo_no(frame::properties().TablesDir, parent); },
         QStringLiteral("選擇專案"));
+    registry.add(
+        QStringLiteral("contract"),
+        [](QWidget *parent) -> QWidget * { return new contract(frame::properties().TablesDir, parent); },
+        QStringLiteral("合約書"));
+    registry.add(
+        QStringLiteral("contract_pay_edit"), [](QWidget *parent) -> QWidget * { return new contract_pay_edit(parent); },
+        QStringLiteral("合約書 請款項目編輯"));
+    registry.add(
+        QStringLiteral("contract_pay_set"), [](QWidget *parent) -> QWidget * { return new contract_pay_set(parent); },
+        QStringLiteral("合約付款批次設定"));
+    if (!registry.contains(QStringLiteral("contract_print")))
+        registry.addPlaceholder(QStringLiteral("contract_print"), QStringLiteral("合約書報表列印"));
     if (!registry.contains(QStringLiteral("sel_co")))
         registry.addPlaceholder(QStringLiteral("sel_co"), QStringLiteral("選取公司"));
 }

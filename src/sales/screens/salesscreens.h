@@ -4,8 +4,8 @@ namespace frame { class ScreenRegistry; }
 
 namespace sales {
 
-// Registers quotation, quotation_filter and quotation_prj_set, and a placeholder sel_co
-// while no company picker is registered.
+// Registers the quotation screens, contract with its two billing dialogs, and placeholders
+// sel_co and contract_print while they are not registered.
 void registerSalesScreens(frame::ScreenRegistry &registry);
 
 } // namespace sales
