@@ -1263,7 +1263,6 @@ void registerCaseScreens(frame::ScreenRegistry &registry)
         QStringLiteral("用電場所申請表格 列印"));
     struct Placeholder { const char *name; QString title; };
     const Placeholder placeholders[] = {
-        {"check", QStringLiteral("巡檢管理")},
         {"contract", QStringLiteral("合約書")},
     };
     for (const Placeholder &p : placeholders)
