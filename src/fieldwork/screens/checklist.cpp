@@ -9,6 +9,7 @@
 #include "db/session.h"
 #include "db/table.h"
 #include "fieldwork/visitrecords.h"
+#include "ui/headersort.h"
 #include "ui/mireldatex.h"
 #include "ui/tcombo.h"
 
@@ -228,15 +229,7 @@ void check::build()
     m_list->setColumnWidth(5, 160);
     m_list->setColumnWidth(6, 92);
     m_list->setColumnWidth(7, 92);
-    m_list->header()->setSectionsClickable(true);
-    m_list->header()->setSortIndicatorShown(true);
-    connect(m_list->header(), &QHeaderView::sectionClicked, this, [this](int column) {
-        m_sortAscending = column == m_sortColumn ? !m_sortAscending : true;
-        m_sortColumn = column;
-        const Qt::SortOrder order = m_sortAscending ? Qt::AscendingOrder : Qt::DescendingOrder;
-        m_list->sortItems(column, order);
-        m_list->header()->setSortIndicator(column, order);
-    });
+    ui::sortOnHeaderClicks(m_list, 0, Qt::DescendingOrder);
     layout->addWidget(m_list, 1);
 
     connect(m_cycle, &QComboBox::currentIndexChanged, this, [this] {
@@ -433,8 +426,6 @@ void check::refillList()
     m_nextVisit->setText(shown.isEmpty() ? QString() : roc(shown.first().nextDate));
     for (const VisitRow &row : shown)
         setItem(new QTreeWidgetItem(m_list), row);
-    m_sortColumn = 0;
-    m_sortAscending = false;
     m_list->sortItems(0, Qt::DescendingOrder);
     m_list->header()->setSortIndicator(0, Qt::DescendingOrder);
     m_edit->setEnabled(!m_list->selectedItems().isEmpty());

@@ -99,8 +99,6 @@ private:
     QDate m_today;
     bool m_opened = false;
     bool m_filling = false;
-    int m_sortColumn = 0;
-    bool m_sortAscending = false;
 
     QLineEdit *m_custNo = nullptr, *m_tNo = nullptr, *m_pNo = nullptr, *m_place = nullptr, *m_address = nullptr,
               *m_kw = nullptr, *m_person = nullptr, *m_tel3 = nullptr;

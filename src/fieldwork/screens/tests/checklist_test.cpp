@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -147,6 +148,14 @@ TEST_F(CheckList, CaptionPanelAndListNewestFirst)
     EXPECT_EQ(screen->nextVisitBox()->text(), QStringLiteral("113/08/01"));
     EXPECT_TRUE(first->isSelected());
     EXPECT_FALSE(screen->updated());
+
+    QHeaderView *header = screen->visits()->header();
+    emit header->sectionClicked(0);   // the sorted column again: reversed
+    EXPECT_EQ(ids(screen->visits()), QStringList({QStringLiteral("V1"), QStringLiteral("V2")}));
+    emit header->sectionClicked(5);   // a new column starts ascending
+    EXPECT_EQ(ids(screen->visits()), QStringList({QStringLiteral("V1"), QStringLiteral("V2")}));
+    emit header->sectionClicked(5);
+    EXPECT_EQ(ids(screen->visits()), QStringList({QStringLiteral("V2"), QStringLiteral("V1")}));
 }
 
 struct StartCase
