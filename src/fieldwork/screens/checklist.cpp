@@ -221,8 +221,8 @@ void check::build()
     m_list->setHeaderLabels({QStringLiteral("巡檢日期"), QStringLiteral("巡檢日期"), QStringLiteral("巡檢種類"),
                              QStringLiteral("預定下次巡檢日"), QStringLiteral("下次巡檢種類"), QStringLiteral("巡檢人員"),
                              QStringLiteral("報修日期"), QStringLiteral("修復日期")});
-    m_list->setColumnWidth(0, 80);
-    m_list->setColumnWidth(1, 80);
+    m_list->setColumnWidth(0, 92);
+    m_list->setColumnWidth(1, 92);
     m_list->setColumnWidth(2, 120);
     m_list->setColumnWidth(3, 100);
     m_list->setColumnWidth(4, 120);
