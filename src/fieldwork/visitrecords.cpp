@@ -115,6 +115,11 @@ QString visitDocumentFolder(const QString &dataFolder, const QString &visitId)
     return QDir(dataFolder).filePath(QStringLiteral("Check/") + visitId.trimmed()) + QLatin1Char('/');
 }
 
+common::DocumentList visitDocuments(const QString &dataFolder, const QString &visitId)
+{
+    return common::DocumentList(common::DocMode::Copy, visitDocumentFolder(dataFolder, visitId), QString());
+}
+
 base::Result<QString> signatureFile(const QString &tempFolder, const QString &visitId, const QByteArray &jpg)
 {
     if (jpg.isEmpty() || visitId.trimmed().isEmpty())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/result.h"
+#include "common/doclist.h"
 
 #include <QByteArray>
 #include <QString>
@@ -61,6 +62,8 @@ QString withStationSuggestion(const QString &memo, const QString &station, const
 
 // The visit's document folder: <dataFolder>/Check/<visitId>/ (a trailing separator).
 QString visitDocumentFolder(const QString &dataFolder, const QString &visitId);
+// The visit's document list: copies kept in its document folder, made when the first is added.
+common::DocumentList visitDocuments(const QString &dataFolder, const QString &visitId);
 
 // The signature picture file of a visit: <tempFolder>/<visitId>.jpg, written from jpg when it
 // does not exist yet (under a temporary name renamed into place); an existing file is used

@@ -94,6 +94,26 @@ TEST(VisitFiles, DocumentFolderIsNamedByTheVisit)
     EXPECT_EQ(visitDocumentFolder(QStringLiteral("/data"), QStringLiteral("V1   ")), QStringLiteral("/data/Check/V1/"));
 }
 
+TEST(VisitFiles, DocumentsAreCopiedIntoTheVisitsFolder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString picked = dir.filePath(QStringLiteral("報告.doc"));
+    QFile f(picked);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("doc");
+    f.close();
+    const QString data = dir.filePath(QStringLiteral("data"));
+    ASSERT_TRUE(QDir().mkpath(data));
+    common::DocumentList docs = visitDocuments(data, QStringLiteral("V1"));
+    EXPECT_EQ(docs.mode(), common::DocMode::Copy);
+    EXPECT_FALSE(QDir(data + QStringLiteral("/Check/V1")).exists());   // made with the first document
+    ASSERT_TRUE(docs.add(picked, dir.filePath(QStringLiteral("doc_dir.ini"))).ok());
+    ASSERT_TRUE(docs.add(picked, dir.filePath(QStringLiteral("doc_dir.ini"))).ok());
+    EXPECT_EQ(QDir(data + QStringLiteral("/Check/V1")).entryList(QDir::Files, QDir::Name),
+              QStringList({QStringLiteral("報告.doc"), QStringLiteral("報告1.doc")}));
+}
+
 TEST(VisitFiles, SignatureWrittenOnceAndEmptyWithoutPicture)
 {
     QTemporaryDir dir;

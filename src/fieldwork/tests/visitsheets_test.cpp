@@ -240,6 +240,39 @@ TEST(SheetPrintWork, OneRecordPerPageWithinTheFieldLimit)
     EXPECT_FALSE(t.skip());
 }
 
+TEST(SheetVariables, CustomerVisitAndPictures)
+{
+    db::DataSession s;
+    QString err;
+    db::Table *c = s.createCursor(QStringLiteral("customer"), catalog::Catalog::instance().table(QStringLiteral("customer"))->structure(),
+                                  {}, &err);
+    db::Table *v = s.createCursor(QStringLiteral("check"), catalog::Catalog::instance().table(QStringLiteral("check"))->structure(),
+                                  {}, &err);
+    ASSERT_TRUE(c && v) << err.toStdString();
+    ASSERT_TRUE(c->appendValues({{QStringLiteral("cust_no"), QStringLiteral("N1")}, {QStringLiteral("c_pwr"), 1.5},
+                                 {QStringLiteral("c_hot"), 2.0}, {QStringLiteral("c_ltg"), 3.0}, {QStringLiteral("c_eq_kw"), 0.25}}));
+    ASSERT_TRUE(v->appendValues({{QStringLiteral("chk_date"), QDate(2024, 5, 10)}, {QStringLiteral("weather"), QStringLiteral("晴")},
+                                 {QStringLiteral("approved"), 3}}));
+    const QHash<QString, db::Value> vars = sheetVariables(*c, *v, QStringLiteral("h"), QStringLiteral("/t/V1.jpg"),
+                                                          QStringLiteral("王一"), {QStringLiteral("logo"), QStringLiteral("seal"),
+                                                                                 QStringLiteral("am"), QStringLiteral("mw")},
+                                                          QStringLiteral("check_H_01"));
+    EXPECT_EQ(vars.value(QStringLiteral("date")).toDate(), QDate(2024, 5, 10));
+    EXPECT_EQ(vars.value(QStringLiteral("type")).toString(), QStringLiteral("H"));
+    EXPECT_EQ(vars.value(QStringLiteral("caption")).toString(), QStringLiteral("高壓"));
+    EXPECT_EQ(vars.value(QStringLiteral("cust_no")).toString(), QStringLiteral("N1"));
+    EXPECT_DOUBLE_EQ(vars.value(QStringLiteral("c_sum")).toDouble(), 6.75);
+    EXPECT_EQ(vars.value(QStringLiteral("weather")).toString(), QStringLiteral("晴"));
+    EXPECT_EQ(vars.value(QStringLiteral("approved")).toDouble(), 3);
+    EXPECT_EQ(vars.value(QStringLiteral("sign_img")).toString(), QStringLiteral("/t/V1.jpg"));
+    EXPECT_EQ(vars.value(QStringLiteral("emps")).toString(), QStringLiteral("王一"));
+    EXPECT_EQ(vars.value(QStringLiteral("logo_co_s")).toString(), QStringLiteral("seal"));
+    EXPECT_EQ(vars.value(QStringLiteral("logo_am_s")).toString(), QStringLiteral("am"));
+    EXPECT_EQ(vars.value(QStringLiteral("logo_mw_s")).toString(), QStringLiteral("mw"));
+    EXPECT_EQ(vars.value(QStringLiteral("rptform")).toString(), QStringLiteral("check_H_01"));
+    EXPECT_EQ(vars.size(), 31);
+}
+
 TEST(SheetItems, ReadInStoredOrderForVisitAndKind)
 {
     db::DataSession s;
