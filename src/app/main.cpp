@@ -40,6 +40,7 @@
 #include "sales/screens/salesscreens.h"
 #include "sheets/screens/transformersheet.h"
 #include "tariff/screens/tariffscreens.h"
+#include "fieldwork/screens/checkscreens.h"
 #include "frame/environment.h"
 #include "frame/globals.h"
 #include "frame/screens/login.h"
@@ -189,6 +190,7 @@ int main(int argc, char **argv)
     sales::registerSalesScreens(frame::ScreenRegistry::instance());
     tariff::registerTariffScreens(frame::ScreenRegistry::instance());
     fieldwork::registerWorktimeScreens(frame::ScreenRegistry::instance());
+    fieldwork::registerCheckScreens(frame::ScreenRegistry::instance());
     common::registerPdfScreens();
     common::registerPrintScreens();
     common::registerMailScreens(frame::ScreenRegistry::instance(),

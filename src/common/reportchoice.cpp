@@ -268,20 +268,24 @@ QString GetReportForm(db::DataSession &session, const QString &reportsDir, int t
 base::Status CheckRptFile(const QString &reportsDir, const QString &baseName, const QString &copyName,
                           int number)
 {
+    const base::Status made = copyLayout(reportsDir, baseName, copyName, number);
+    if (made.ok())
+        return made;
+    const QString message = QStringLiteral("無法建立自訂表格，請檢查是否具有")
+                            + QDir::toNativeSeparators(reportsDir) + QStringLiteral("目錄之讀寫權限");
+    Alert(message);
+    return base::fail(message + u'\n' + made.error());
+}
+
+base::Status copyLayout(const QString &reportsDir, const QString &baseName, const QString &copyName, int number)
+{
     const QString target = layoutFilePath(reportsDir, copyName);
     if (QFileInfo::exists(target))
         return base::ok();
-    const QString message = QStringLiteral("無法建立自訂表格，請檢查是否具有")
-                            + QDir::toNativeSeparators(reportsDir) + QStringLiteral("目錄之讀寫權限");
-    auto failed = [&](const QString &why) -> base::Status {
-        Alert(message);
-        return base::fail(message + u'\n' + why);
-    };
-
     report::Layout layout;
     QString err;
     if (!report::Layout::load(layoutFilePath(reportsDir, baseName), &layout, &err))
-        return failed(err);
+        return base::fail(err);
     layout.retitleForCopy(number);   // a layout without a title object is copied as it is
 
     const QString temp = target + QStringLiteral(".new");
@@ -289,11 +293,11 @@ base::Status CheckRptFile(const QString &reportsDir, const QString &baseName, co
     report::Layout check;
     if (!layout.save(temp, &err) || !report::Layout::load(temp, &check, &err)) {
         QFile::remove(temp);
-        return failed(err);
+        return base::fail(err);
     }
     if (!QFile::rename(temp, target)) {
         QFile::remove(temp);
-        return failed(QStringLiteral("無法更名為 ") + target);
+        return base::fail(QStringLiteral("無法更名為 ") + target);
     }
     return base::ok();
 }

@@ -56,6 +56,10 @@ QString GetReportForm(db::DataSession &session, const QString &reportsDir, int t
 // 權限", leaves no copy and is returned.
 base::Status CheckRptFile(const QString &reportsDir, const QString &baseName, const QString &copyName,
                           int number);
+// The copy alone, without a message: made as above when missing, an existing one untouched;
+// a failure leaves no copy and says why.
+[[nodiscard]] base::Status copyLayout(const QString &reportsDir, const QString &baseName, const QString &copyName,
+                                      int number);
 // The file of a layout name in reportsDir ("<dir>/<name>.layout").
 QString layoutFilePath(const QString &reportsDir, const QString &name);
 

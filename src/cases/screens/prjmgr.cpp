@@ -1261,13 +1261,6 @@ void registerCaseScreens(frame::ScreenRegistry &registry)
         QStringLiteral("print3"),
         [](QWidget *parent) -> QWidget * { return new print3(frame::properties().TablesDir, parent); },
         QStringLiteral("用電場所申請表格 列印"));
-    struct Placeholder { const char *name; QString title; };
-    const Placeholder placeholders[] = {
-        {"check", QStringLiteral("巡檢管理")},
-    };
-    for (const Placeholder &p : placeholders)
-        if (!registry.contains(QLatin1String(p.name)))
-            registry.addPlaceholder(QLatin1String(p.name), p.title);
 }
 
 void setCustomerMark(QTreeWidgetItem *row, const QString &key)

@@ -10,6 +10,7 @@
 #include "db/table.h"
 #include "tariff/bill.h"
 #include "tariff/records.h"
+#include "ui/headersort.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -124,15 +125,7 @@ void cont_m::build()
     }
     m_list->setHeaderLabels({QStringLiteral("建立日期"), QStringLiteral("起"), QStringLiteral("迄"),
                              QStringLiteral("計算方式"), QStringLiteral("最佳契約容量"), QStringLiteral("節省金額")});
-    m_list->header()->setSectionsClickable(true);
-    m_list->header()->setSortIndicatorShown(true);
-    connect(m_list->header(), &QHeaderView::sectionClicked, this, [this](int column) {
-        m_sortAscending = column == m_sortColumn ? !m_sortAscending : true;
-        m_sortColumn = column;
-        const Qt::SortOrder order = m_sortAscending ? Qt::AscendingOrder : Qt::DescendingOrder;
-        m_list->sortItems(column, order);
-        m_list->header()->setSortIndicator(column, order);
-    });
+    ui::sortOnHeaderClicks(m_list);
     layout->addWidget(m_list, 1);
     m_open = new QPushButton(QStringLiteral("編輯電價計算紀錄(&E)"), body());
     m_open->setObjectName(QStringLiteral("Command_edit"));

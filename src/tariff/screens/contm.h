@@ -81,8 +81,6 @@ private:
     QPushButton *m_methods[4] = {};
     QPushButton *m_open = nullptr;
     QTreeWidget *m_list = nullptr;
-    int m_sortColumn = -1;
-    bool m_sortAscending = true;
 };
 
 } // namespace tariff

@@ -18,6 +18,7 @@
 #include "tariff/screens/tariffscreens.h"
 #include "fieldwork/screens/timecodescreens.h"
 #include "sheets/screens/transformersheet.h"
+#include "fieldwork/screens/checkscreens.h"
 
 #include "hubfixtures.h"
 
@@ -249,6 +250,7 @@ private:
         sales::registerSalesScreens(frame::ScreenRegistry::instance());
         tariff::registerTariffScreens(frame::ScreenRegistry::instance());
         fieldwork::registerWorktimeScreens(frame::ScreenRegistry::instance());
+        fieldwork::registerCheckScreens(frame::ScreenRegistry::instance());
         common::registerPdfScreens();
         common::registerMailScreens(frame::ScreenRegistry::instance(), {});
         estimating::registerProductScreens(frame::ScreenRegistry::instance());
