@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QThread>
 #include <QUrl>
@@ -175,6 +176,7 @@ bool PdfMaker::GSConvertFile(const QString &ps, const QString &pdf)
 bool PdfMaker::MergePdfx(const QString &out, const QString &dir, const QStringList &names)
 {
     showStatus(QDir::toNativeSeparators(out) + QStringLiteral("  檔案合併中..."));
+    const auto statusDone = qScopeGuard([] { showStatus(QString()); });   // the line is cleared when done
     cerror.clear();
     if (!replaceable(out)) {
         cerror = cannotCreate(out);
@@ -232,6 +234,7 @@ bool PdfMaker::WaitFile(const QString &file)
     report::EscapeWatch esc;  // only an Esc pressed from here on counts
     m_polls = 0;
     showStatus(QDir::toNativeSeparators(file) + QStringLiteral("  寫入中..."));
+    const auto statusDone = qScopeGuard([] { showStatus(QString()); });   // the line is cleared when done
     qint64 previous = 0;
     for (int pass = 0; pass < timeout * 2 + 1; ++pass) {
         ++m_polls;
@@ -262,6 +265,7 @@ bool PdfMaker::FrxToPdf(const QString &frx, const QString &pdf, report::DataSour
     cerror.clear();
     const QString target = slashes(pdf);
     showStatus(QDir::toNativeSeparators(target) + QStringLiteral("  檔案寫入中..."));
+    const auto statusDone = qScopeGuard([] { showStatus(QString()); });   // the line is cleared when done
     if (!replaceable(target)) {
         cerror = cannotCreate(target);
         return false;
@@ -310,6 +314,7 @@ bool PdfMaker::WordToPdf(const QString &doc, const QString &pdf)
     cerror.clear();
     const QString target = slashes(pdf);
     showStatus(QDir::toNativeSeparators(target) + QStringLiteral("檔案寫入中..."));
+    const auto statusDone = qScopeGuard([] { showStatus(QString()); });   // the line is cleared when done
     if (!replaceable(target)) {
         cerror = cannotCreate(target);
         return false;

@@ -1,4 +1,5 @@
 #include "common/pdfmaker.h"
+#include "common/statusline.h"
 #include "common/prompt.h"
 #include "common/tablehelpers.h"
 
@@ -120,6 +121,24 @@ TEST_F(PdfMakerTest, MergeRunsInChunksOfTwoHundredAndKeepsThePageOrder)
         // The chunk files are gone.
         EXPECT_TRUE(QDir(root).entryList({QStringLiteral("ALL-*")}, QDir::Files).isEmpty());
     }
+}
+
+TEST_F(PdfMakerTest, StatusLineIsClearedWhenTheWorkEndsEitherWay)
+{
+    QStringList texts;
+    const auto previous = common::setStatusLine([&texts](const QString &t) { texts << t; });
+    const QString names = makePages(2);
+    ASSERT_TRUE(maker->MergePdfs(root + QStringLiteral("ALL.PDF"), root + QStringLiteral("in/"), names)) << maker->cerror.toStdString();
+    ASSERT_FALSE(texts.isEmpty());
+    EXPECT_TRUE(texts.first().contains(QStringLiteral("檔案合併中..."))) << texts.first().toStdString();
+    EXPECT_EQ(texts.last(), QString());
+    texts.clear();
+    report::MemoryDataSource none(QStringLiteral("printwork"), {QStringLiteral("node")});
+    EXPECT_FALSE(maker->FrxToPdf(root + QStringLiteral("missing"), root + QStringLiteral("x.pdf"), none));
+    ASSERT_FALSE(texts.isEmpty());
+    EXPECT_TRUE(texts.first().contains(QStringLiteral("檔案寫入中...")));
+    EXPECT_EQ(texts.last(), QString());
+    common::setStatusLine(previous);
 }
 
 TEST_F(PdfMakerTest, FailingChunkStopsAtOnceAndTheOldOutputStays)
