@@ -275,12 +275,13 @@ void t_location::fillLocations(const QString &testPlace, db::Table *items)
 {
     if (m_filled)
         return;
-    const QString place = db::rightTrimmed(testPlace);
-    QStringList entries{place};
+    QStringList entries;
+    if (m_placeFirst)
+        entries.append(db::rightTrimmed(testPlace));
     if (items && items->fieldIndex(QStringLiteral("location")) >= 0) {
         for (const db::Value &v : db::distinctValues(*items, QStringLiteral("location"))) {
             const QString loc = db::rightTrimmed(v.toString());
-            if (loc != place && !entries.contains(loc))
+            if (!entries.contains(loc))
                 entries.append(loc);
         }
     }
@@ -297,9 +298,14 @@ void t_location::fillFromScreen()
     Mirelform *form = ownerForm(this);
     if (!form)
         return;
+    // Before the screen has its case (a first show ahead of the shared session) there is
+    // nothing to list yet; the list waits for the items instead of keeping an empty entry.
+    db::Table *items = form->session().table(QStringLiteral("T_MAIN"));
+    if (!items)
+        return;
     db::Table *projects = form->session().table(QStringLiteral("projects"));
     const QString place = projects && !projects->eof() ? projects->value(QStringLiteral("t_place")).toString() : QString();
-    fillLocations(place, form->session().table(QStringLiteral("T_MAIN")));
+    fillLocations(place, items);
 }
 
 void t_location::refresh()

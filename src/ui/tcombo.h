@@ -82,7 +82,8 @@ protected:
 
 // The test-location box of the test pages, bound to T_MAIN.location: its list is the case's
 // test place first (even when empty), then every other distinct location of the case's items,
-// sorted. A location typed in joins the list for the rest of the screen's life.
+// sorted; a page that lists the items' locations only drops the place. A location typed in
+// joins the list for the rest of the screen's life.
 class t_location : public Mirelcombobox
 {
     Q_OBJECT
@@ -94,6 +95,9 @@ public:
     // Fills it from the screen: t_place of the current projects row and the cursor T_MAIN.
     void fillFromScreen();
     bool isFilled() const { return m_filled; }
+    // Whether the case's test place heads the list (the default); takes effect at the fill.
+    void setPlaceFirst(bool first) { m_placeFirst = first; }
+    bool placeFirst() const { return m_placeFirst; }
 
     void refresh() override;
     // Cuts the text to the width of location, adds it to the list when missing, makes it the
@@ -103,6 +107,7 @@ public:
 
 private:
     bool m_filled = false;
+    bool m_placeFirst = true;
 };
 
 } // namespace ui

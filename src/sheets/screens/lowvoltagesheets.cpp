@@ -856,6 +856,10 @@ QWidget *injectionBlock(editor::edit_data &screen, SheetPage, int, QWidget *pare
 
 QWidget *oilBlock(editor::edit_data &screen, SheetPage page, int, QWidget *parent)
 {
+    // This page's location list holds the locations of the case's items only, without the
+    // case's test place ahead of them.
+    if (auto *location = qobject_cast<ui::t_location *>(screen.headerControl(page, 0, QStringLiteral("location"))))
+        location->setPlaceFirst(false);
     return gridPage(screen, page, parent, oilSheet(), QString());
 }
 

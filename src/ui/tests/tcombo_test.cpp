@@ -422,6 +422,29 @@ TEST_F(WordComboTest, TheRootNodeOffersTheFourPhaseWireCodes)
     EXPECT_EQ(box->getphwires(QStringLiteral("_nosuchnod")), QString());
 }
 
+TEST_F(WordComboTest, LocationsWaitForTheItemsAndCanLeaveOutThePlace)
+{
+    auto *box = add<ui::t_location>("location");
+    show();
+    ui::refreshControls(form.get());
+    EXPECT_FALSE(box->isFilled()) << "no items to list yet";
+    EXPECT_EQ(box->count(), 0);
+    db::Table *items = form->session().createCursor(
+        QStringLiteral("T_MAIN"), db::Structure({{QStringLiteral("LOCATION"), 'C', 8}}));
+    ASSERT_TRUE(items);
+    for (const char *loc : {"二樓", "廠區", "一樓"})
+        ASSERT_TRUE(items->appendValues({{QStringLiteral("location"), QString::fromUtf8(loc)}}));
+    db::Table *projects = form->session().createCursor(
+        QStringLiteral("projects"), db::Structure({{QStringLiteral("T_PLACE"), 'C', 20}}));
+    ASSERT_TRUE(projects->appendValues({{QStringLiteral("t_place"), QStringLiteral("總廠")}}));
+    box->setPlaceFirst(false);
+    ASSERT_TRUE(items->goTop());
+    ui::refreshControls(form.get());
+    EXPECT_TRUE(box->isFilled());
+    EXPECT_EQ(entries(box), (QStringList{QStringLiteral("一樓"), QStringLiteral("二樓"), QStringLiteral("廠區")}));
+    EXPECT_EQ(box->shownText(), QStringLiteral("二樓"));
+}
+
 TEST_F(WordComboTest, LocationsStartWithTheTestPlaceAndKeepWhatIsTyped)
 {
     db::Table *items = form->session().createCursor(

@@ -324,6 +324,29 @@ TEST_F(TestDataTest, NameBoxTakesFiftyBytesAndRedrawsTheListLine)
     EXPECT_FALSE(screen->updated());
 }
 
+TEST_F(TestDataTest, LocationBoxListsTheCasePlaceThenTheLocationsOfTheCase)
+{
+    common::ScriptedPrompter sink;
+    openEditor();
+    ASSERT_TRUE(table(QStringLiteral("projects")).setValue(QStringLiteral("t_place"), QStringLiteral("總廠")));
+    const QString first = addItem(mp, 1, 1, QStringLiteral("盤A"));
+    ASSERT_TRUE(table(QStringLiteral("T_MAIN")).setValue(QStringLiteral("location"), QStringLiteral("B棟")));
+    addItem(mp, 2, 1, QStringLiteral("盤B"));
+    ASSERT_TRUE(table(QStringLiteral("T_MAIN")).setValue(QStringLiteral("location"), QStringLiteral("A棟")));
+    addItem(mp, 3, 1, QStringLiteral("盤C"));
+    ASSERT_TRUE(table(QStringLiteral("T_MAIN")).setValue(QStringLiteral("location"), QStringLiteral("總廠")));
+    e->fillItemList();
+    pick(first);
+    openScreen(first);
+    auto *box = qobject_cast<QComboBox *>(screen->headerControl(SheetPage::Bk, 0, QStringLiteral("location")));
+    ASSERT_NE(box, nullptr);
+    QStringList entries;
+    for (int i = 0; i < box->count(); ++i)
+        entries << box->itemText(i);
+    EXPECT_EQ(entries, (QStringList{QStringLiteral("總廠"), QStringLiteral("A棟"), QStringLiteral("B棟")}));
+    EXPECT_EQ(box->currentText(), QStringLiteral("B棟"));
+}
+
 struct TemperatureCase
 {
     const char *name;

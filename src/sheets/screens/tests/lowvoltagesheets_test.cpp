@@ -60,7 +60,8 @@ protected:
     }
     db::Table &table(const QString &name) { return *e->session().table(name); }
     // The editor open, an item of type on its first panel (order 1), the screen on it.
-    void open(int type, int mode = 1)
+    // beforeScreen runs with the item written, before the list and the screen are shown.
+    void open(int type, int mode = 1, const std::function<void()> &beforeScreen = {})
     {
         e = new editor::edit(folder.path());
         e->setProperty("dbzfile", dbz);
@@ -81,6 +82,8 @@ protected:
             if (detail == QLatin1String("T_LC") || detail == QLatin1String("T_OTHER")) {
                 ASSERT_TRUE(table(detail).appendValues({{QStringLiteral("eq_id"), id}}));
             }
+        if (beforeScreen)
+            beforeScreen();
         e->fillItemList();
         QTreeWidgetItem *r = e->lv_eq->row(id);
         ASSERT_NE(r, nullptr);
@@ -232,6 +235,46 @@ TEST_F(SheetFixture, LowVoltageModeTwoLeavesTheMarkedCellsAndTheButtons)
     b->copyButton->click();
     EXPECT_EQ(b->grid->model()->rowCount(), 2);
 }
+
+struct LocationListCase
+{
+    const char *name;
+    int type;
+    SheetPage page;
+    QStringList entries;
+};
+
+class LocationListTest : public SheetFixture, public ::testing::WithParamInterface<LocationListCase>
+{
+};
+
+TEST_P(LocationListTest, OffersTheCasePlaceOnlyWhereThePageListsIt)
+{
+    common::ScriptedPrompter sink;
+    const LocationListCase &c = GetParam();
+    open(c.type, 1, [this, &c] {
+        ASSERT_TRUE(table(QStringLiteral("projects")).setValue(QStringLiteral("t_place"), QStringLiteral("總廠")));
+        ASSERT_TRUE(table(QStringLiteral("T_MAIN")).setValue(QStringLiteral("location"), QStringLiteral("B棟")));
+        ASSERT_TRUE(table(QStringLiteral("T_MAIN")).appendValues({{QStringLiteral("id"), e->currentid}, {QStringLiteral("eq_id"), common::newId()},
+                                                                  {QStringLiteral("ckt_no"), 2}, {QStringLiteral("t_type"), c.type},
+                                                                  {QStringLiteral("eq_no"), QStringLiteral("盤B")},
+                                                                  {QStringLiteral("location"), QStringLiteral("A棟")}}));
+    });
+    auto *box = qobject_cast<QComboBox *>(screen->headerControl(c.page, 0, QStringLiteral("location")));
+    ASSERT_NE(box, nullptr);
+    QStringList entries;
+    for (int i = 0; i < box->count(); ++i)
+        entries << box->itemText(i);
+    EXPECT_EQ(entries, c.entries);
+    EXPECT_EQ(box->currentText(), QStringLiteral("B棟"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, LocationListTest,
+    ::testing::Values(LocationListCase{"Oil", 12, SheetPage::Oil, {QStringLiteral("A棟"), QStringLiteral("B棟")}},
+                      LocationListCase{"LowVoltage", 14, SheetPage::Rx, {QStringLiteral("總廠"), QStringLiteral("A棟"), QStringLiteral("B棟")}},
+                      LocationListCase{"Earth", 18, SheetPage::Gr, {QStringLiteral("總廠"), QStringLiteral("A棟"), QStringLiteral("B棟")}}),
+    [](const ::testing::TestParamInfo<LocationListCase> &i) { return std::string(i.param.name); });
 
 TEST_F(SheetFixture, GridsOfOilAndEarthAreReadOnlyInModeTwo)
 {
