@@ -39,28 +39,13 @@ struct Fixture
 {
     Fixture()
     {
-        db::Table *customer = nullptr;
-        db::Table *projects = nullptr;
-        ok = benchcase::makeCaseFolder(tmp, s, folders, customer, projects);
-        frame::properties().TablesDir = folders.tablesDir;
-        frame::properties().TempDir = folders.tempDir;
-        ok = ok
-            && customer->appendValues({{QStringLiteral("cust_id"), kCust}, {QStringLiteral("customer"), QStringLiteral("測試客戶")}})
-            && projects->appendValues({{QStringLiteral("prj_id"), kPrj}, {QStringLiteral("cust_id"), kCust},
-                                       {QStringLiteral("temp"), 25}, {QStringLiteral("temp_old"), 25}})
-            && fill() && cases::savetodbz(s, dbz(), folders).ok();
+        ok = benchcase::makeOnePanelCase(tmp, s, folders, kCust, kPrj, panel) && fill()
+             && cases::savetodbz(s, dbz(), folders).ok();
     }
 
+    // The panel's 500 items, each with its first detail row.
     bool fill()
     {
-        db::Table *ol = s.table(QStringLiteral("ONELINE"));
-        const QString root = QString::fromLatin1(common::kRootId);
-        panel = common::newId();
-        if (!ol->appendValues({{QStringLiteral("id"), root}, {QStringLiteral("name"), QStringLiteral("TPC")},
-                               {QStringLiteral("ph_wire"), QStringLiteral("3f3w")}, {QStringLiteral("voltage"), 11400}})
-            || !ol->appendValues({{QStringLiteral("id"), panel}, {QStringLiteral("id_priv"), root}, {QStringLiteral("id_type"), 2},
-                                  {QStringLiteral("ckt_no"), 1}, {QStringLiteral("name"), QStringLiteral("MP")}}))
-            return false;
         struct Kind { int type; const char *table; };
         const Kind kinds[] = {{1, "T_BK"}, {7, "T_TR"}, {11, "T_TR"}, {14, "T_RX"}, {18, "T_GND"}, {23, "T_HI"}, {24, "T_OTHER"}};
         db::Table *items = s.table(QStringLiteral("T_MAIN"));
